@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the program and every test twice (plain, then with AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs unit, UI and end-to-end tests on the plain
+# build and unit and UI tests on the sanitizer build, and ends with one
+# summary line. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+JOBS=$(nproc)
+GEN=""
+command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
+
+passed=0
+failed=0
+failed_names=()
+
+run_suite() {  # dir label ctest-args...
+  local dir=$1 label=$2; shift 2
+  local log="$dir/ctest-$label.log"
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log"
+  local p f
+  p=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" || true)
+  f=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout)' "$log" || true)
+  passed=$((passed + p))
+  failed=$((failed + f))
+  while read -r n; do failed_names+=("$label:$n"); done < <(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout)' "$log" | sed -E 's/.*: ([^ ]+) .*/\1/')
+}
+
+build() {  # dir extra-cmake-args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" $GEN "$@" >/dev/null && cmake --build "$dir" -j "$JOBS"
+}
+
+if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  run_suite build plain -j "$JOBS" -LE e2e
+  run_suite build e2e -L e2e
+else
+  echo "BUILD FAILED: plain build"; failed=$((failed + 1)); failed_names+=("build:plain")
+fi
+
+if build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF; then
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS"
+else
+  echo "BUILD FAILED: sanitizer build"; failed=$((failed + 1)); failed_names+=("build:sanitize")
+fi
+
+if [ ${#failed_names[@]} -gt 0 ]; then
+  printf 'failed: %s\n' "${failed_names[@]}"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
