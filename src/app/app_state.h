@@ -1,0 +1,92 @@
+// The one application record shared by every screen for the whole run, and
+// the screen numbers. The session's BreathState comes first and its first
+// field is the current screen, so a screen changes the screen by writing it.
+#pragma once
+
+#include "plat.h"
+#include "history/history_types.h"
+#include "session/breath_types.h"
+
+enum Screen {
+    SCREEN_HOME = 0,
+    SCREEN_SESSION = 1,
+    SCREEN_RESULTS = 2,
+    SCREEN_SETTINGS = 3,
+    SCREEN_LANGUAGE = 4,
+    SCREEN_TUTORIAL = 5,
+    SCREEN_HISTORY = 6,
+};
+
+enum DialogKind {
+    DIALOG_NONE = 0,
+    DIALOG_LEAVE_SESSION = 1,
+    DIALOG_DELETE_ALL = 2,
+    DIALOG_HISTORY_DELETE = 3,
+    DIALOG_START_SPEED = 4,
+};
+
+// Icon slots, in the order they are loaded at start-up.
+enum AppIcon {
+    ICON_GEAR, ICON_X, ICON_MANUAL, ICON_RETURN, ICON_BACKWARD, ICON_FORWARD, ICON_PLAY,
+    ICON_PAUSE, ICON_STAT, ICON_TRASH, ICON_PENCIL, ICON_SAVE, ICON_DISCORD, ICON_TELEGRAM,
+    ICON_GLOBE, ICON_BTC, ICON_MONERO, ICON_SOUND0, ICON_SOUND1, ICON_SOUND2, ICON_SOUND3,
+    ICON_COUNT
+};
+
+enum CueSound { CUE_BREATH_IN = 0, CUE_BREATH_OUT = 1, CUE_BELL = 2, CUE_COUNT = 3 };
+
+struct AppState {
+    BreathState session;
+    BreathState speed_preview;
+    BreathState start_speed_preview;
+    int start_preview_speed;
+    Camera2D camera;
+    int hand_cursor;
+    Texture2D icons[ICON_COUNT];
+    Texture2D angel_texture;
+    Texture2D begin_texture;
+    Texture2D white_texture;
+    Font locale_font;
+    Sound cue_sounds[CUE_COUNT];
+    int audio_ready;
+    int sound_volume;
+    CueSnapshot cue_snapshot;
+
+    // settings screen
+    int settings_dirty;
+    int settings_category;  // -1: the category list
+    int settings_tab;
+
+    int fullscreen;
+    int on_screen_keyboard;
+
+    char language[16];
+    int language_chosen;
+    int language_index;
+    int settings_rewrite;
+
+    // tutorial
+    int tutorial_scroll;
+    int tutorial_page;
+
+    int tutorial_seen;
+    int theme;  // 0..5
+    int dark_mode;
+
+    HistoryState history;
+
+    int advanced_session_controls;
+    int hold_display_mode;  // 0 circle, 1 stopwatch
+
+    int paused;
+    int session_saved;
+    char session_path[512];
+    int session_pause_seconds;
+    int volume_panel_open;
+    int dialog_open;
+    int dialog_kind;
+};
+
+// The current frame size in pixels, kept beside the record (320 x 560 at load).
+extern int g_frame_w;
+extern int g_frame_h;

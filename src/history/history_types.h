@@ -1,0 +1,55 @@
+// The history screen's lasting state, embedded in the application record.
+#pragma once
+
+constexpr int HISTORY_MAX_HOLDS = 12;
+
+enum HistoryLevel {
+    HISTORY_LEVEL_NONE = 0,
+    HISTORY_LEVEL_YEAR = 1,
+    HISTORY_LEVEL_MONTH = 2,
+    HISTORY_LEVEL_DAY = 3,
+    HISTORY_LEVEL_EDIT = 4,
+};
+
+enum HistoryEditKind {
+    HISTORY_EDIT_NONE = 0,
+    HISTORY_EDIT_TIME = 1,
+    HISTORY_EDIT_ROUND = 2,
+};
+
+enum HistoryDeleteKind {
+    HISTORY_DELETE_NONE = 0,
+    HISTORY_DELETE_SESSION = 1,
+    HISTORY_DELETE_ROUND = 2,
+};
+
+struct HistoryEntry {
+    char path[512];
+    int year;
+    int month;
+    int day;
+    int hour;
+    int minute;
+    int second;
+    int hold_count;
+    int average_hold;
+    int holds[HISTORY_MAX_HOLDS];
+};
+
+struct HistoryState {
+    int scroll_offset;
+    int level;
+    int selected_year;
+    int selected_month;
+    int selected_day;
+    char selected_session[16];
+    int edit_active;
+    int edit_kind;
+    int edit_round;
+    int edit_cursor;
+    char edit_path[512];
+    char edit_text[16];
+    int delete_kind;
+    int delete_round;
+    char delete_path[512];
+};

@@ -1,0 +1,50 @@
+// The breathing state machine's records. Kept apart from the engine's
+// functions so the application record can embed them without pulling in
+// the engine's interface.
+#pragma once
+
+// Three decimal digits and a NUL: "000".."999". Drawn as is in the circle's
+// centre and parsed back when hold times are collected.
+struct Counter3 {
+    char c[4];
+};
+
+enum BreathPhase {
+    PHASE_PAUSE = 0,
+    PHASE_BREATHE = 1,
+    PHASE_EXHALE_HOLD = 2,
+    PHASE_INHALE_HOLD = 3,
+    PHASE_EXHALE = 4,
+};
+
+constexpr int BREATH_MAX_ROUNDS = 12;
+
+struct BreathState {
+    int screen;  // in the session record: the application's current Screen
+    int phase;
+    int round;
+    int radius;
+    int min_radius;
+    int max_radius;
+    int direction;  // 0 inhaling, 1 exhaling
+    int speed;
+    int step;
+    int pace;
+    int tick;
+    int frame_count;
+    int max_rounds;
+    int pause_seconds;
+    int progressive;
+    int start_speed;
+    Counter3 counter;
+    Counter3 max_breaths;
+    Counter3 hold_times[BREATH_MAX_ROUNDS];
+};
+
+// The session record as the cue logic saw it after its previous decision.
+struct CueSnapshot {
+    int screen;
+    int phase;
+    int direction;
+    char counter[4];
+};
