@@ -1,0 +1,64 @@
+// The session data store: where the per-user data directory lies, how one
+// saved session becomes one small text file under a year/month/day tree, and
+// the walks, counts, deletion and ZIP export/import built on that tree.
+// Everything here is a plain function on paths; the only lasting state is the
+// cached root path and a change counter other screens poll to skip rescans.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+// Visitors return nonzero to go on and 0 to stop the whole walk.
+using SessionVisitor = int (*)(const char *path, void *user);
+using DatedSessionVisitor = int (*)(const char *path, int year, int month, int day, void *user);
+
+// ---- Directory and root ----
+// The data root, computed and created on first call, cached for the run.
+const char *data_root_dir();
+// Creates a directory and its missing parents; 1 if it exists at the end.
+int ensure_dir(const char *path);
+
+// ---- Session files ----
+// Writes the positive hold times (count 1..12) to a new file named by the
+// local time under the local date's directory. The new path goes to out_path
+// when both out_path and out_size are nonzero. 1 if a file was written.
+int data_save_session(const int *holds, int count, char *out_path, size_t out_size);
+// Rewrites a session file with new values; with no positive value left it
+// deletes the file instead. 1 on success.
+int data_replace_session(const char *path, const int *holds, int count);
+// 1 if the file now carries the new name (or both names are equal); never
+// overwrites an existing file.
+int data_rename_session(const char *old_path, const char *new_path);
+// 1 if the file was deleted or was already absent.
+int data_delete_session(const char *path);
+
+// ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
+void data_walk_sessions(SessionVisitor visitor, void *user);
+void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);
+int data_count_sessions();
+long long data_total_size();
+int data_has_sessions();
+// Removes every session file (the dated directories stay); returns how many.
+long long data_delete_all_sessions();
+
+// Bumped by every write, rename and delete the store performs (delete-all and
+// import included). A screen that lists sessions can rescan only when the
+// value differs from the one it saw last. Starts at 0; wraps around.
+unsigned data_change_counter();
+
+// ---- Export and import archive ----
+// Packs every session file and a metadata text into a ZIP at path. 1 if written.
+int data_export_archive(const char *path);
+// Restores the valid session entries of a ZIP into the data directory.
+// 1 if at least one session was imported.
+int data_import_archive(const char *path);
+// The export's walk visitor; user is the export's archive. Always 1.
+int data_export_add_session(const char *path, int year, int month, int day, void *user);
+// 1 if path is not empty, exists and opens for reading.
+int data_file_readable(const char *path);
+
+// ---- Test hooks ----
+// Forgets the cached root so the next data_root_dir reads the environment again.
+void data_reset_root_for_test();
+// Replaces the wall clock used for saving and the export date (null restores it).
+void data_set_clock_for_test(time_t (*clock)());
