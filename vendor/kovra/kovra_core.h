@@ -1,0 +1,152 @@
+// The core of the kovra toolkit: the logical-to-window scale and layout metrics,
+// colour shading and bevels, the mouse seen through the frame camera, colour
+// themes, and drawing and measuring text with the locale font.
+// Every size argument is in window pixels unless a function says it is logical.
+#pragma once
+
+#include "plat.h"
+
+// ============================================================================
+// Scale and layout metrics
+// ============================================================================
+
+// S(v): trunc(v * scale + 0.5), toward zero (so -1 at scale 1.0 gives 0).
+int kovra_scale(int v);
+// C(v, lo, hi): min(max(S(v), S(lo)), S(hi)).
+int kovra_scale_clamped(int v, int lo, int hi);
+// Keeps the old scale for zero, negative or NaN values.
+void kovra_set_scale(float s);
+void kovra_set_screen(int w, int h, float s);
+void kovra_set_layout_size(int w, int h);
+
+// Read access for widgets that cover the whole window.
+float kovra_get_scale();
+int kovra_screen_width();
+int kovra_screen_height();
+int kovra_layout_width();
+int kovra_layout_height();
+Camera2D kovra_camera();
+
+// A centred column at most max_width wide with `margin` on each side of the
+// layout; either output may be null.
+void kovra_content_column(int max_width, int margin, int *out_x, int *out_width);
+// Unscaled side margin: 12 up to width 599, 24 from 1250, else width / 50.
+int kovra_side_margin();
+int kovra_text_size();                 // S(16)
+int kovra_icon_size(int size_class);   // 0 small, 1 normal, 2 large, 3 extra large
+int kovra_icon_inset(int size_class);
+int kovra_header_height();             // C(60, 48, 60)
+
+Color kovra_darken(Color c, int n);
+Color kovra_lighten(Color c, int n);
+// One-pixel frame: top and left edges in top_left, bottom and right in bottom_right.
+void kovra_draw_bevel(int x, int y, int w, int h, Color top_left, Color bottom_right);
+// A touch target at least min_w by min_h centred on the drawn shape.
+Rectangle kovra_hit_rect(int x, int y, int w, int h, int min_w, int min_h);
+
+// The mouse through the stored camera; every control tests against this.
+Vector2 kovra_mouse_position();
+void kovra_set_camera(Camera2D camera);
+// The shell's per-frame "show the hand cursor" flag; controls under the mouse set it.
+void kovra_set_cursor_flag(int *flag);
+void kovra_request_hand_cursor();
+
+// ============================================================================
+// Themes and colours
+// ============================================================================
+
+enum { KOVRA_THEME_COUNT = 6, KOVRA_THEME_MAX_SCOPES = 24, KOVRA_THEME_MAX_ENTRIES = 64 };
+
+struct ThemeEntry {
+    char key[64];
+    Color color;
+};
+
+// One registered colour scope: the colours read from one theme file.
+struct ThemeScope {
+    char name[64];
+    char path[256];
+    char dark_path[256];
+    ThemeEntry entries[KOVRA_THEME_MAX_ENTRIES];  // in the order first set
+    int count;
+};
+
+// One row of the built-in theme list.
+struct ThemeInfo {
+    const char *display_name;
+    const char *light_scope;
+    const char *dark_scope;
+    const char *light_file;
+    const char *dark_file;
+};
+
+// The six role colours every control is drawn with.
+struct KovraColors {
+    Color text;
+    Color background;
+    Color circle;
+    Color button;
+    Color button_hover;
+    Color icon;
+};
+
+// Row of the built-in list; indexes outside 0..5 use row 0.
+const ThemeInfo *kovra_theme_info(int theme);
+const char *kovra_theme_display_name(int theme);
+const char *kovra_theme_scope_name(int theme, int dark);
+
+// Registers the twelve built-in scopes (sky_light, sky_dark, ... cherry_dark),
+// reading their files from `folder` when it is given and non-empty. Returns the
+// last scope registered.
+ThemeScope *kovra_theme_register_builtin(const char *folder);
+// Finds or registers the scope `name` and (re)reads its colours from the
+// compiled-in file at path. Null when all 24 places are taken.
+ThemeScope *kovra_theme_load_scope(const char *name, const char *path, const char *dark_path);
+ThemeScope *kovra_theme_find_scope(const char *name);
+// Reads theme-file text ("key value" lines) into the scope.
+void kovra_theme_parse_text(ThemeScope *scope, const char *text);
+void kovra_theme_set(ThemeScope *scope, const char *key, Color color);
+int kovra_theme_scope_count();
+ThemeScope *kovra_theme_scope_at(int index);
+// "#RRGGBB" or "#RRGGBBAA", the '#' optional, any case.
+bool kovra_parse_hex_color(const char *text, Color *out);
+// Looks the role up in the named scope, then "kovra", "default", then every
+// scope in order; a role nobody defines gets a warning on stderr and a fallback.
+Color kovra_theme_color(const char *scope, const char *role);
+// The compiled-in colour table (seven roles per theme and variant).
+bool kovra_builtin_color(int theme, int dark, const char *role, Color *out);
+// Installs the colours the controls draw with (argument order as the roles above
+// are listed in the theme files, text first).
+void kovra_set_colors(Color text, Color background, Color circle, Color button,
+                      Color button_hover, Color icon);
+// The installed role colours (all zero until first installed).
+KovraColors kovra_colors();
+// "#RRGGBBAA" into buf; returns buf, or "" when there is no room at all.
+const char *kovra_color_to_hex(Color color, char *buf, int len);
+// Writes every registered scope to one text file; false when it cannot.
+bool kovra_theme_export_theme(const char *path);
+
+// Program side: the application's own copy of the installed colours, which the
+// screens read directly, and the operation that switches theme.
+extern KovraColors app_colors;
+void theme_apply(int theme, int dark);
+
+// ============================================================================
+// Text and fonts
+// ============================================================================
+
+// Builds a font from a PNG atlas and a glyph table (count, then 8 little-endian
+// int32 per glyph). All-zero font on any failure.
+Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size,
+                             const unsigned char *table, long long table_size, int base_size);
+void kovra_set_font(Font font);
+// The installed font when usable, else the platform's default font.
+Font kovra_font();
+// Releases the texture and arrays and zeroes the value (no-op for texture id 0).
+void kovra_unload_font(Font *font);
+
+void kovra_draw_text(const char *text, int x, int y, int size, Color color);
+int kovra_measure_text(const char *text, int size);
+// The y at which to draw the text so its ink is centred in [y, y + box_h).
+int kovra_text_center_y(const char *text, int y, int box_h, int size);
+void kovra_draw_text_centered(const char *text, int cx, int cy, int size, Color color);
