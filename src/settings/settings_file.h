@@ -1,0 +1,70 @@
+// The user's settings on disk: a tolerant reader for the key/value line
+// syntax, the loader that applies every value at start-up, and the writer
+// with its fixed fifteen-line format. Screens change values in AppState, set
+// settings_dirty and call settings_save when a change must reach the disk.
+#pragma once
+
+#include "app/app_state.h"
+
+constexpr int INI_KEY_MAX = 63;
+constexpr int INI_VALUE_MAX = 255;
+constexpr int INI_CAPACITY = 256;
+
+struct IniEntry {
+    char key[INI_KEY_MAX + 1];
+    char value[INI_VALUE_MAX + 1];
+};
+
+// Owned by the caller until ini_unload.
+struct IniFile {
+    IniEntry *entries;
+    int count;
+    int capacity;
+};
+
+// A missing or unreadable file gives count 0 (not an error).
+IniFile ini_load(const char *path);
+// First entry whose key equals `key` exactly, read as an integer; else def.
+int ini_get_int(const IniFile *ini, const char *key, int def);
+// Value text of the first matching entry (valid until ini_unload), else null.
+const char *ini_get_text(const IniFile *ini, const char *key);
+void ini_unload(IniFile *ini);
+// The integer reading of a value: optional sign, then digits up to the first
+// non-digit; nothing else is skipped, so "" and words read 0.
+int ini_text_to_int(const char *text);
+
+// The persisted values (documentation and tests). While the program runs they
+// live in AppState and in its session record; these are the file's keys.
+struct Settings {
+    int speed;
+    int max_rounds;
+    int max_breaths;
+    int pause_seconds;
+    int sound_volume;
+    int tutorial_seen;
+    int theme;
+    int dark_mode;
+    int fullscreen;
+    int on_screen_keyboard;
+    int progressive_speed;
+    int progressive_start_speed;
+    int advanced_session_controls;
+    int hold_display_mode;
+    char language[16];
+};
+
+// The values as they would be written now (the user's pause during a countdown).
+Settings settings_current(const AppState *app);
+// The file's full path into buf (512 bytes is enough); returns buf.
+const char *settings_path(char *buf, int size);
+
+// Reads "settings.ini" in the data directory and applies every value (theme,
+// language, breathing settings); writes the defaults when the file gave none.
+void settings_load(AppState *app);
+// Writes the file in its fixed format (atomically) and clears settings_dirty.
+// Failures are silent: the in-memory values stay the truth.
+void settings_save(AppState *app);
+// Writes only when settings_dirty is set.
+void settings_save_if_dirty(AppState *app);
+// Makes a language of the list the current one and records it as a setting.
+void language_apply_choice(AppState *app, int index, int save);
