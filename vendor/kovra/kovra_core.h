@@ -108,6 +108,8 @@ void kovra_theme_parse_text(ThemeScope *scope, const char *text);
 void kovra_theme_set(ThemeScope *scope, const char *key, Color color);
 int kovra_theme_scope_count();
 ThemeScope *kovra_theme_scope_at(int index);
+// Forgets every scope (tests start from an empty registry with it).
+void kovra_theme_clear_registry();
 // "#RRGGBB" or "#RRGGBBAA", the '#' optional, any case.
 bool kovra_parse_hex_color(const char *text, Color *out);
 // Looks the role up in the named scope, then "kovra", "default", then every
