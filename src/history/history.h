@@ -1,0 +1,65 @@
+// The history's logic: reading saved sessions back into a newest-first list,
+// the selection of the year/month/day tree, the inline editor's text rules,
+// and the edits and deletions written through the data store. Nothing here
+// draws; the history screen and the day editor call it while they draw.
+#pragma once
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "history/history_types.h"
+
+// ---- Reading ----
+// 1 if text is exactly n ASCII digits.
+int is_all_digits(const char *text, int n);
+// Fills the entry's hold count, average and holds from the file.
+void history_read_session(const char *path, HistoryEntry *entry);
+// Every listed session under the data root, sorted newest first.
+void history_scan(std::vector<HistoryEntry> &out);
+// Sort order: paths compared byte-wise, descending (newest first).
+bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b);
+
+// The list the screen shows. Kept between frames and rebuilt only when the
+// data store reports a change of its own, or when a slice of the tree checked
+// each frame shows a change made outside the program (the whole tree is
+// checked about once a second). history_refresh brings it up to date.
+void history_refresh();
+const std::vector<HistoryEntry> &history_entries();
+// Forgets the kept list (tests, and a change of data root).
+void history_invalidate();
+// The first listed entry with this path, or null.
+const HistoryEntry *history_find_entry(const char *path);
+
+// ---- Selection ----
+void history_reset_selection(AppState *app);
+// The frame's selection check: resets the selection when what it points at
+// has gone. Does nothing while the list is empty.
+void history_check_selection(AppState *app);
+void history_open(AppState *app);
+void history_init(AppState *app);
+int history_back(AppState *app);
+int history_is_editing(const AppState *app);
+
+// ---- Inline editor ----
+void history_open_time_edit(AppState *app, const HistoryEntry *entry);
+void history_open_round_edit(AppState *app, const HistoryEntry *entry, int round);
+void history_close_edit(AppState *app);
+void history_clamp_cursor(AppState *app);
+void history_insert_char(AppState *app, char ch);
+void history_backspace(AppState *app);
+// The Delete key: removes the character at the caret, which stays.
+void history_delete_forward(AppState *app);
+int history_parse_time(const char *text, int *hour, int *minute);
+int history_parse_hold(const char *text, int *value);
+int history_commit_edit(AppState *app, const HistoryEntry *entry);
+
+// ---- Deletion ----
+// Closes any edit and opens the confirmation dialog for a session (round -1)
+// or one round of it.
+void history_request_delete(AppState *app, const HistoryEntry *entry, int kind, int round);
+void history_clear_delete(AppState *app);
+int history_confirm_delete(AppState *app);
+
+// ---- Test hook ----
+// Replaces the clock that decides "today" (null restores the wall clock).
+void history_set_clock_for_test(long long (*clock)());

@@ -1,0 +1,538 @@
+// Reading saved sessions back, keeping the newest-first list between frames,
+// and the history's selection rules. Every session is listed (not only the
+// first few the directory happens to return), so the list is kept and rebuilt
+// only on change: at once after a change the data store made, and within
+// about a second after one made outside the program, found by checking a
+// slice of the tree's directories and files each frame.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "data/data.h"
+#include "history/history.h"
+
+namespace {
+
+// One directory or session file whose status decides whether the list is stale.
+struct Watched {
+    std::string path;
+    long long mtime_ns;
+    long long size;
+};
+
+struct HistoryCache {
+    std::vector<HistoryEntry> entries;
+    std::vector<Watched> watched;  // [0] is the root itself
+    size_t next_check = 1;
+    unsigned seen_counter = 0;
+    std::string root;
+    bool valid = false;
+};
+
+HistoryCache g_cache;
+long long (*g_clock)() = nullptr;
+
+// Frames over which the whole watched tree is checked once.
+constexpr size_t kCheckFrames = 60;
+
+bool stat_of(const char *path, long long *mtime_ns, long long *size) {
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    *mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    *size = (long long)st.st_size;
+    return true;
+}
+
+void watch(std::vector<Watched> *list, const char *path) {
+    if (!list) return;
+    Watched w{path, -1, -1};
+    stat_of(path, &w.mtime_ns, &w.size);
+    list->push_back(std::move(w));
+}
+
+bool still_same(const Watched &w) {
+    long long m = -1, s = -1;
+    stat_of(w.path.c_str(), &m, &s);
+    return m == w.mtime_ns && s == w.size;
+}
+
+void join(char *out, size_t size, const char *dir, const char *name) {
+    snprintf(out, size, "%s/%s", dir, name);
+}
+
+// Lists the tree into out; with watch_list, also records every directory and
+// session file seen so later frames can tell when the tree changed.
+void scan_tree(const char *root, std::vector<HistoryEntry> &out, std::vector<Watched> *watch_list) {
+    out.clear();
+    watch(watch_list, root);
+    DIR *rd = opendir(root);
+    if (!rd) return;
+    while (dirent *ye = readdir(rd)) {
+        if (!is_all_digits(ye->d_name, 4)) continue;
+        char ypath[512];
+        join(ypath, sizeof ypath, root, ye->d_name);
+        DIR *yd = opendir(ypath);
+        if (!yd) continue;
+        watch(watch_list, ypath);
+        while (dirent *me = readdir(yd)) {
+            if (!is_all_digits(me->d_name, 2)) continue;
+            char mpath[512];
+            join(mpath, sizeof mpath, ypath, me->d_name);
+            DIR *md = opendir(mpath);
+            if (!md) continue;
+            watch(watch_list, mpath);
+            while (dirent *de = readdir(md)) {
+                if (!is_all_digits(de->d_name, 2)) continue;
+                int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
+                char dpath[512];
+                join(dpath, sizeof dpath, mpath, de->d_name);
+                DIR *dd = opendir(dpath);
+                if (!dd) continue;
+                watch(watch_list, dpath);
+                while (dirent *fe = readdir(dd)) {
+                    if (fe->d_name[0] == '.') continue;
+                    char fpath[512];
+                    join(fpath, sizeof fpath, dpath, fe->d_name);
+                    if (strncmp(fe->d_name, "velu-", 5) != 0) continue;
+                    int hour, minute, second;
+                    if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
+                    watch(watch_list, fpath);
+                    HistoryEntry e;
+                    memset(&e, 0, sizeof e);
+                    snprintf(e.path, sizeof e.path, "%s", fpath);
+                    e.year = year;
+                    e.month = month;
+                    e.day = day;
+                    e.hour = hour;
+                    e.minute = minute;
+                    e.second = second;
+                    history_read_session(e.path, &e);
+                    if (e.hold_count == 0) continue;
+                    out.push_back(e);
+                }
+                closedir(dd);
+            }
+            closedir(md);
+        }
+        closedir(yd);
+    }
+    closedir(rd);
+    std::sort(out.begin(), out.end(), history_compare_newest_first);
+}
+
+void rebuild() {
+    const char *root = data_root_dir();
+    g_cache.root = root ? root : "";
+    g_cache.watched.clear();
+    scan_tree(g_cache.root.c_str(), g_cache.entries, &g_cache.watched);
+    g_cache.next_check = 1;
+    g_cache.seen_counter = data_change_counter();
+    g_cache.valid = true;
+}
+
+// Today's local date; false when it cannot be had.
+bool today(int *y, int *m, int *d) {
+    time_t now = g_clock ? (time_t)g_clock() : time(nullptr);
+    struct tm tmv;
+    if (now == (time_t)-1 || !localtime_r(&now, &tmv)) return false;
+    *y = tmv.tm_year + 1900;
+    *m = tmv.tm_mon + 1;
+    *d = tmv.tm_mday;
+    return true;
+}
+
+void clear_edit(HistoryState *h) {
+    h->edit_active = 0;
+    h->edit_kind = HISTORY_EDIT_NONE;
+    h->edit_round = -1;
+    h->edit_cursor = 0;
+    h->edit_path[0] = '\0';
+    h->edit_text[0] = '\0';
+}
+
+}  // namespace
+
+// ---- Reading ----
+
+int is_all_digits(const char *text, int n) {
+    if (!text || n < 0) return 0;
+    for (int i = 0; i < n; i++)
+        if (text[i] < '0' || text[i] > '9') return 0;
+    return text[n] == '\0';
+}
+
+void history_read_session(const char *path, HistoryEntry *entry) {
+    if (!entry) return;
+    entry->hold_count = 0;
+    entry->average_hold = 0;
+    for (int &h : entry->holds) h = 0;
+    FILE *f = path ? fopen(path, "r") : nullptr;
+    if (!f) return;
+    // A session file is a few short lines; reading a bounded prefix keeps a
+    // stray large file from costing more than a small one.
+    char buf[4096];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = '\0';
+    const char *p = buf;
+    long long sum = 0;
+    while (entry->hold_count < HISTORY_MAX_HOLDS) {
+        char *end = nullptr;
+        errno = 0;
+        long v = strtol(p, &end, 10);
+        if (end == p) break;  // not an integer, or the end of the text
+        p = end;
+        if (v <= 0) continue;
+        if (v > INT_MAX) v = INT_MAX;
+        entry->holds[entry->hold_count++] = (int)v;
+        sum += v;
+    }
+    if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
+}
+
+bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) {
+    return strcmp(a.path, b.path) > 0;
+}
+
+void history_scan(std::vector<HistoryEntry> &out) {
+    const char *root = data_root_dir();
+    scan_tree(root ? root : "", out, nullptr);
+}
+
+void history_refresh() {
+    const char *root = data_root_dir();
+    if (!g_cache.valid || data_change_counter() != g_cache.seen_counter ||
+        g_cache.root != (root ? root : "")) {
+        rebuild();
+        return;
+    }
+    // The root is checked every frame: a new year appears there. The rest
+    // is checked a slice at a time.
+    if (g_cache.watched.empty() || !still_same(g_cache.watched[0])) {
+        rebuild();
+        return;
+    }
+    size_t n = g_cache.watched.size() - 1;
+    size_t slice = n / kCheckFrames + 1;
+    for (size_t i = 0; i < slice && n > 0; i++) {
+        if (g_cache.next_check >= g_cache.watched.size()) g_cache.next_check = 1;
+        if (!still_same(g_cache.watched[g_cache.next_check])) {
+            rebuild();
+            return;
+        }
+        g_cache.next_check++;
+    }
+}
+
+const std::vector<HistoryEntry> &history_entries() {
+    return g_cache.entries;
+}
+
+void history_invalidate() {
+    g_cache.valid = false;
+    g_cache.entries.clear();
+    g_cache.watched.clear();
+}
+
+const HistoryEntry *history_find_entry(const char *path) {
+    if (!path || !path[0]) return nullptr;
+    for (const HistoryEntry &e : g_cache.entries)
+        if (strcmp(e.path, path) == 0) return &e;
+    return nullptr;
+}
+
+// ---- Selection ----
+
+void history_reset_selection(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    history_refresh();
+    const std::vector<HistoryEntry> &list = g_cache.entries;
+    int y = 0, m = 0, d = 0;
+    bool have_today = today(&y, &m, &d);
+    if (!list.empty()) {
+        const HistoryEntry *pick = &list[0];
+        if (have_today) {
+            for (const HistoryEntry &e : list) {
+                if (e.year == y && e.month == m && e.day == d) {
+                    pick = &e;
+                    break;
+                }
+            }
+        }
+        h->selected_year = pick->year;
+        h->selected_month = pick->month;
+        h->selected_day = pick->day;
+        h->level = HISTORY_LEVEL_MONTH;
+    } else {
+        if (!have_today) y = m = d = 0;
+        h->selected_year = y;
+        h->selected_month = m;
+        h->selected_day = d;
+        h->level = HISTORY_LEVEL_NONE;
+    }
+    h->selected_session[0] = '\0';
+    h->scroll_offset = 0;
+}
+
+void history_check_selection(AppState *app) {
+    if (!app) return;
+    const std::vector<HistoryEntry> &list = g_cache.entries;
+    if (list.empty()) return;
+    HistoryState *h = &app->history;
+    if (h->level <= 0 || h->selected_year == 0) {
+        history_reset_selection(app);
+        return;
+    }
+    bool found = false;
+    for (const HistoryEntry &e : list) {
+        if (e.year != h->selected_year) continue;
+        if (h->level >= HISTORY_LEVEL_MONTH && e.month != h->selected_month) continue;
+        if (h->level >= HISTORY_LEVEL_DAY && e.day != h->selected_day) continue;
+        found = true;
+        break;
+    }
+    if (!found) history_reset_selection(app);
+}
+
+void history_open(AppState *app) {
+    if (!app) return;
+    history_reset_selection(app);
+    app->session.screen = SCREEN_HISTORY;
+}
+
+void history_init(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    h->scroll_offset = 0;
+    h->level = HISTORY_LEVEL_NONE;
+    h->selected_year = h->selected_month = h->selected_day = 0;
+    h->selected_session[0] = '\0';
+    clear_edit(h);
+    history_clear_delete(app);
+}
+
+int history_back(AppState *app) {
+    if (!app) return 0;
+    HistoryState *h = &app->history;
+    if (h->edit_active) {
+        clear_edit(h);
+        return 1;
+    }
+    if (h->level >= HISTORY_LEVEL_EDIT) {
+        h->level = HISTORY_LEVEL_DAY;
+        h->scroll_offset = 0;
+        return 1;
+    }
+    return 0;
+}
+
+int history_is_editing(const AppState *app) {
+    return app && app->history.edit_active;
+}
+
+// ---- Inline editor ----
+
+void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
+    if (!app || !entry) return;
+    HistoryState *h = &app->history;
+    h->edit_active = 1;
+    h->edit_kind = HISTORY_EDIT_TIME;
+    h->edit_round = -1;
+    snprintf(h->edit_path, sizeof h->edit_path, "%s", entry->path);
+    snprintf(h->edit_text, sizeof h->edit_text, "%02d:%02d", entry->hour % 100, entry->minute % 100);
+    h->edit_cursor = (int)strlen(h->edit_text);
+}
+
+void history_open_round_edit(AppState *app, const HistoryEntry *entry, int round) {
+    if (!app || !entry || round < 0 || round >= HISTORY_MAX_HOLDS) return;
+    HistoryState *h = &app->history;
+    h->edit_round = round;
+    h->edit_active = 1;
+    h->edit_kind = HISTORY_EDIT_ROUND;
+    snprintf(h->edit_path, sizeof h->edit_path, "%s", entry->path);
+    snprintf(h->edit_text, sizeof h->edit_text, "%d", entry->holds[round]);
+    h->edit_cursor = (int)strlen(h->edit_text);
+}
+
+void history_close_edit(AppState *app) {
+    if (app) clear_edit(&app->history);
+}
+
+void history_clamp_cursor(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    int len = (int)strlen(h->edit_text);
+    if (h->edit_cursor < 0) h->edit_cursor = 0;
+    if (h->edit_cursor > len) h->edit_cursor = len;
+}
+
+void history_insert_char(AppState *app, char ch) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    bool time_edit = h->edit_kind == HISTORY_EDIT_TIME;
+    int max = time_edit ? 5 : 3;
+    int len = (int)strlen(h->edit_text);
+    history_clamp_cursor(app);
+    int &cur = h->edit_cursor;
+    bool digit = ch >= '0' && ch <= '9';
+    if (time_edit && digit && cur < len && h->edit_text[cur] == ':') cur++;
+    if (len < max) {
+        memmove(h->edit_text + cur + 1, h->edit_text + cur, (size_t)(len - cur + 1));
+        h->edit_text[cur] = ch;
+        cur++;
+        return;
+    }
+    if (cur >= len) return;
+    if (time_edit && h->edit_text[cur] == ':' && ch != ':') return;
+    h->edit_text[cur] = ch;
+    cur++;
+}
+
+void history_backspace(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    history_clamp_cursor(app);
+    int len = (int)strlen(h->edit_text);
+    if (h->edit_cursor <= 0 || len == 0) return;
+    memmove(h->edit_text + h->edit_cursor - 1, h->edit_text + h->edit_cursor,
+            (size_t)(len - h->edit_cursor + 1));
+    h->edit_cursor--;
+}
+
+void history_delete_forward(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    int len = (int)strlen(h->edit_text);
+    if (h->edit_cursor < 0 || h->edit_cursor >= len) return;
+    memmove(h->edit_text + h->edit_cursor, h->edit_text + h->edit_cursor + 1,
+            (size_t)(len - h->edit_cursor));
+}
+
+int history_parse_time(const char *text, int *hour, int *minute) {
+    if (!text) return 0;
+    size_t len = strlen(text);
+    auto dig = [](char c) { return c >= '0' && c <= '9'; };
+    int hh, mm;
+    if (len == 5) {
+        if (text[2] != ':' || !dig(text[0]) || !dig(text[1]) || !dig(text[3]) || !dig(text[4]))
+            return 0;
+        hh = (text[0] - '0') * 10 + (text[1] - '0');
+        mm = (text[3] - '0') * 10 + (text[4] - '0');
+    } else if (len == 4) {
+        if (!is_all_digits(text, 4)) return 0;
+        hh = (text[0] - '0') * 10 + (text[1] - '0');
+        mm = (text[2] - '0') * 10 + (text[3] - '0');
+    } else {
+        return 0;
+    }
+    if (hh > 23 || mm > 59) return 0;
+    if (hour) *hour = hh;
+    if (minute) *minute = mm;
+    return 1;
+}
+
+int history_parse_hold(const char *text, int *value) {
+    if (!text || !text[0]) return 0;
+    int v = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || *p > '9') return 0;
+        if (v <= 999) v = v * 10 + (*p - '0');
+    }
+    if (v < 1 || v > 999) return 0;
+    if (value) *value = v;
+    return 1;
+}
+
+int history_commit_edit(AppState *app, const HistoryEntry *entry) {
+    if (!app || !entry) return 0;
+    HistoryState *h = &app->history;
+    if (!h->edit_active) return 0;
+    if (h->edit_kind == HISTORY_EDIT_TIME) {
+        int hh, mm;
+        if (!history_parse_time(h->edit_text, &hh, &mm)) return 0;
+        const char *slash = strrchr(entry->path, '/');
+        if (!slash) return 0;
+        char dir[512];
+        snprintf(dir, sizeof dir, "%.*s", (int)(slash - entry->path), entry->path);
+        char new_path[512];
+        snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm, entry->second % 100);
+        if (!data_rename_session(entry->path, new_path)) return 0;
+    } else if (h->edit_kind == HISTORY_EDIT_ROUND) {
+        int i = h->edit_round;
+        if (i < 0 || i >= entry->hold_count) return 0;
+        int v;
+        if (!history_parse_hold(h->edit_text, &v)) return 0;
+        int holds[HISTORY_MAX_HOLDS];
+        memcpy(holds, entry->holds, sizeof holds);
+        holds[i] = v;
+        if (!data_replace_session(entry->path, holds, entry->hold_count)) return 0;
+    } else {
+        return 0;
+    }
+    clear_edit(h);
+    return 1;
+}
+
+// ---- Deletion ----
+
+void history_request_delete(AppState *app, const HistoryEntry *entry, int kind, int round) {
+    if (!app || !entry) return;
+    HistoryState *h = &app->history;
+    clear_edit(h);
+    h->delete_kind = kind;
+    h->delete_round = kind == HISTORY_DELETE_ROUND ? round : -1;
+    snprintf(h->delete_path, sizeof h->delete_path, "%s", entry->path);
+    app->dialog_open = 1;
+    app->dialog_kind = DIALOG_HISTORY_DELETE;
+}
+
+void history_clear_delete(AppState *app) {
+    if (!app) return;
+    HistoryState *h = &app->history;
+    h->delete_kind = HISTORY_DELETE_NONE;
+    h->delete_round = -1;
+    h->delete_path[0] = '\0';
+    if (app->dialog_kind == DIALOG_HISTORY_DELETE) {
+        app->dialog_open = 0;
+        app->dialog_kind = DIALOG_NONE;
+    }
+}
+
+int history_confirm_delete(AppState *app) {
+    if (!app) return 0;
+    HistoryState *h = &app->history;
+    int ok = 0;
+    if (h->delete_kind == HISTORY_DELETE_SESSION) {
+        ok = data_delete_session(h->delete_path);
+    } else if (h->delete_kind == HISTORY_DELETE_ROUND) {
+        // The file, not the listed copy, decides which rounds exist.
+        HistoryEntry fresh;
+        memset(&fresh, 0, sizeof fresh);
+        history_read_session(h->delete_path, &fresh);
+        int r = h->delete_round;
+        if (r < 0 || r >= fresh.hold_count) return 0;
+        int rest[HISTORY_MAX_HOLDS] = {0};
+        int n = 0;
+        for (int i = 0; i < fresh.hold_count; i++)
+            if (i != r) rest[n++] = fresh.holds[i];
+        ok = data_replace_session(h->delete_path, rest, n);
+    }
+    if (!ok) return 0;
+    h->selected_session[0] = '\0';
+    history_clear_delete(app);
+    h->scroll_offset = 0;
+    return 1;
+}
+
+void history_set_clock_for_test(long long (*clock)()) {
+    g_clock = clock;
+}
