@@ -1,0 +1,69 @@
+# The compiled-in data: the locale font cut from unifont at build time, the
+# generated table source holding every data file and icon as byte arrays, and
+# the offline artwork makers (icons, pictures, sounds), which only run by hand.
+
+option(VELUMO_ASSETS_ALLOW_MISSING
+  "Leave data files that do not exist yet out of the compiled-in table (with a warning)" ON)
+
+set(VELUMO_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "unifont.hex of the unifont package")
+set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
+set(VELUMO_FONT_DIR ${VELUMO_GEN_DIR}/assets/fonts)
+
+# ---- build-time generators (host tools) ----
+add_executable(gen_font ${CMAKE_SOURCE_DIR}/tools/gen_font.cpp)
+find_package(PNG REQUIRED)
+target_link_libraries(gen_font PRIVATE PNG::PNG)
+add_executable(gen_assets ${CMAKE_SOURCE_DIR}/tools/gen_assets.cpp)
+
+# Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
+# file that appears later re-runs the configuration and joins the dependencies.
+file(GLOB VELUMO_LOCALE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.txt)
+file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vendor/kovra/themes/*.ini)
+file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/*.jpg
+  ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg
+  ${CMAKE_SOURCE_DIR}/assets/icons/*.png)
+list(SORT VELUMO_LOCALE_FILES)
+
+add_custom_command(
+  OUTPUT ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_FONT_DIR}
+  COMMAND gen_font ${VELUMO_UNIFONT_HEX} ${VELUMO_FONT_DIR} ${VELUMO_LOCALE_FILES}
+  DEPENDS gen_font ${VELUMO_UNIFONT_HEX} ${VELUMO_LOCALE_FILES}
+  COMMENT "Cutting the locale font from unifont"
+  VERBATIM)
+
+if(VELUMO_ASSETS_ALLOW_MISSING)
+  set(VELUMO_ASSETS_FLAGS --allow-missing)
+else()
+  set(VELUMO_ASSETS_FLAGS)
+endif()
+add_custom_command(
+  OUTPUT ${VELUMO_GEN_DIR}/asset_table.cpp
+  COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_GEN_DIR}/asset_table.cpp
+          ${VELUMO_ASSETS_FLAGS}
+  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat
+          ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
+  COMMENT "Generating the compiled-in file and icon tables"
+  VERBATIM)
+
+add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp)
+target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/vendor/kovra
+                                         PRIVATE ${CMAKE_SOURCE_DIR}/vendor/plat)
+
+# ---- offline artwork makers: built only when asked for, run by hand ----
+#   cmake --build <dir> --target make_icons && <dir>/make_icons <source>/assets/icons
+find_package(JPEG)
+pkg_check_modules(VORBISENC IMPORTED_TARGET vorbisenc)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
+  add_executable(make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
+  target_link_libraries(make_icons PRIVATE PNG::PNG)
+endif()
+if(JPEG_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/tools/make_pictures.cpp)
+  add_executable(make_pictures EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_pictures.cpp)
+  target_link_libraries(make_pictures PRIVATE JPEG::JPEG PNG::PNG)
+endif()
+if(VORBISENC_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/tools/make_sounds.cpp)
+  add_executable(make_sounds EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_sounds.cpp)
+  target_link_libraries(make_sounds PRIVATE PkgConfig::VORBISENC)
+endif()

@@ -1,0 +1,137 @@
+// Lookups over the compiled-in file and icon tables, and the turning of their
+// pictures into textures. The tables themselves are generated at build time;
+// these functions only scan them, so a missing file is a null, never an error.
+#include "assets.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The smallest power of two not below v, counting up from 1.
+int next_power_of_two(int v)
+{
+    int p = 1;
+    while (p < v && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+Texture2D texture_from_image(Image image)
+{
+    Texture2D texture{};
+    if (!image.data) return texture;
+    texture = plat::load_texture_from_image(image);
+    plat::unload_image(image);
+    if (texture.id != 0) plat::set_texture_filter(texture, plat::TEXTURE_FILTER_POINT);
+    return texture;
+}
+
+}  // namespace
+
+const char *kovra_asset_key(const char *path)
+{
+    if (!path) return "";
+    const char *p = path;
+    for (;;) {
+        if (p[0] == '.' && p[1] == '/') {
+            p += 2;
+            continue;
+        }
+        if (p[0] != '.') {
+            while (*p == '/') p++;
+        }
+        break;
+    }
+    // The data folder's top-level parts, most specific first: a theme folder
+    // may sit under a locales path, never the other way round.
+    static const char *const kParts[] = {"/locales/", "/themes/", "/assets/"};
+    for (const char *part : kParts) {
+        const char *hit = std::strstr(p, part);
+        if (hit) return hit + 1;
+    }
+    return p;
+}
+
+const AssetEntry *kovra_asset_find(const char *path)
+{
+    const char *key = kovra_asset_key(path);
+    for (int i = 0; i < kovra_asset_row_count; i++) {
+        const AssetEntry &row = kovra_asset_rows[i];
+        if (row.path && std::strcmp(kovra_asset_key(row.path), key) == 0) return &row;
+    }
+    return nullptr;
+}
+
+const char *kovra_asset_extension(const char *path)
+{
+    if (!path) return "";
+    const char *dot = std::strrchr(path, '.');
+    return dot ? dot : "";
+}
+
+char *kovra_asset_text(const char *path)
+{
+    const AssetEntry *entry = kovra_asset_find(path);
+    if (!entry || !entry->data) return nullptr;
+    if (entry->size >= SIZE_MAX) return nullptr;
+    size_t size = static_cast<size_t>(entry->size);
+    char *text = static_cast<char *>(std::malloc(size + 1));
+    if (!text) return nullptr;
+    std::memcpy(text, entry->data, size);
+    text[size] = '\0';
+    return text;
+}
+
+Texture2D kovra_load_image(const char *name)
+{
+    Texture2D none{};
+    if (!name) return none;
+    char path[64];
+    std::snprintf(path, sizeof path, "assets/%s", name);
+    const AssetEntry *entry = kovra_asset_find(path);
+    if (!entry || !entry->data || entry->size == 0 || entry->size > INT_MAX) return none;
+
+    Image image = plat::load_image_from_memory(kovra_asset_extension(path), entry->data,
+                                               static_cast<int>(entry->size));
+    if (!image.data) return none;
+    // Older renderers want power-of-two textures; the picture stays at the
+    // top-left so callers can cut it back out with a source rectangle.
+    int w2 = next_power_of_two(image.width);
+    int h2 = next_power_of_two(image.height);
+    if (w2 != image.width || h2 != image.height) {
+        plat::image_resize_canvas(&image, w2, h2, 0, 0, BLANK);
+    }
+    return texture_from_image(image);
+}
+
+const IconEntry *kovra_icon_find(const char *name)
+{
+    if (!name) return nullptr;
+    for (int i = 0; i < kovra_icon_row_count; i++) {
+        const IconEntry &row = kovra_icon_rows[i];
+        if (row.name && std::strcmp(row.name, name) == 0) return &row;
+    }
+    return nullptr;
+}
+
+Texture2D kovra_icon_texture(const IconEntry *entry)
+{
+    Texture2D none{};
+    if (!entry || !entry->data || entry->size == 0 || entry->size > INT_MAX) return none;
+    Image image = plat::load_image_from_memory(".png", entry->data, static_cast<int>(entry->size));
+    return texture_from_image(image);
+}
+
+Texture2D kovra_load_icon(const char *file_name)
+{
+    if (!file_name) return Texture2D{};
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", file_name);
+    // Only the exact lower-case ".png" is the file's extension; "x.PNG" is a
+    // name of its own and finds nothing.
+    char *dot = std::strrchr(name, '.');
+    if (dot && std::strcmp(dot, ".png") == 0) *dot = '\0';
+    return kovra_icon_texture(kovra_icon_find(name));
+}

@@ -1,0 +1,53 @@
+// The compiled-in files and icons: every picture, sound, font atlas, interface
+// text and colour theme lives in the program image as a table of named byte
+// blocks, generated at build time. This header is the whole lookup surface.
+#pragma once
+
+#include <cstdint>
+
+#include "plat.h"
+
+// One compiled-in file. The path is relative to the program's data folder.
+struct AssetEntry {
+    const char *path;
+    const char *mime;
+    const unsigned char *data;
+    std::uint64_t size;
+};
+
+// One compiled-in icon: an 8-bit RGBA PNG. The id doubles as the code of the
+// vector glyph drawn in its place when the picture cannot be used.
+struct IconEntry {
+    int id;
+    const char *name;
+    const unsigned char *data;
+    std::uint64_t size;
+};
+
+// The generated tables (read-only, in the program image). Files are in byte
+// order of their paths.
+extern const AssetEntry kovra_asset_rows[];
+extern const int kovra_asset_row_count;
+extern const IconEntry kovra_icon_rows[];
+extern const int kovra_icon_row_count;
+
+// The lookup key of a path: a suffix of it, starting at its "locales/",
+// "themes/" or "assets/" part, so that "vendor/kovra/themes/sky.ini" and
+// "themes/sky.ini" name the same file. Never null; "" for a null path.
+const char *kovra_asset_key(const char *path);
+// The first row whose key equals the key of path; null when none does.
+const AssetEntry *kovra_asset_find(const char *path);
+// The tail of path from its last '.', dot included; "" without a dot or path.
+const char *kovra_asset_extension(const char *path);
+// A malloc'd copy of the file's bytes plus a terminating zero byte; the
+// caller frees it with free(). Null when missing or out of memory.
+char *kovra_asset_text(const char *path);
+// A texture of "assets/<name>", its canvas grown to powers of two with the
+// picture at the top-left. Id 0 on failure.
+Texture2D kovra_load_image(const char *name);
+// The icon whose name equals name byte for byte; null when none does.
+const IconEntry *kovra_icon_find(const char *name);
+// A texture decoded from the icon's PNG (never padded). Id 0 on failure.
+Texture2D kovra_icon_texture(const IconEntry *entry);
+// The icon of a file name: "gear.png" and "gear" give the same texture.
+Texture2D kovra_load_icon(const char *file_name);
