@@ -91,10 +91,16 @@ Texture2D kovra_load_image(const char *name)
     char path[64];
     std::snprintf(path, sizeof path, "assets/%s", name);
     const AssetEntry *entry = kovra_asset_find(path);
-    if (!entry || !entry->data || entry->size == 0 || entry->size > INT_MAX) return none;
+    if (!entry) return none;
+    return kovra_texture_from_picture(kovra_asset_extension(path), entry->data, entry->size);
+}
 
-    Image image = plat::load_image_from_memory(kovra_asset_extension(path), entry->data,
-                                               static_cast<int>(entry->size));
+Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data,
+                                     std::uint64_t size)
+{
+    Texture2D none{};
+    if (!data || size == 0 || size > INT_MAX) return none;
+    Image image = plat::load_image_from_memory(file_type, data, static_cast<int>(size));
     if (!image.data) return none;
     // Older renderers want power-of-two textures; the picture stays at the
     // top-left so callers can cut it back out with a source rectangle.
