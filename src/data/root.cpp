@@ -1,0 +1,135 @@
+// Where the data lives: the per-user root directory, found once per run from
+// the environment, and the creation of directories with their parents. Also
+// home to the store's few lasting values (root, clock hook, change counter).
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "data/data.h"
+#include "data/data_internal.h"
+#include "plat.h"
+
+namespace {
+
+struct StoreState {
+    char root[data_detail::PATH_SIZE];  // empty until the first data_root_dir
+    time_t (*clock)();                  // null: the system clock
+    unsigned changes;
+};
+StoreState g_store{};
+
+const char *env_value(const char *name) {
+    const char *v = std::getenv(name);
+    return (v && v[0]) ? v : nullptr;
+}
+
+int make_one_dir(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
+
+}  // namespace
+
+namespace data_detail {
+
+time_t now() { return g_store.clock ? g_store.clock() : std::time(nullptr); }
+
+bool local_now(struct tm *out) {
+    time_t t = now();
+    return localtime_r(&t, out) != nullptr;
+}
+
+void note_change() { g_store.changes++; }
+
+void build_path(char *out, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out, PATH_SIZE, format, args);
+    va_end(args);
+}
+
+bool path_exists(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+bool is_directory(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace data_detail
+
+const char *data_root_dir() {
+    using data_detail::build_path;
+    if (g_store.root[0]) return g_store.root;
+    char *root = g_store.root;
+    // The first two are where the program has always kept its data on the
+    // desktop it came from; the XDG places are the Linux convention. A relative
+    // XDG_DATA_HOME is invalid by that convention and is ignored.
+    const char *xdg = env_value("XDG_DATA_HOME");
+    if (const char *v = env_value("LOCALAPPDATA")) {
+        build_path(root, "%s/Velu", v);
+    } else if (const char *v2 = env_value("APPDATA")) {
+        build_path(root, "%s/Velu", v2);
+    } else if (xdg && xdg[0] == '/') {
+        build_path(root, "%s/Velu", xdg);
+    } else if (const char *home = env_value("HOME")) {
+        build_path(root, "%s/.local/share/Velu", home);
+    } else {
+        build_path(root, "%s", "Velu");
+    }
+    ensure_dir(root);
+    plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
+    return root;
+}
+
+int ensure_dir(const char *path) {
+    using data_detail::is_directory;
+    if (!path || !path[0]) return 0;
+    plat::trace_log(plat::LOG_INFO, "DATA: ensure_dir: %s", path);
+    if (is_directory(path)) {
+        plat::trace_log(plat::LOG_INFO, "DATA: Directory already exists: %s", path);
+        return 1;
+    }
+    char work[data_detail::PATH_SIZE];
+    std::snprintf(work, sizeof work, "%s", path);
+
+    // Create each missing parent in turn; a directory made meanwhile by
+    // someone else is as good as one we made.
+    for (char *p = work + (work[0] == '/' ? 1 : 0); *p; ++p) {
+        if (*p != '/') continue;
+        *p = '\0';
+        if (work[0] && !is_directory(work)) {
+            plat::trace_log(plat::LOG_INFO, "DATA: Creating directory: %s", work);
+            if (make_one_dir(work) != 0) {
+                if (!is_directory(work)) {
+                    plat::trace_log(plat::LOG_ERROR, "DATA: Failed to create directory: %s", work);
+                    return 0;
+                }
+                plat::trace_log(plat::LOG_WARNING, "DATA: Directory already exists: %s", work);
+            } else {
+                data_detail::note_change();
+            }
+        }
+        *p = '/';
+    }
+
+    plat::trace_log(plat::LOG_INFO, "DATA: Creating final directory: %s", work);
+    if (make_one_dir(work) == 0) {
+        data_detail::note_change();
+        return 1;
+    }
+    if (is_directory(work)) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: MakeDirectory failed but directory exists: %s", work);
+        return 1;
+    }
+    plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", work);
+    return 0;
+}
+
+unsigned data_change_counter() { return g_store.changes; }
+
+void data_reset_root_for_test() { g_store.root[0] = '\0'; }
+
+void data_set_clock_for_test(time_t (*clock)()) { g_store.clock = clock; }

@@ -1,0 +1,170 @@
+// The walk over every session file, in date order, and the figures built on
+// it (count, size, presence) plus deleting everything. The settings screen asks
+// for the count and the size on every frame it is shown, so the walk opens
+// each directory once, relative to its parent, instead of probing whole paths.
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "data/data.h"
+#include "data/data_internal.h"
+#include "plat.h"
+
+using namespace data_detail;
+
+namespace {
+
+constexpr int FIRST_YEAR = 1970;
+constexpr int LAST_YEAR = 2100;
+
+// One visit: the day directory (open, for calls relative to it), the entry's
+// name in it and its full path. Returns false to stop the walk.
+struct Visit {
+    int day_fd;
+    const char *name;
+    const char *path;
+    int year, month, day;
+};
+using InnerVisitor = bool (*)(const Visit &v, void *ctx);
+
+int open_subdir(int parent_fd, const char *name) {
+    return ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Lists a day directory completely before any visit, so a visitor may delete
+// or rename entries without disturbing the listing.
+void list_day(int day_fd, std::vector<std::string> &names) {
+    names.clear();
+    int fd = ::dup(day_fd);
+    if (fd < 0) return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, "velu-", 5) == 0) names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+}
+
+// Returns false when the visitor stopped the walk.
+bool walk_day(int day_fd, const char *day_path, int y, int m, int d,
+              std::vector<std::string> &names, InnerVisitor visit, void *ctx) {
+    list_day(day_fd, names);
+    char path[PATH_SIZE];
+    for (const std::string &name : names) {
+        build_path(path, "%s/%s", day_path, name.c_str());
+        if (!visit(Visit{day_fd, name.c_str(), path, y, m, d}, ctx)) return false;
+    }
+    return true;
+}
+
+void walk(InnerVisitor visit, void *ctx) {
+    const char *root = data_root_dir();
+    int root_fd = open_subdir(AT_FDCWD, root);
+    if (root_fd < 0) return;
+    std::vector<std::string> names;
+    char name[8], year_path[PATH_SIZE], month_path[PATH_SIZE], day_path[PATH_SIZE];
+    bool go_on = true;
+    for (int y = FIRST_YEAR; y <= LAST_YEAR && go_on; ++y) {
+        std::snprintf(name, sizeof name, "%04d", y);
+        int year_fd = open_subdir(root_fd, name);
+        if (year_fd < 0) continue;
+        build_path(year_path, "%s/%s", root, name);
+        for (int m = 1; m <= 12 && go_on; ++m) {
+            std::snprintf(name, sizeof name, "%02d", m);
+            int month_fd = open_subdir(year_fd, name);
+            if (month_fd < 0) continue;
+            build_path(month_path, "%s/%s", year_path, name);
+            for (int d = 1; d <= 31 && go_on; ++d) {
+                std::snprintf(name, sizeof name, "%02d", d);
+                int day_fd = open_subdir(month_fd, name);
+                if (day_fd < 0) continue;
+                build_path(day_path, "%s/%s", month_path, name);
+                go_on = walk_day(day_fd, day_path, y, m, d, names, visit, ctx);
+                ::close(day_fd);
+            }
+            ::close(month_fd);
+        }
+        ::close(year_fd);
+    }
+    ::close(root_fd);
+}
+
+struct PlainCtx {
+    SessionVisitor visitor;
+    void *user;
+};
+struct DatedCtx {
+    DatedSessionVisitor visitor;
+    void *user;
+};
+
+}  // namespace
+
+void data_walk_sessions(SessionVisitor visitor, void *user) {
+    if (!visitor) return;
+    PlainCtx ctx{visitor, user};
+    walk([](const Visit &v, void *c) {
+        auto *p = static_cast<PlainCtx *>(c);
+        return p->visitor(v.path, p->user) != 0;
+    }, &ctx);
+}
+
+void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user) {
+    if (!visitor) return;
+    DatedCtx ctx{visitor, user};
+    walk([](const Visit &v, void *c) {
+        auto *p = static_cast<DatedCtx *>(c);
+        return p->visitor(v.path, v.year, v.month, v.day, p->user) != 0;
+    }, &ctx);
+}
+
+int data_count_sessions() {
+    int count = 0;
+    walk([](const Visit &, void *c) {
+        ++*static_cast<int *>(c);
+        return true;
+    }, &count);
+    return count;
+}
+
+long long data_total_size() {
+    long long total = 0;
+    walk([](const Visit &v, void *c) {
+        struct stat st;
+        if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0)
+            *static_cast<long long *>(c) += st.st_size;
+        return true;
+    }, &total);
+    return total;
+}
+
+int data_has_sessions() {
+    int found = 0;
+    walk([](const Visit &, void *c) {
+        *static_cast<int *>(c) = 1;
+        return false;
+    }, &found);
+    return found;
+}
+
+long long data_delete_all_sessions() {
+    long long deleted = 0;
+    walk([](const Visit &v, void *c) {
+        if (::unlinkat(v.day_fd, v.name, 0) == 0) {
+            ++*static_cast<long long *>(c);
+            note_change();
+        }
+        return true;
+    }, &deleted);
+    if (deleted > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld session files", deleted);
+    return deleted;
+}
