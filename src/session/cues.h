@@ -1,15 +1,17 @@
-// The short sounds that mark the breathing: breath-in, breath-out and the bell
-// of a round's last breath, decided by comparing the session with the state
-// the cue logic saw on the previous frame.
+// Sound cues: the three compiled-in sounds and the per-frame decision which of
+// them is due, made by comparing the session record with the snapshot taken
+// after the previous decision. A missing device or sound is simply silent.
 #pragma once
 
 #include "app/app_state.h"
 
-// A cue sound from the compiled-in files ("breath-in.ogg", ...); empty when missing.
+// Decodes "assets/sounds/<name>" from the compiled-in files; an empty Sound
+// (no frames) when it is missing or cannot be decoded.
 Sound load_sound_asset(const char *name);
-// Plays a cue at factor x the volume setting; silent without audio or at volume 0.
+// Plays the sound from its start at factor x the user's volume; silent
+// without a device, without frames or at volume 0.
 void play_cue(AppState *app, Sound sound, float factor);
-// Copies the session's screen, phase, direction and counter into cue_snapshot.
+// Copies screen, phase, direction and counter of the session into the snapshot.
 void cue_snapshot(AppState *app);
-// Plays the cues for the change since the last snapshot, then takes a new one.
+// Plays what the change since the last snapshot calls for, then snapshots.
 void cue_update(AppState *app);

@@ -1,0 +1,332 @@
+// Start-up, the per-frame dispatch between screens, the back key and the home
+// screen. app_init is also the one way back to the start after a session: it
+// reads the settings file again and resets the session, keeping only what is
+// loaded once per run (textures, sounds, audio device, languages, themes).
+#include "app/shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/metrics.h"
+#include "data/data.h"
+#include "history/history.h"
+#include "kovra.h"
+#include "locale/locale.h"
+#include "session/cues.h"
+#include "session/engine.h"
+#include "session/results.h"
+#include "session/session_screen.h"
+#include "settings/language_picker.h"
+#include "settings/settings_file.h"
+#include "settings/settings_pages.h"
+#include "settings/settings_screen.h"
+#include "tutorial/tutorial.h"
+
+// Drawn by the history module; declared here until its header carries it.
+void history_screen(AppState *app);
+
+namespace {
+
+const char *const ICON_FILES[ICON_COUNT] = {
+    "gear.png",     "x.png",        "manual.png",  "return.png", "backward.png", "forward.png",
+    "play.png",     "pause.png",    "stat.png",    "trash.png",  "pencil.png",   "save.png",
+    "discord.png",  "telegram.png", "globe.png",   "btc.png",    "monero.png",   "sound0.png",
+    "sound1.png",   "sound2.png",   "sound3.png",
+};
+
+const char *const CUE_FILES[CUE_COUNT] = {"breath-in.ogg", "breath-out.ogg", "bell.ogg"};
+
+enum { TAB_HISTORY, TAB_MANUAL, TAB_SETTINGS, TAB_COUNT };
+TabItem g_tabs[TAB_COUNT];
+
+// Whether the display is currently kept awake for a session (-1: never set).
+int g_screensaver_held = -1;
+
+void tab_history(void *user) {
+    history_open(static_cast<AppState *>(user));
+}
+
+void tab_manual(void *user) {
+    AppState *app = static_cast<AppState *>(user);
+    app->tutorial_page = 0;
+    app->session.screen = SCREEN_TUTORIAL;
+}
+
+void tab_settings(void *user) {
+    AppState *app = static_cast<AppState *>(user);
+    speed_preview_reset(app);
+    app->session.screen = SCREEN_SETTINGS;
+    app->settings_category = -1;
+    app->settings_tab = 0;
+}
+
+void set_tab_labels() {
+    g_tabs[TAB_HISTORY].label = locale_get("tab_history");
+    g_tabs[TAB_MANUAL].label = locale_get("tab_manual");
+    g_tabs[TAB_SETTINGS].label = locale_get("tab_settings");
+}
+
+// Builds the locale font and the white shapes texture; on any failure the
+// toolkit keeps drawing with the platform's default font.
+void load_locale_font(AppState *app) {
+    const AssetEntry *atlas = kovra_asset_find("assets/fonts/locales.png");
+    const AssetEntry *table = kovra_asset_find("assets/fonts/locales.dat");
+    if (atlas && table) {
+        Font font = kovra_load_chopped_font(atlas->data, (long long)atlas->size, table->data,
+                                            (long long)table->size, 16);
+        if (font.texture.id != 0) {
+            Image white = plat::gen_image_color(1, 1, WHITE);
+            app->white_texture = plat::load_texture_from_image(white);
+            plat::unload_image(white);
+            if (app->white_texture.id == 0) {
+                kovra_unload_font(&font);
+            } else {
+                plat::set_texture_filter(app->white_texture, plat::TEXTURE_FILTER_POINT);
+                app->locale_font = font;
+                kovra_set_font(font);
+                plat::set_shapes_texture(app->white_texture, Rectangle{0, 0, 1, 1});
+                return;
+            }
+        }
+    }
+    plat::trace_log(plat::LOG_WARNING,
+                    "FONT: Failed to load chopped locale font -> using built-in default");
+}
+
+void release_locale_font(AppState *app) {
+    if (app->locale_font.texture.id != 0) {
+        kovra_set_font(Font{});  // the toolkit must not draw with the released atlas
+        kovra_unload_font(&app->locale_font);
+    }
+    if (app->white_texture.id != 0) plat::unload_texture(app->white_texture);
+    app->white_texture = Texture2D{};
+    app->locale_font = Font{};
+}
+
+void home_screen(AppState *app, int cx, int cy) {
+    const int H = g_frame_h;
+    const char *title = g_window_config.title;
+    int title_size = kovra_scale(32);
+    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(20),
+                    title_size, app_colors.text);
+
+    int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
+    int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
+    if (kovra_pill_button(cx, top, locale_get("play_button"))) {
+        session_start(app);
+        return;
+    }
+    kovra_tab_bar(g_tabs, TAB_COUNT);
+}
+
+// The display stays awake while a session runs, whichever way it is left.
+void update_screensaver(const AppState *app) {
+    int want = app->session.screen == SCREEN_SESSION ? 1 : 0;
+    if (want == g_screensaver_held) return;
+    g_screensaver_held = want;
+    plat::set_screensaver_held_off(want != 0);
+}
+
+}  // namespace
+
+void shell_refresh_texts(AppState *app) {
+    set_tab_labels();
+    if (!g_window_config.title_fixed)
+        std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s",
+                      locale_get("app_title"));
+    if (!app) return;
+    app->tutorial_scroll = 0;
+    int index = locale_current_index();
+    app->language_index = index < 0 ? 0 : index;
+}
+
+void app_init(AppState *app) {
+    if (!app) return;
+    // 1-3: the locale font is rebuilt on every return to the start.
+    release_locale_font(app);
+    locale_init();
+    load_locale_font(app);
+    // 4
+    set_tab_labels();
+    // 5: themes once per run
+    if (!g_window_config.themes_ready) {
+        if (g_window_config.title[0] == '\0') {
+            std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s",
+                          locale_get("app_title"));
+            g_window_config.title_fixed = 0;
+        }
+        kovra_theme_register_builtin("vendor/kovra/themes");
+        theme_apply(0, 0);
+        g_window_config.themes_ready = 1;
+    }
+    // 6
+    g_frame_w = g_window_config.width > 0 ? g_window_config.width : 320;
+    g_frame_h = g_window_config.height > 0 ? g_window_config.height : 560;
+    metrics_update(g_frame_w, g_frame_h);
+    kovra_set_screen(g_frame_w, g_frame_h, g_layout_metrics.ui_scale);
+    // 7-10: session record, then the settings that configure it
+    breath_reset(&app->session);
+    circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
+    settings_load(app);
+    if (app->settings_rewrite) {
+        settings_save(app);
+        app->settings_rewrite = 0;
+    }
+    circle_layout(app, kovra_scale(48), kovra_scale(56) + 80);
+    // 11
+    data_root_dir();
+    // 12: the audio device is tried again on every return to the start
+    if (!app->audio_ready) {
+        plat::init_audio_device();
+        app->audio_ready = plat::is_audio_device_ready() ? 1 : 0;
+        if (app->audio_ready)
+            for (int i = 0; i < CUE_COUNT; i++) app->cue_sounds[i] = load_sound_asset(CUE_FILES[i]);
+    }
+    // 13: interface state
+    app->camera = Camera2D{};
+    app->hand_cursor = 0;
+    app->settings_dirty = 0;
+    app->settings_category = -1;
+    app->settings_tab = 0;
+    app->tutorial_page = 0;
+    app->tutorial_scroll = 0;
+    history_init(app);
+    app->paused = 0;
+    app->session_saved = 0;
+    app->session_path[0] = '\0';
+    // 14-15
+    cue_update(app);
+    speed_preview_reset(app);
+    breath_reset(&app->start_speed_preview);
+    app->start_preview_speed = 0;
+    // 16: icons once per run; the tab bar takes its three
+    for (int i = 0; i < ICON_COUNT; i++)
+        if (app->icons[i].id == 0) app->icons[i] = kovra_load_icon(ICON_FILES[i]);
+    g_tabs[TAB_HISTORY] = TabItem{g_tabs[TAB_HISTORY].label, app->icons[ICON_STAT], 9, tab_history, app};
+    g_tabs[TAB_MANUAL] = TabItem{g_tabs[TAB_MANUAL].label, app->icons[ICON_MANUAL], 3, tab_manual, app};
+    g_tabs[TAB_SETTINGS] =
+        TabItem{g_tabs[TAB_SETTINGS].label, app->icons[ICON_GEAR], 1, tab_settings, app};
+    // 17
+    app->volume_panel_open = 0;
+    kovra_set_dialog_icons(app->icons[ICON_GEAR], app->icons[ICON_X]);
+    // 18
+    if (app->angel_texture.id == 0) app->angel_texture = kovra_load_image("angel.jpg");
+    if (app->begin_texture.id == 0) app->begin_texture = kovra_load_image("begin.jpg");
+    // 19
+    if (!app->language_chosen)
+        app->session.screen = SCREEN_LANGUAGE;
+    else if (!app->tutorial_seen)
+        app->session.screen = SCREEN_TUTORIAL;
+    else
+        app->session.screen = SCREEN_HOME;
+    // 20
+    app->dialog_open = 0;
+    app->dialog_kind = 0;
+}
+
+void app_back_action(AppState *app) {
+    if (!app) return;
+    if (app->dialog_open) {
+        app->dialog_open = 0;
+        app->dialog_kind = 0;
+        return;
+    }
+    switch (app->session.screen) {
+    case SCREEN_SESSION:
+        if (app->paused) {
+            app_init(app);
+        } else {
+            app->dialog_open = 1;
+            app->dialog_kind = DIALOG_LEAVE_SESSION;
+        }
+        break;
+    case SCREEN_RESULTS:
+        session_save(app);  // whatever the outcome, the results are left
+        app_init(app);
+        break;
+    case SCREEN_SETTINGS:
+        if (app->settings_dirty) settings_save(app);
+        notice_clear();
+        if (app->settings_category != -1) {
+            app->settings_category = -1;
+            app->settings_tab = 0;
+        } else {
+            app->session.screen = SCREEN_HOME;
+        }
+        break;
+    case SCREEN_TUTORIAL:
+        tutorial_finish(app);
+        break;
+    case SCREEN_HISTORY:
+        if (!history_back(app)) app->session.screen = SCREEN_HOME;
+        break;
+    default:  // home and the language picker have nowhere to go back to
+        break;
+    }
+}
+
+void app_frame(AppState *app, Rectangle frame) {
+    if (!app || frame.width <= 0 || frame.height <= 0) return;
+    const int W = (int)frame.width, H = (int)frame.height;
+    g_frame_w = W;
+    g_frame_h = H;
+    metrics_update(W, H);
+    kovra_set_layout_size(W, H);
+    kovra_set_screen(W, H, g_layout_metrics.ui_scale);
+    circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
+
+    app->camera = Camera2D{Vector2{frame.x, frame.y}, Vector2{0, 0}, 0.0f, 1.0f};
+    app->hand_cursor = 0;
+    kovra_set_camera(app->camera);
+    kovra_set_cursor_flag(&app->hand_cursor);
+
+    const Color bg = app_colors.background;
+    plat::draw_rectangle_rec(frame, bg);
+    plat::begin_scissor_mode((int)frame.x, (int)frame.y, W, H);
+    plat::begin_mode_2d(app->camera);
+    plat::draw_rectangle(0, 0, W, H, bg);
+
+    // Backspace belongs to the history editor's text while it is typing.
+    bool back = plat::is_key_pressed(plat::KEY_BACK);
+    if (plat::is_key_pressed(plat::KEY_BACKSPACE) &&
+        !(app->session.screen == SCREEN_HISTORY && history_is_editing(app)))
+        back = true;
+    if (back) app_back_action(app);
+
+    const int cx = W / 2, cy = H / 2;
+    switch (app->session.screen) {
+    case SCREEN_HOME:
+        circle_layout(app, kovra_scale(48), kovra_scale(56) + 96);
+        circle_draw(app, cx, cy);
+        home_screen(app, cx, cy);
+        break;
+    case SCREEN_SESSION:
+        circle_layout(app, 0, 84);
+        circle_draw(app, cx, cy);
+        session_screen(app, cx, cy);
+        break;
+    case SCREEN_RESULTS:
+        results_screen(app, cx);
+        break;
+    case SCREEN_SETTINGS:
+        settings_screen(app);
+        break;
+    case SCREEN_LANGUAGE:
+        language_picker_screen(app);
+        break;
+    case SCREEN_TUTORIAL:
+        tutorial_screen(app);
+        break;
+    case SCREEN_HISTORY:
+        history_screen(app);
+        break;
+    default:
+        break;
+    }
+
+    app->session.tick++;
+    plat::end_mode_2d();
+    plat::end_scissor_mode();
+    update_screensaver(app);
+}

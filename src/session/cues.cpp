@@ -1,0 +1,73 @@
+// Sound cues for the breathing session. The decision is made from state
+// changes only (phase, direction, breath count), so a cue fires exactly once,
+// on the first frame of the change, and nothing replays after a pause.
+#include "session/cues.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "assets.h"
+#include "session/engine.h"
+
+Sound load_sound_asset(const char *name) {
+    Sound empty{};
+    if (!name) return empty;
+    char path[96];
+    std::snprintf(path, sizeof path, "assets/sounds/%s", name);
+    const AssetEntry *file = kovra_asset_find(path);
+    if (!file || !file->data || file->size == 0) return empty;
+    Wave wave = plat::load_wave_from_memory(kovra_asset_extension(path), file->data,
+                                            (int)file->size);
+    if (!wave.data) return empty;
+    Sound sound = plat::load_sound_from_wave(wave);
+    plat::unload_wave(wave);
+    return sound;
+}
+
+void play_cue(AppState *app, Sound sound, float factor) {
+    if (!app || !app->audio_ready || sound.frameCount == 0 || app->sound_volume <= 0) return;
+    float volume = factor * (float)app->sound_volume / 100.0f;
+    if (volume < 0.0f) volume = 0.0f;
+    if (volume > 1.0f) volume = 1.0f;
+    plat::stop_sound(sound);
+    plat::set_sound_volume(sound, volume);
+    plat::play_sound(sound);
+}
+
+void cue_snapshot(AppState *app) {
+    if (!app) return;
+    const BreathState &s = app->session;
+    app->cue_snapshot.screen = s.screen;
+    app->cue_snapshot.phase = s.phase;
+    app->cue_snapshot.direction = s.direction;
+    std::memcpy(app->cue_snapshot.counter, s.counter.c, 3);
+    app->cue_snapshot.counter[3] = '\0';
+}
+
+void cue_update(AppState *app) {
+    if (!app) return;
+    const BreathState &s = app->session;
+    const CueSnapshot &prev = app->cue_snapshot;
+    if (s.screen != SCREEN_SESSION || app->paused) {
+        cue_snapshot(app);
+        return;
+    }
+    bool phase_changed = prev.phase != s.phase;
+    bool counter_changed = std::memcmp(prev.counter, s.counter.c, 3) != 0;
+
+    if (s.phase == PHASE_BREATHE) {
+        if (prev.screen != SCREEN_SESSION || phase_changed || prev.direction != s.direction) {
+            int which = s.direction == 0 ? CUE_BREATH_IN : CUE_BREATH_OUT;
+            play_cue(app, app->cue_sounds[which], 1.0f);
+        }
+        // The bell marks the start of the last breath of the round.
+        if (counter_changed &&
+            counter3_parse(&s.counter) == counter3_parse(&s.max_breaths) - 1) {
+            play_cue(app, app->cue_sounds[CUE_BELL], 0.8f);
+        }
+    }
+    if (s.phase == PHASE_EXHALE && phase_changed && prev.phase == PHASE_INHALE_HOLD) {
+        play_cue(app, app->cue_sounds[CUE_BREATH_OUT], 1.0f);
+    }
+    cue_snapshot(app);
+}

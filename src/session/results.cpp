@@ -1,0 +1,121 @@
+// The results screen and the save/discard operations of a finished session.
+// A session is written at most once whatever mix of Save, back key and skip
+// the user produces, and Discard withdraws that one file again.
+#include "session/results.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/shell.h"
+#include "data/data.h"
+#include "kovra.h"
+#include "locale/locale.h"
+#include "session/engine.h"
+
+bool session_has_holds(AppState *app) {
+    if (!app) return false;
+    int holds[BREATH_MAX_ROUNDS];
+    return collect_hold_times(&app->session, holds) > 0;
+}
+
+bool session_save(AppState *app) {
+    if (!app) return false;
+    if (app->session_saved) return true;
+    int holds[BREATH_MAX_ROUNDS];
+    int n = collect_hold_times(&app->session, holds);
+    if (n <= 0) return false;
+    if (!data_save_session(holds, n, app->session_path, sizeof app->session_path)) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: session save failed");
+        return false;
+    }
+    app->session_saved = 1;
+    plat::trace_log(plat::LOG_INFO, "VELU: session saved successfully");
+    return true;
+}
+
+void session_discard(AppState *app) {
+    if (!app || !app->session_saved) return;
+    if (app->session_path[0] != '\0' && data_delete_session(app->session_path)) {
+        app->session_path[0] = '\0';
+        app->session_saved = 0;
+    }
+}
+
+ResultsSummary results_summarize(const int *holds, int count) {
+    ResultsSummary r{0, 0, 0};
+    if (!holds || count <= 0) return r;
+    long long sum = 0;
+    for (int i = 0; i < count; i++) {
+        r.best = std::max(r.best, holds[i]);
+        sum += holds[i];
+    }
+    r.count = count;
+    r.average = (int)(sum / count);
+    return r;
+}
+
+void results_screen(AppState *app, int cx) {
+    if (!app) return;
+    int holds[BREATH_MAX_ROUNDS];
+    int n = collect_hold_times(&app->session, holds);
+    if (n <= 0) {
+        app_init(app);
+        return;
+    }
+    const int W = g_frame_w, H = g_frame_h;
+    const KovraColors &col = app_colors;
+
+    int x = 0, w = 0;
+    kovra_content_column(std::max((int)(W * 0.96), kovra_scale(320)), kovra_side_margin(), &x, &w);
+
+    const char *title = locale_get("results_title");
+    int title_size = kovra_scale(32);
+    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(34),
+                    title_size, col.text);
+
+    ResultsSummary sum = results_summarize(holds, n);
+
+    int box_y = kovra_scale(78);
+    plat::draw_rectangle(x, box_y, w, kovra_scale(88), kovra_darken(col.background, 6));
+    Color rule = kovra_darken(col.background, 30);
+    plat::draw_line(x, box_y + kovra_scale(29), x + w, box_y + kovra_scale(29), rule);
+    plat::draw_line(x, box_y + kovra_scale(58), x + w, box_y + kovra_scale(58), rule);
+
+    int ts = kovra_scale(16);
+    int tx = x + kovra_scale(10);
+    char line[64];
+    locale_format(line, sizeof line, "results_rounds", n);
+    kovra_draw_text(line, tx, box_y + kovra_scale(10), ts, col.text);
+    locale_format(line, sizeof line, "results_best", sum.best);
+    kovra_draw_text(line, tx, box_y + kovra_scale(39), ts, col.text);
+    locale_format(line, sizeof line, "results_avg", sum.average);
+    // Narrow windows drop the word and keep the figure rather than overflow the box.
+    if (W < 420 && kovra_measure_text(line, ts) > w - kovra_scale(20))
+        std::snprintf(line, sizeof line, "%ds", sum.average);
+    kovra_draw_text(line, tx, box_y + kovra_scale(68), ts, col.text);
+
+    kovra_draw_text(locale_get("round_times_title"), x, kovra_scale(188), kovra_text_size(),
+                    kovra_darken(col.text, 20));
+
+    int y = kovra_scale(215);
+    int row_h = kovra_scale(32);
+    for (int i = 0; i < n; i++) {
+        plat::draw_rectangle(x, y - 1, w, row_h, kovra_darken(col.background, 4));
+        int row_top = y;
+        y += row_h;
+        plat::draw_line(x, y - 2, x + w, y - 2, kovra_darken(col.background, 26));
+        char label[48];
+        locale_format(label, sizeof label, "round_result_label", i + 1, holds[i]);
+        kovra_draw_text(label, tx, kovra_text_center_y(label, row_top, row_h, ts), ts, col.text);
+    }
+
+    int button_y = H - kovra_scale(40);
+    if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr)) {
+        session_discard(app);
+        app_init(app);
+        return;
+    }
+    if (kovra_pill_button(cx + w / 4, button_y, locale_get("save_results_button"), nullptr)) {
+        if (session_save(app)) app_init(app);
+    }
+}

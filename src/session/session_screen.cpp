@@ -1,0 +1,240 @@
+// The session screen, drawn over the circle the shell has already laid out.
+// While the leave dialog is open the session stands still; while paused the
+// engine and the cues stand still but the controls (BREATH included) work.
+#include "session/session_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/metrics.h"
+#include "app/shell.h"
+#include "kovra.h"
+#include "locale/locale.h"
+#include "session/cues.h"
+#include "session/engine.h"
+#include "session/results.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+constexpr int VOLUME_SLIDER_ID = 500;
+
+void close_dialog(AppState *app) {
+    app->dialog_open = 0;
+    app->dialog_kind = 0;
+}
+
+Texture2D speaker_texture(const AppState *app) {
+    int v = app->sound_volume;
+    if (v <= 0) return app->icons[ICON_SOUND0];
+    if (v <= 25) return app->icons[ICON_SOUND1];
+    if (v <= 75) return app->icons[ICON_SOUND2];
+    return app->icons[ICON_SOUND3];
+}
+
+void draw_hold_rings(const AppState *app, int cx, int cy) {
+    const BreathState &s = app->session;
+    int t = counter3_parse(&s.counter) * 60 + s.frame_count;
+    int minutes = t / 3600;
+    float angle = (float)(t % 3600) * 360.0f / 3600.0f;
+    int thickness = std::max(kovra_scale(5), 3);
+    int half = thickness / 2;
+    int spacing = kovra_scale(18);
+    int r = s.radius + kovra_scale(12);
+    int limit = std::max(s.radius / 2, kovra_scale(16));
+    Vector2 centre{(float)cx, (float)cy};
+    Color c = app_colors.text;
+    for (int i = 0; i <= minutes && r > limit; i++) {
+        float inner = (float)(r - half), outer = (float)(r + half);
+        if (i < minutes)
+            plat::draw_ring(centre, inner, outer, -90.0f, 270.0f, 96, c);
+        else if (angle > 0.0f)
+            plat::draw_ring(centre, inner, outer, -90.0f, angle - 90.0f, 96, c);
+        r -= spacing;
+    }
+}
+
+// The volume panel under the speaker button; writes the settings on every change.
+void volume_panel(AppState *app) {
+    const int W = g_frame_w;
+    int x = W - kovra_scale(56);
+    int y = kovra_scale(12) + kovra_scale(24) + 2 * kovra_scale(10);
+    int w = kovra_scale(44);
+    int h = kovra_scale(200);
+    if (plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT)) {
+        Vector2 m = kovra_mouse_position();
+        if (m.x < x || m.x > x + w || m.y < y || m.y > y + h) app->volume_panel_open = 0;
+    }
+    Color button = app_colors.button;
+    plat::draw_rectangle(x, y, w, h, button);
+    kovra_draw_bevel(x, y, w, h, kovra_lighten(button, 40), kovra_darken(button, 40));
+    if (kovra_vslider(VOLUME_SLIDER_ID, x + w / 2, y + kovra_scale(10), h - kovra_scale(20), 0,
+                      100, &app->sound_volume)) {
+        app->settings_dirty = 1;
+        cue_update(app);
+        // The writer puts the user's own pause, not the countdown, into the file.
+        settings_save(app);
+    }
+}
+
+// Returns 1 when the dialog ended the session (app_init ran).
+int leave_dialog(AppState *app) {
+    if (session_has_holds(app)) {
+        int r = kovra_dialog3(locale_get("exit_session_title"),
+                              locale_get("save_completed_rounds_message"),
+                              locale_get("cancel_button"), locale_get("save_button"),
+                              locale_get("discard_button"));
+        if (r == 1) close_dialog(app);
+        if (r == 2) {
+            session_save(app);  // a failure is logged there; the session is left anyway
+            close_dialog(app);
+            app_init(app);
+            return 1;
+        }
+        if (r == 3) {
+            close_dialog(app);
+            app_init(app);
+            return 1;
+        }
+        return 0;
+    }
+    int r = kovra_dialog(locale_get("exit_session_title"), locale_get("all_progress_lost_message"),
+                         locale_get("cancel_button"), locale_get("exit_button"));
+    if (r == 1) close_dialog(app);
+    if (r == 2) {
+        close_dialog(app);
+        app_init(app);
+        return 1;
+    }
+    return 0;
+}
+
+// Restart, pause and skip along the bottom; returns the row's top edge.
+int advanced_controls(AppState *app, int cx) {
+    const int W = g_frame_w, H = g_frame_h;
+    int K = kovra_scale(24), L = kovra_scale(10);
+    int m = std::min(W, H);
+    int a = std::max(W - kovra_scale(48), kovra_scale(120));
+    int j = (a - 2 * kovra_scale(12)) / 3;
+    int f = m > 5 ? std::min(j, m / 6) : j;
+    if (f < K + 2 * L) {
+        L = f / 4;
+        K = f - 2 * (f / 4);
+    }
+    L = std::max(L, kovra_scale(6));
+    K = std::max(K, kovra_scale(16));
+    int N = K + 2 * L;
+    int O = std::max(N / 4, kovra_scale(8));
+    int y = H - kovra_scale(6) - N;
+    int mid = cx - N / 2;
+
+    if (kovra_icon_button_sized(mid - N - O, y, K, L, app->icons[ICON_BACKWARD], 5))
+        session_restart(app);
+    Texture2D pause_icon = app->paused ? app->icons[ICON_PLAY] : app->icons[ICON_PAUSE];
+    if (kovra_icon_button_sized(mid, y, K, L, pause_icon, app->paused ? 7 : 8))
+        app->paused = !app->paused;
+    if (kovra_icon_button_sized(mid + N + O, y, K, L, app->icons[ICON_FORWARD], 6) &&
+        app->session.phase >= PHASE_PAUSE && app->session.phase <= PHASE_EXHALE)
+        session_skip(app);
+    return y;
+}
+
+void countdown_line(const AppState *app, int cx, int cy) {
+    const BreathState &s = app->session;
+    int seconds = s.round == 0 ? 3 : s.pause_seconds;
+    if (seconds <= 0) return;
+    int size = kovra_scale(16);
+    char line[32];
+    // Measured with a two-digit number so the left edge stays put as it counts.
+    locale_format(line, sizeof line, "starting_in", 30);
+    int w = kovra_measure_text(line, size);
+    locale_format(line, sizeof line, "starting_in", std::max(1, seconds - s.frame_count / 60));
+    int y = std::max(cy - (int)(s.max_radius * 0.72) - kovra_scale(40), kovra_scale(20));
+    kovra_draw_text(line, cx - w / 2, y, size, app_colors.text);
+}
+
+bool breath_key_pressed() {
+    return plat::is_key_pressed(plat::KEY_SPACE) || plat::is_key_pressed(plat::KEY_ENTER) ||
+           plat::is_key_pressed(plat::KEY_KP_ENTER);
+}
+
+}  // namespace
+
+void circle_centre_text(const BreathState *s, char out[4]) {
+    if (s->phase == PHASE_INHALE_HOLD) {
+        int n = counter3_parse(&s->counter);
+        Counter3 c;
+        counter3_format(&c, (s->radius < s->max_radius || n > 14) ? 0 : 15 - n);
+        std::memcpy(out, c.c, 4);
+    } else if (s->phase == PHASE_EXHALE) {
+        std::memcpy(out, "000", 4);
+    } else {
+        std::memcpy(out, s->counter.c, 3);
+        out[3] = '\0';
+    }
+}
+
+void circle_draw(AppState *app, int cx, int cy) {
+    if (!app) return;
+    const BreathState &s = app->session;
+    if (s.phase == PHASE_EXHALE_HOLD && app->hold_display_mode == 0) {
+        draw_hold_rings(app, cx, cy);
+    } else {
+        plat::draw_circle(cx, cy, (float)s.radius, app_colors.circle);
+        plat::draw_circle_lines(cx, cy, (float)s.radius, app_colors.text);
+    }
+    char centre[4];
+    circle_centre_text(&s, centre);
+    kovra_draw_text_centered(centre, cx, cy, kovra_scale(16), app_colors.text);
+}
+
+void session_screen(AppState *app, int cx, int cy) {
+    if (!app) return;
+    const int W = g_frame_w, H = g_frame_h;
+    int edge = kovra_scale(24), inset = kovra_scale(10);
+
+    if (kovra_icon_button_sized(kovra_scale(12), kovra_scale(12), edge, inset,
+                                app->icons[ICON_RETURN], 4)) {
+        if (app->paused) {
+            app_init(app);  // a paused session is dropped without a question
+            return;
+        }
+        app->dialog_open = 1;
+        app->dialog_kind = DIALOG_LEAVE_SESSION;
+    }
+
+    if (kovra_icon_button_sized(W - kovra_scale(56), kovra_scale(12), edge, inset,
+                                speaker_texture(app), 19))
+        app->volume_panel_open = !app->volume_panel_open;
+    if (app->volume_panel_open) volume_panel(app);
+
+    // The open leave dialog freezes the session: nothing below runs.
+    if (app->dialog_open && app->dialog_kind == DIALOG_LEAVE_SESSION) {
+        leave_dialog(app);
+        return;
+    }
+
+    int lowest_breath_top = H - kovra_scale(44);
+    if (app->advanced_session_controls) {
+        int row_y = advanced_controls(app, cx);
+        if (app->session.screen != SCREEN_SESSION) return;  // skip ended the session
+        lowest_breath_top = row_y - kovra_scale(44);
+    }
+
+    if (app->session.phase == PHASE_PAUSE) countdown_line(app, cx, cy);
+
+    if (!app->paused) {
+        breath_step(&app->session);
+        cue_update(app);
+    }
+
+    if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {
+        int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) +
+                               kovra_scale(24),
+                           lowest_breath_top);
+        int clicked = kovra_pill_button(cx, top, locale_get("breath_button"));
+        // Space and Enter end the hold too, for a user breathing with eyes closed.
+        if (clicked || breath_key_pressed()) breath_end_hold(app);
+    }
+}

@@ -1,0 +1,13 @@
+// The breathing circle and the session screen: the circle with its hold rings
+// and centre number, the back and speaker buttons, the volume panel, the leave
+// dialog, the advanced controls, the countdown line and the BREATH button.
+#pragma once
+
+#include "app/app_state.h"
+
+// Draws the session's circle (or the hold rings) and its centre number at (cx, cy).
+void circle_draw(AppState *app, int cx, int cy);
+// One frame of the session screen; steps the engine and the cues.
+void session_screen(AppState *app, int cx, int cy);
+// The three digits circle_draw shows in the centre for the session's state.
+void circle_centre_text(const BreathState *s, char out[4]);
