@@ -1,0 +1,293 @@
+// The history's day editor: every session of one day with its rounds, each
+// with edit and delete buttons; the inline field where a time or a hold is
+// typed; the numeric keypad for touch screens; and the delete confirmation.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "history/history.h"
+#include "history/history_screen.h"
+#include "history/history_screen_internal.h"
+#include "kovra.h"
+#include "locale/locale.h"
+
+namespace {
+
+int S(int v) { return kovra_scale(v); }
+
+// The edit the list was last scrolled to, so it jumps once per new target.
+struct EditTarget {
+    int kind = HISTORY_EDIT_NONE;
+    int round = -1;
+    std::string path;
+} g_remembered;
+
+const char *const kKeypadLabels[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "DEL", "0", "OK"};
+
+// Ends the clip and reports that the frame stops here.
+bool stop_frame() {
+    plat::end_scissor_mode();
+    return false;
+}
+
+}  // namespace
+
+int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D icon, int fallback) {
+    int x = right_x - (slot + 1) * (S(16) + S(4) + 2 * S(4));
+    int y = row_y + (row_h - S(16) - 2 * S(4)) / 2;
+    return kovra_icon_button_sized(x, y, S(16), S(4), icon, fallback);
+}
+
+int history_keypad_height() {
+    return 4 * S(48) + 3 * S(6) + 2 * S(10);
+}
+
+void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list,
+                                   int max_scroll, int view_h, int row_h) {
+    HistoryState &h = app->history;
+    if (!h.edit_active) {
+        g_remembered = EditTarget{};
+        return;
+    }
+    if (h.level != HISTORY_LEVEL_EDIT) return;
+    int index = -1, row = 1;
+    for (const HistoryEntry &e : list) {
+        if (!history_same_day(app, e)) continue;
+        bool same = strcmp(e.path, h.edit_path) == 0;
+        if (same && h.edit_kind == HISTORY_EDIT_TIME) {
+            index = row;
+            break;
+        }
+        if (same && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round >= 0 &&
+            h.edit_round < e.hold_count) {
+            index = row + h.edit_round + 1;
+            break;
+        }
+        row += 1 + e.hold_count;
+    }
+    bool same_target = g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round &&
+                       g_remembered.path == h.edit_path;
+    if (max_scroll <= 0 || view_h <= 0 || index < 0 || same_target) return;
+    g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path};
+    const int m = S(10);
+    const int top = S(12) + index * row_h;
+    if (top - m < h.scroll_offset)
+        h.scroll_offset = top - m;
+    else if (h.scroll_offset + view_h < top + row_h + m)
+        h.scroll_offset = top + row_h + m - view_h;
+    if (h.scroll_offset < 0) h.scroll_offset = 0;
+    if (h.scroll_offset > max_scroll) h.scroll_offset = max_scroll;
+}
+
+void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, int w, int h,
+                        int s) {
+    HistoryState &hs = app->history;
+    if (!hs.edit_active) return;
+    const int box_y = y + S(3), box_h = h - S(6);
+    const int text_x = x + S(8);
+    const int text_y = kovra_text_center_y(hs.edit_text, y, h, s);
+    history_clamp_cursor(app);
+
+    if (plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT)) {
+        Vector2 m = kovra_mouse_position();
+        if (m.x >= (float)x && m.x <= (float)(x + w) && m.y >= (float)box_y &&
+            m.y <= (float)(box_y + box_h)) {
+            int len = (int)strlen(hs.edit_text);
+            if (m.x <= (float)text_x) {
+                hs.edit_cursor = 0;
+            } else {
+                hs.edit_cursor = len;
+                char prefix[16];
+                for (int p = 0; p < len; p++) {
+                    snprintf(prefix, sizeof prefix, "%.*s", p, hs.edit_text);
+                    int wp = kovra_measure_text(prefix, s);
+                    snprintf(prefix, sizeof prefix, "%.*s", p + 1, hs.edit_text);
+                    int wp1 = kovra_measure_text(prefix, s);
+                    if (m.x < (float)(text_x + (wp + wp1) / 2)) {
+                        hs.edit_cursor = p;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (plat::is_key_pressed(plat::KEY_ESCAPE)) {
+        history_close_edit(app);
+        return;
+    }
+    if (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER)) {
+        history_commit_edit(app, entry);
+    } else {
+        int len = (int)strlen(hs.edit_text);
+        if (plat::is_key_pressed(plat::KEY_LEFT)) hs.edit_cursor--;
+        if (plat::is_key_pressed(plat::KEY_RIGHT)) hs.edit_cursor++;
+        if (plat::is_key_pressed(plat::KEY_HOME)) hs.edit_cursor = 0;
+        if (plat::is_key_pressed(plat::KEY_END)) hs.edit_cursor = len;
+        history_clamp_cursor(app);
+        if (plat::is_key_pressed(plat::KEY_BACKSPACE)) history_backspace(app);
+        if (plat::is_key_pressed(plat::KEY_DELETE)) history_delete_forward(app);
+        bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
+        for (int ch = plat::get_char_pressed(); ch != 0; ch = plat::get_char_pressed()) {
+            if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':'))
+                history_insert_char(app, (char)ch);
+        }
+        history_clamp_cursor(app);
+    }
+    if (!hs.edit_active) return;
+
+    bool valid = hs.edit_kind == HISTORY_EDIT_TIME ? history_parse_time(hs.edit_text, nullptr, nullptr)
+                                                   : history_parse_hold(hs.edit_text, nullptr);
+    KovraColors c = kovra_colors();
+    plat::draw_rectangle(x, box_y, w, box_h, kovra_darken(c.background, 10));
+    if (valid)
+        kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button_hover, 35),
+                         kovra_darken(c.button_hover, 30));
+    else
+        kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button, 16), kovra_darken(c.button, 34));
+    kovra_draw_text(hs.edit_text, text_x, text_y, s, c.text);
+    if (((app->session.tick / 24) & 1) == 0) {
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "%.*s", hs.edit_cursor, hs.edit_text);
+        int cx = text_x + kovra_measure_text(prefix, s) + S(1);
+        plat::draw_line(cx, text_y, cx, text_y + s, c.text);
+    }
+}
+
+bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x,
+                        int col_w, int y, int row_h) {
+    HistoryState &h = app->history;
+    KovraColors c = kovra_colors();
+    const int s = S(16);
+    const int button = S(16) + 2 * S(4);
+    char label[96];
+
+    // Day header with the way back to the tree.
+    if (kovra_icon_button_sized(col_x, y + (row_h - button) / 2, S(16), S(4),
+                                app->icons[ICON_RETURN], 4)) {
+        history_close_edit(app);
+        h.scroll_offset = 0;
+        h.level = HISTORY_LEVEL_DAY;
+        return stop_frame();
+    }
+    locale_format(label, sizeof label, "history_day_label", h.selected_day);
+    kovra_draw_text(label, col_x + button + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
+    y += row_h;
+
+    const int right = col_x + col_w;
+    const int field_w = col_w - S(76);
+    // Draws the open field and its save button; false when the frame stops.
+    auto field_and_save = [&](const HistoryEntry &e, int fx, int fw) -> bool {
+        history_edit_field(app, &e, fx, y, fw, row_h, s);
+        if (!h.edit_active) {
+            h.scroll_offset = 0;
+            return false;
+        }
+        if (history_row_button(right, y, row_h, 1, app->icons[ICON_SAVE], 18) &&
+            history_commit_edit(app, &e)) {
+            h.scroll_offset = 0;
+            return false;
+        }
+        return true;
+    };
+
+    for (const HistoryEntry &e : list) {
+        if (!history_same_day(app, e)) continue;
+        plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 6));
+        kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 28), kovra_darken(c.button, 20));
+        bool same = strcmp(h.edit_path, e.path) == 0;
+        if (h.edit_active && h.edit_kind == HISTORY_EDIT_TIME && h.edit_round == -1 && same) {
+            if (!field_and_save(e, col_x + S(2), field_w)) return stop_frame();
+        } else {
+            snprintf(label, sizeof label, "%02d:%02d", e.hour, e.minute);
+            kovra_draw_text(label, col_x + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
+            if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
+                history_open_time_edit(app, &e);
+        }
+        if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
+            history_request_delete(app, &e, HISTORY_DELETE_SESSION, -1);
+            return stop_frame();
+        }
+        for (int i = 0; i < e.hold_count; i++) {
+            y += row_h;
+            plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 4));
+            kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 24), kovra_darken(c.button, 18));
+            bool editing = h.edit_active && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round == i &&
+                           strcmp(h.edit_path, e.path) == 0;
+            if (editing) {
+                if (!field_and_save(e, col_x + S(14), field_w - S(12))) return stop_frame();
+            } else {
+                history_format_round_label(&e, i, label);
+                kovra_draw_text(label, col_x + S(22), kovra_text_center_y(label, y, row_h, s), s, c.text);
+                if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
+                    history_open_round_edit(app, &e, i);
+            }
+            if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
+                history_request_delete(app, &e, HISTORY_DELETE_ROUND, i);
+                return stop_frame();
+            }
+        }
+        y += row_h;
+    }
+    return true;
+}
+
+void history_keypad(AppState *app, const HistoryEntry *entry) {
+    const int W = g_frame_w, H = g_frame_h;
+    const int kh = history_keypad_height();
+    const int top = H - kh;
+    KovraColors c = kovra_colors();
+    plat::draw_rectangle(0, top, W, kh, kovra_darken(c.background, 10));
+    plat::draw_line(0, top, W, top, kovra_darken(c.background, 42));
+    const int margin = kovra_side_margin();
+    const int gap = S(6), key_h = S(48);
+    const int key_w = (W - 2 * margin - 2 * gap) / 3;
+    const int s = S(16);
+    Vector2 m = kovra_mouse_position();
+    for (int k = 0; k < 12; k++) {
+        int x = margin + (k % 3) * (key_w + gap);
+        int y = top + S(10) + (k / 3) * (key_h + gap);
+        Rectangle r{(float)x, (float)y, (float)key_w, (float)key_h};
+        bool pressed = false;
+        if (plat::check_collision_point_rec(m, r)) {
+            plat::draw_rectangle(x, y, key_w, key_h, c.button_hover);
+            kovra_draw_bevel(x, y, key_w, key_h, kovra_darken(c.button_hover, 40),
+                             kovra_lighten(c.button_hover, 40));
+            app->hand_cursor = 1;
+            if (plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT))
+                kovra_draw_bevel(x, y, key_w, key_h, kovra_lighten(c.button_hover, 40),
+                                 kovra_darken(c.button_hover, 40));
+            pressed = plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
+        } else {
+            plat::draw_rectangle(x, y, key_w, key_h, c.button);
+            kovra_draw_bevel(x, y, key_w, key_h, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
+        }
+        const char *label = kKeypadLabels[k];
+        int lw = kovra_measure_text(label, s);
+        kovra_draw_text(label, x + (key_w - lw) / 2, kovra_text_center_y(label, y, key_h, s), s, c.text);
+        if (!pressed) continue;
+        if (strcmp(label, "DEL") == 0) {
+            history_backspace(app);
+        } else if (strcmp(label, "OK") == 0) {
+            if (history_commit_edit(app, entry)) app->history.scroll_offset = 0;
+        } else {
+            history_insert_char(app, label[0]);
+        }
+    }
+}
+
+void history_delete_dialog(AppState *app) {
+    HistoryState &h = app->history;
+    if (app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE) {
+        const char *msg = h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message"
+                                                                : "delete_session_message";
+        int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg),
+                             locale_get("cancel_button"), locale_get("delete_button"));
+        if (r == 1)
+            history_clear_delete(app);
+        else if (r == 2)
+            history_confirm_delete(app);
+    } else if (h.delete_kind != HISTORY_DELETE_NONE) {
+        history_clear_delete(app);
+    }
+}

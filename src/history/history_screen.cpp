@@ -1,0 +1,284 @@
+// The history screen's frame: the tree of years, months, days, sessions and
+// rounds drawn from the kept session list, with wheel and scroll-bar scrolling.
+// Rows react only inside the list's viewport, so a row scrolled under the
+// header or below the list cannot be clicked by accident.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "history/history.h"
+#include "history/history_screen.h"
+#include "history/history_screen_internal.h"
+#include "kovra.h"
+#include "locale/locale.h"
+
+namespace {
+
+int S(int v) { return kovra_scale(v); }
+
+// Counts the rows the tree shows for the current selection.
+int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int open_index) {
+    const HistoryState &h = app->history;
+    int rows = 0;
+    bool has_year = false, has_month = false, has_day = false;
+    for (size_t i = 0; i < list.size(); i++) {
+        const HistoryEntry &e = list[i];
+        if (i == 0 || e.year != list[i - 1].year) rows++;
+        has_year |= e.year == h.selected_year;
+        has_month |= e.year == h.selected_year && e.month == h.selected_month;
+        has_day |= e.year == h.selected_year && e.month == h.selected_month &&
+                   e.day == h.selected_day;
+    }
+    if (h.level < 1 || !has_year) return rows;
+    for (size_t i = 0; i < list.size(); i++) {
+        const HistoryEntry &e = list[i];
+        if (e.year != h.selected_year) continue;
+        if (i == 0 || list[i - 1].year != e.year || list[i - 1].month != e.month) rows++;
+    }
+    if (h.level < 2 || !has_month) return rows;
+    for (size_t i = 0; i < list.size(); i++) {
+        const HistoryEntry &e = list[i];
+        if (e.year != h.selected_year || e.month != h.selected_month) continue;
+        if (i == 0 || list[i - 1].year != e.year || list[i - 1].month != e.month ||
+            list[i - 1].day != e.day)
+            rows++;
+    }
+    if (h.level < 3 || !has_day) return rows;
+    if (h.level >= 4) {
+        int editor = 1;
+        for (const HistoryEntry &e : list)
+            if (history_same_day(app, e)) editor += 1 + e.hold_count;
+        return editor;
+    }
+    for (const HistoryEntry &e : list)
+        if (history_same_day(app, e)) rows++;
+    if (open_index >= 0) rows += list[(size_t)open_index].hold_count;
+    return rows;
+}
+
+void close_edit_and_scroll(AppState *app) {
+    history_close_edit(app);
+    app->history.scroll_offset = 0;
+}
+
+}  // namespace
+
+// ---- Shared with the day editor ----
+
+bool history_same_day(const AppState *app, const HistoryEntry &e) {
+    const HistoryState &h = app->history;
+    return e.year == h.selected_year && e.month == h.selected_month && e.day == h.selected_day;
+}
+
+void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
+    snprintf(buf, size, "velu-%02d%02d%02d", e.hour % 100, e.minute % 100, e.second % 100);
+}
+
+// ---- Rows and labels ----
+
+int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected,
+                int indent) {
+    Vector2 m = kovra_mouse_position();
+    int mx = (int)m.x, my = (int)m.y;
+    bool hovered = mx > x && mx < x + w && my > y && my < y + h;
+    KovraColors c = kovra_colors();
+    Color fill, tl, br;
+    if (!hovered) {
+        fill = selected ? c.button : kovra_darken(c.background, 6);
+        tl = kovra_lighten(c.button, 28);
+        br = kovra_darken(c.button, 20);
+    } else {
+        fill = selected ? c.button_hover : kovra_darken(c.button_hover, 6);
+        if (plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT)) {
+            tl = kovra_lighten(c.button_hover, 40);
+            br = kovra_darken(c.button_hover, 40);
+        } else {
+            tl = kovra_darken(c.button_hover, 40);
+            br = kovra_lighten(c.button_hover, 40);
+        }
+    }
+    plat::draw_rectangle(x, y, w, h, fill);
+    kovra_draw_bevel(x, y, w, h, tl, br);
+    if (hovered && app) app->hand_cursor = 1;
+    int s = S(16);
+    kovra_draw_text(label, x + S(indent), kovra_text_center_y(label, y, h, s), s, c.text);
+    return hovered && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
+}
+
+void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size) {
+    if (!buf || size == 0 || !entry) return;
+    locale_format(buf, size, "history_session_label", entry->hour, entry->minute,
+                  entry->average_hold);
+}
+
+void history_format_round_label(const HistoryEntry *entry, int round, char *buf) {
+    if (!buf || !entry) return;
+    int hold = round >= 0 && round < HISTORY_MAX_HOLDS ? entry->holds[round] : 0;
+    locale_format(buf, 96, "history_round_label", round + 1, hold);
+}
+
+// ---- The frame ----
+
+void history_screen(AppState *app) {
+    if (!app) return;
+    HistoryState &h = app->history;
+    const int W = g_frame_w, H = g_frame_h;
+    const int header_h = kovra_header_height();
+    const int keypad_h = h.edit_active && app->on_screen_keyboard ? history_keypad_height() : 0;
+    const int view_h = H - header_h - S(56) - keypad_h;
+    const int row_h = S(32);
+    const int gap_bar = S(8), gap_side = S(6);
+
+    history_refresh();
+    const std::vector<HistoryEntry> &list = history_entries();
+    if (!list.empty()) history_check_selection(app);
+    const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
+
+    int open_index = -1;
+    if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0]) {
+        char key[16];
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!history_same_day(app, list[i])) continue;
+            history_session_key(list[i], key, sizeof key);
+            if (strcmp(key, h.selected_session) == 0) {
+                open_index = (int)i;
+                break;
+            }
+        }
+    }
+    int rows = count_rows(app, list, open_index);
+    int content_h = S(12) + rows * row_h + S(12);
+    int max_scroll = list.empty() ? 0 : std::max(0, content_h - view_h);
+
+    float wheel = plat::get_mouse_wheel_move();
+    h.scroll_offset -= (int)(wheel * 24);
+    h.scroll_offset = std::clamp(h.scroll_offset, 0, max_scroll);
+
+    history_scroll_edit_into_view(app, list, max_scroll, view_h, row_h);
+
+    int col_req = std::max((int)((float)W * 0.96f), S(320));
+    int col_x = 0, col_w = 0;
+    kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
+    if (max_scroll > 0 && col_w > gap_bar + S(120) + gap_side) col_w -= gap_bar + gap_side;
+
+    if (kovra_header(locale_get("history_title"), 1)) {
+        close_edit_and_scroll(app);
+        app->session.screen = SCREEN_HOME;
+    }
+
+    const Camera2D cam = app->camera;
+    const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
+    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)header_h * zoom),
+                             (int)((float)W * zoom), (int)((float)view_h * zoom));
+    // Rows outside the viewport are clipped away; they must not react either.
+    Vector2 mouse = kovra_mouse_position();
+    bool outside = mouse.y < (float)header_h || mouse.y >= (float)(header_h + view_h);
+    HistoryMouseBlock block(outside);
+
+    KovraColors c = kovra_colors();
+    int y = S(12) + header_h - h.scroll_offset;
+    bool drawn_all = true;
+    bool day_has_entries = std::any_of(list.begin(), list.end(),
+                                       [&](const HistoryEntry &e) { return history_same_day(app, e); });
+    if (list.empty()) {
+        RichTextSpec spec{};
+        spec.text = locale_get("history_empty");
+        spec.width = col_w;
+        spec.size = S(16);
+        spec.line_gap = S(22);
+        spec.color = c.text;
+        kovra_rich_text_draw(spec, col_x, &y);
+    } else if (h.level == HISTORY_LEVEL_EDIT && day_has_entries) {
+        drawn_all = history_day_editor(app, list, col_x, col_w, y, row_h);
+    } else {
+        int last_year = -1, last_month = -1, last_day = -1;
+        char label[96];
+        for (size_t i = 0; i < list.size(); i++) {
+            const HistoryEntry &e = list[i];
+            if (e.year != last_year) {
+                snprintf(label, sizeof label, "%04d", e.year);
+                if (history_row(app, col_x, y, col_w, row_h, label,
+                                e.year == h.selected_year && h.level > 0, 10)) {
+                    h.selected_year = e.year;
+                    h.selected_month = h.selected_day = 0;
+                    h.selected_session[0] = '\0';
+                    h.level = HISTORY_LEVEL_YEAR;
+                    h.scroll_offset = 0;
+                }
+                y += row_h;
+                last_year = e.year;
+                last_month = last_day = -1;
+            }
+            if (h.level <= 0 || e.year != h.selected_year) continue;
+            if (e.month != last_month) {
+                locale_format(label, sizeof label, "history_month_label", e.month);
+                if (history_row(app, col_x, y, col_w, row_h, label,
+                                h.level != 1 && e.month == h.selected_month, 22)) {
+                    h.selected_month = e.month;
+                    h.selected_day = 0;
+                    h.selected_session[0] = '\0';
+                    h.level = HISTORY_LEVEL_MONTH;
+                    h.scroll_offset = 0;
+                }
+                y += row_h;
+                last_month = e.month;
+                last_day = -1;
+            }
+            if (h.level <= 1 || e.month != h.selected_month) continue;
+            if (e.day != last_day) {
+                const int button = S(16) + 2 * S(4);
+                locale_format(label, sizeof label, "history_day_label", e.day);
+                if (history_row(app, col_x, y, col_w - button - S(8), row_h, label,
+                                h.level != 2 && e.day == h.selected_day, 34)) {
+                    h.selected_session[0] = '\0';
+                    h.level = HISTORY_LEVEL_DAY;
+                    h.selected_day = e.day;
+                    h.scroll_offset = 0;
+                } else if (kovra_icon_button_sized(col_x + col_w - button - S(4),
+                                                   y + (row_h - button) / 2, S(16), S(4),
+                                                   app->icons[ICON_PENCIL], 17)) {
+                    h.selected_session[0] = '\0';
+                    h.level = HISTORY_LEVEL_EDIT;
+                    h.selected_day = e.day;
+                    h.scroll_offset = 0;
+                }
+                y += row_h;
+                last_day = e.day;
+            }
+            if (h.level <= 2 || e.day != h.selected_day) continue;
+            // A session row; its rounds follow when it is the open one.
+            char key[16];
+            history_session_key(e, key, sizeof key);
+            history_format_session_label(&e, label, sizeof label);
+            if (W <= 419 && col_w - S(56) < kovra_measure_text(label, S(16)))
+                snprintf(label, sizeof label, "%02d:%02d  %ds", e.hour, e.minute, e.average_hold);
+            if (history_row(app, col_x, y, col_w, row_h, label,
+                            strcmp(key, h.selected_session) == 0, 46)) {
+                snprintf(h.selected_session, sizeof h.selected_session, "%s", key);
+                h.level = HISTORY_LEVEL_DAY;
+                open_index = (int)i;
+            }
+            y += row_h;
+            if ((int)i == open_index) {
+                for (int r = 0; r < e.hold_count; r++) {
+                    history_format_round_label(&e, r, label);
+                    history_row(app, col_x, y, col_w, row_h, label, 0, 10);
+                    y += row_h;
+                }
+            }
+        }
+    }
+    if (!drawn_all) return;  // the editor ended the clip and the frame
+    block.release();
+    plat::end_scissor_mode();
+
+    if (max_scroll > 0) {
+        kovra_scrollbar((int)((float)(col_x + col_w + gap_side) * zoom + cam.offset.x),
+                        (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
+                        (int)((float)content_h * zoom), &h.scroll_offset, max_scroll);
+    }
+    edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
+    if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
+    history_delete_dialog(app);
+}
