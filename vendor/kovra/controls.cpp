@@ -1,0 +1,420 @@
+// The toolkit's single controls. They all follow one shape: geometry, the one
+// shared hover/press test (kovra_pointer), input, drawing, result. Buttons act
+// on release, check boxes, switches and sliders on press.
+//
+// Sections: lasting state; shared behaviour and painting; the button family;
+// check box and switch; sliders; scroll bar.
+#include <cmath>
+#include <cstdio>
+
+#include "kovra_widgets_internal.h"
+
+// ---- lasting state ----------------------------------------------------------
+
+void kovra_widgets_reset()
+{
+    KovraState &s = kovra_state();
+    s.active_slider = 0;
+    s.scroll_dragging = 0;
+    s.scroll_start_y = 0;
+    s.scroll_start_value = 0;
+    kovra_dropdown_forget_all();
+}
+
+int kovra_active_slider() { return kovra_state().active_slider; }
+
+// ---- shared behaviour and painting ------------------------------------------
+
+KovraPointer kovra_pointer(Rectangle area, int rule, bool honour_lists)
+{
+    Vector2 mouse = kovra_mouse_position();
+    bool hovered;
+    if (rule == KOVRA_HOVER_STRICT) {
+        int mx = (int)mouse.x;
+        int my = (int)mouse.y;
+        int x = (int)area.x;
+        int y = (int)area.y;
+        hovered = x < mx && mx < x + (int)area.width && y < my && my < y + (int)area.height;
+    } else {
+        hovered = plat::check_collision_point_rec(mouse, area);
+    }
+    KovraPointer p{};
+    p.hovered = hovered;
+    p.down = plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT);
+    if (!hovered) return p;
+    kovra_request_hand_cursor();
+    bool blocked = honour_lists && kovra_over_open_dropdown(mouse);
+    p.pressed = !blocked && plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT);
+    p.released = !blocked && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
+    return p;
+}
+
+void kovra_draw_raised(int x, int y, int w, int h, Color fill)
+{
+    kovra_draw_bevel(x, y, w, h, kovra_lighten(fill, 40), kovra_darken(fill, 40));
+}
+
+static void draw_sunken(int x, int y, int w, int h, Color fill)
+{
+    kovra_draw_bevel(x, y, w, h, kovra_darken(fill, 40), kovra_lighten(fill, 40));
+}
+
+void kovra_draw_inset(int x, int y, int w, int h, int k1, int k2)
+{
+    Color bg = kovra_colors().background;
+    kovra_draw_bevel(x, y, w, h, kovra_darken(bg, k1), kovra_lighten(bg, k2));
+}
+
+KovraFace kovra_face_model(int idle_shade)
+{
+    KovraColors c = kovra_colors();
+    return KovraFace{c.button, c.button_hover, idle_shade, true, true};
+}
+
+KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists,
+                              const KovraFace &face)
+{
+    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule,
+                                   honour_lists);
+    if (p.hovered) {
+        plat::draw_rectangle(x, y, w, h, face.hover);
+        if (face.hover_sunken)
+            draw_sunken(x, y, w, h, face.hover);
+        else
+            kovra_draw_raised(x, y, w, h, face.hover);
+        // A pressed button looks raised, a merely hovered one sunken.
+        if (face.pressed_raised && p.down) kovra_draw_raised(x, y, w, h, face.hover);
+    } else {
+        plat::draw_rectangle(x, y, w, h, face.idle);
+        kovra_draw_bevel(x, y, w, h, kovra_lighten(face.idle, 40),
+                         kovra_darken(face.idle, face.idle_shade));
+    }
+    return KovraClick{p.released ? 1 : 0, p.hovered ? 1 : 0};
+}
+
+static void set_out(int *out, int value)
+{
+    if (out) *out = value;
+}
+
+// ---- the button family --------------------------------------------------------
+
+static int icon_button_ex(int x, int y, int edge, int inset, Texture2D icon, int icon_number,
+                          int idle_shade, int *out_hovered)
+{
+    int side = edge + 2 * inset;
+    KovraClick c = kovra_button_frame(x, y, side, side, KOVRA_HOVER_STRICT, true,
+                                      kovra_face_model(idle_shade));
+    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x + inset, y + inset, edge,
+                    kovra_colors().icon);
+    set_out(out_hovered, c.hovered);
+    return c.clicked;
+}
+
+int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_number,
+                      int *out_hovered)
+{
+    return icon_button_ex(x, y, kovra_icon_size(size_class), kovra_icon_inset(size_class), icon,
+                          icon_number, 40, out_hovered);
+}
+
+int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon,
+                            int icon_number, int *out_hovered)
+{
+    return icon_button_ex(x, y, icon_edge, inset, icon, icon_number, 20, out_hovered);
+}
+
+void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number,
+                       const char *url)
+{
+    int pad = kovra_scale(4);
+    KovraFace face = kovra_face_model(40);
+    face.pressed_raised = false;
+    KovraClick c = kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad,
+                                      KOVRA_HOVER_STRICT, true, face);
+    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x, y, icon_edge,
+                    kovra_colors().icon);
+    if (c.clicked && url && url[0]) plat::open_url(url);
+}
+
+int kovra_pill_button(int cx, int y, const char *label, int *out_hovered)
+{
+    if (!label) label = "";
+    int size = kovra_scale_clamped(20, 16, 22);
+    int w = kovra_measure_text(label, size) + kovra_scale(20);
+    int h = kovra_scale_clamped(30, 26, 34);
+    int x = cx - w / 2;
+    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_STRICT, true, kovra_face_model(40));
+    kovra_draw_text(label, x + kovra_scale(10), kovra_text_center_y(label, y, h, size), size,
+                    kovra_colors().text);
+    set_out(out_hovered, c.hovered);
+    return c.clicked;
+}
+
+int kovra_button(int x, int y, int w, int h, const char *label, int style, int *out_hovered)
+{
+    KovraColors k = kovra_colors();
+    KovraFace face{k.button, k.button_hover, 40, false, false};
+    Color label_color = k.text;
+    switch (style) {
+    case KOVRA_BUTTON_MUTED:
+        face.idle = kovra_darken(k.background, 14);
+        face.hover = k.button;
+        break;
+    case KOVRA_BUTTON_DANGER:
+        face.idle = Color{180, 70, 70, 255};
+        face.hover = Color{200, 90, 90, 255};
+        label_color = WHITE;
+        break;
+    case KOVRA_BUTTON_QUIET:
+        face.idle = kovra_darken(k.background, 10);
+        face.hover = k.button;
+        break;
+    case KOVRA_BUTTON_FLAT:
+        face.hover = k.button;
+        break;
+    default:
+        break;
+    }
+    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_EDGE, true, face);
+    if (label) {
+        int size = kovra_text_size();
+        int tw = kovra_measure_text(label, size);
+        kovra_draw_text(label, x + (w - tw) / 2, kovra_text_center_y(label, y, h, size), size,
+                        label_color);
+    }
+    set_out(out_hovered, c.hovered);
+    return c.clicked;
+}
+
+// ---- check box and switch ------------------------------------------------------
+
+int kovra_checkbox(int x, int y, const char *label, int *value)
+{
+    KovraColors k = kovra_colors();
+    int box = kovra_scale(22);
+    int changed = 0;
+    // Only the box is clickable, not the label beside it.
+    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)box, (float)box},
+                                   KOVRA_HOVER_EDGE, true);
+    if (p.pressed && value) {
+        *value = *value ? 0 : 1;
+        changed = 1;
+    }
+    plat::draw_rectangle(x, y, box, box, k.button);
+    kovra_draw_inset(x, y, box, box, 30, 20);
+    if (value && *value) {
+        int m = kovra_scale(4);
+        plat::draw_line(x + m, y + m, x + box / 2, y + box - m, k.text);
+        plat::draw_line(x + box / 2, y + box - m, x + box - m, y + m, k.text);
+    }
+    if (label) {
+        int size = kovra_text_size();
+        kovra_draw_text(label, x + box + kovra_scale(10), kovra_text_center_y(label, y, box, size),
+                        size, k.text);
+    }
+    return changed;
+}
+
+int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
+                 const char *right_label)
+{
+    KovraColors k = kovra_colors();
+    if (!left_label) left_label = "";
+    if (!right_label) right_label = "";
+    int size = kovra_text_size();
+    int lw = kovra_measure_text(left_label, size);
+    int rw = kovra_measure_text(right_label, size);
+    int widest = lw > rw ? lw : rw;
+    int W = kovra_scale(6) + 2 * (widest + kovra_scale(16));
+    if (w > W) W = w;
+    int H = h < kovra_scale(34) ? kovra_scale(34) : h;
+
+    int changed = 0;
+    Rectangle hit = kovra_hit_rect(x, y, W, H, kovra_scale(36), kovra_scale(36));
+    KovraPointer p = kovra_pointer(hit, KOVRA_HOVER_EDGE, true);
+    if (p.pressed && value) {
+        *value = *value ? 0 : 1;
+        changed = 1;
+    }
+    int on = value && *value;
+
+    // The 3 and 6 pixel insets stay unscaled: they only separate the track from the frame.
+    plat::draw_rectangle(x, y, W, H, kovra_darken(k.background, 8));
+    Rectangle track{(float)(x + 3), (float)(y + 3), (float)(W - 6), (float)(H - 6)};
+    plat::draw_rectangle_rounded(track, 0.5f, 8, kovra_darken(k.background, 20));
+    int knob_w = (W - 6) / 2;
+    int knob_x = on ? x + W - knob_w - 3 : x + 3;
+    plat::draw_rectangle_rounded(Rectangle{(float)knob_x, track.y, (float)knob_w, track.height},
+                                 0.5f, 8, k.button);
+
+    int ly = kovra_text_center_y(left_label, y, H, size);
+    kovra_draw_text(left_label, x + W / 4 - lw / 2, ly, size, k.text);
+    int ry = kovra_text_center_y(right_label, y, H, size);
+    kovra_draw_text(right_label, x + 3 * W / 4 - rw / 2, ry, size, k.text);
+    return changed;
+}
+
+// ---- sliders -------------------------------------------------------------------
+
+// The value for a position t in 0..1 along the track. An empty range (the
+// start-speed editor's 1..speed when the speed is 1) pins the value to min.
+static int slider_value_at(float t, int min, int max)
+{
+    if (t < 0.0f) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
+    if (max <= min) return min;
+    int v = min + (int)(t * (float)(max - min) + 0.5f);
+    if (v < min) v = min;
+    if (v > max) v = max;
+    return v;
+}
+
+// How far along the track the value lies, 0..1 (0 for an empty range).
+static float slider_fraction(int value, int min, int max)
+{
+    if (max <= min) return 0.0f;
+    return (float)(value - min) / (float)(max - min);
+}
+
+// Shared press-and-drag logic of both sliders: returns true while this slider
+// should follow the mouse in this frame.
+static bool slider_follows(int id, Rectangle hit)
+{
+    KovraState &s = kovra_state();
+    bool down = plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT);
+    if (s.active_slider == id && !down) s.active_slider = 0;
+    KovraPointer p = kovra_pointer(hit, KOVRA_HOVER_EDGE, true);
+    if (p.pressed) s.active_slider = id;
+    // A slider neither pressed now nor being dragged leaves its value alone, so
+    // two sliders never move together.
+    if (!p.pressed && s.active_slider != id) return false;
+    return p.down;
+}
+
+static int store_value(int *value, int v)
+{
+    if (*value == v) return 0;
+    *value = v;
+    return 1;
+}
+
+int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value,
+                 const char *suffix)
+{
+    if (!value) return 0;
+    KovraColors k = kovra_colors();
+    int size = kovra_text_size();
+    int track_y = y + kovra_scale(28);
+    int track_h = kovra_scale(8);
+    int thumb_w = kovra_scale(12);
+    int thumb_h = kovra_scale(22);
+    int thumb_y = track_y - (thumb_h - track_h) / 2;
+    Rectangle hit = kovra_hit_rect(x, thumb_y, w, thumb_h, w, kovra_scale(36));
+
+    // The texts show the value as it was when the call began.
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%s", *value, suffix ? suffix : "");
+    if (label) kovra_draw_text(label, x, y, size, k.text);
+    kovra_draw_text(text, x + w - kovra_measure_text(text, size), y, size, k.text);
+
+    plat::draw_rectangle(x, track_y, w, track_h, kovra_darken(k.background, 28));
+    kovra_draw_inset(x, track_y, w, track_h, 55, 35);
+
+    int changed = 0;
+    if (slider_follows(id, hit)) {
+        float t = w > 0 ? (kovra_mouse_position().x - (float)x) / (float)w : 0.0f;
+        changed = store_value(value, slider_value_at(t, min, max));
+    }
+
+    int thumb_x = x + (int)(slider_fraction(*value, min, max) * (float)w) - thumb_w / 2;
+    plat::draw_rectangle(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    kovra_draw_raised(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    return changed;
+}
+
+int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value)
+{
+    if (!value) return 0;
+    KovraColors k = kovra_colors();
+    int track_w = kovra_scale(8);
+    int track_x = cx - track_w / 2;
+    Rectangle hit = kovra_hit_rect(track_x, y, track_w, h, kovra_scale(36), h);
+
+    plat::draw_rectangle(track_x, y, track_w, h, kovra_darken(k.background, 28));
+    kovra_draw_inset(track_x, y, track_w, h, 55, 35);
+
+    int changed = 0;
+    if (slider_follows(id, hit)) {
+        float t = h > 0 ? 1.0f - (kovra_mouse_position().y - (float)y) / (float)h : 0.0f;
+        changed = store_value(value, slider_value_at(t, min, max));
+    }
+
+    int level = y + h - (int)(slider_fraction(*value, min, max) * (float)h);
+    int fill_top = level < y + h ? level : y + h;
+    if (fill_top < y) fill_top = y;
+    if (y + h > fill_top) {
+        plat::draw_rectangle(track_x, fill_top, track_w, y + h - fill_top, k.button_hover);
+        kovra_draw_bevel(track_x, fill_top, track_w, y + h - fill_top,
+                         kovra_lighten(k.button_hover, 35), kovra_darken(k.button_hover, 35));
+    }
+
+    int thumb_w = kovra_scale(20);
+    int thumb_h = kovra_scale(12);
+    int thumb_x = track_x - (thumb_w - track_w) / 2;
+    int thumb_y = level - thumb_h - kovra_scale(1);
+    plat::draw_rectangle(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    kovra_draw_raised(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    return changed;
+}
+
+// ---- scroll bar ------------------------------------------------------------------
+
+int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int max_scroll)
+{
+    if (max_scroll < 1 || !scroll) return 0;
+    KovraState &s = kovra_state();
+    KovraColors k = kovra_colors();
+    int bar_w = kovra_scale(8);
+    int inset = kovra_scale(2);
+
+    int thumb_len = track_h;
+    if (content_h > 0) thumb_len = (int)((float)track_h / (float)content_h * (float)track_h);
+    if (thumb_len < kovra_scale(24)) thumb_len = kovra_scale(24);
+    if (thumb_len > track_h) thumb_len = track_h;
+    // Room the thumb travels in; none when it fills the track.
+    int travel = track_h - thumb_len;
+
+    int thumb_y = y;
+    if (travel > 0) thumb_y = y + (int)((float)*scroll / (float)max_scroll * (float)travel);
+    Rectangle thumb{(float)(x + inset), (float)thumb_y, (float)(bar_w - 2 * inset),
+                    (float)thumb_len};
+
+    // The scroll bar is placed in window pixels by its callers, so it reads the raw mouse.
+    Vector2 mouse = plat::get_mouse_position();
+    bool over = plat::check_collision_point_rec(mouse, thumb);
+    if (plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT)) {
+        if (s.scroll_dragging) {
+            if (travel > 0) {
+                long long moved = (long long)((int)mouse.y - s.scroll_start_y) * max_scroll / travel;
+                long long v = s.scroll_start_value + moved;
+                if (v < 0) v = 0;
+                if (v > max_scroll) v = max_scroll;
+                *scroll = (int)v;
+            }
+        } else if (over) {
+            s.scroll_dragging = 1;
+            s.scroll_start_y = (int)mouse.y;
+            s.scroll_start_value = *scroll;
+        }
+    } else {
+        s.scroll_dragging = 0;
+    }
+
+    plat::draw_rectangle(x, y, bar_w, track_h, kovra_darken(k.background, 20));
+    Color fill = (over || s.scroll_dragging) ? k.button_hover : kovra_lighten(k.button, 20);
+    plat::draw_rectangle_rec(thumb, fill);
+    kovra_draw_bevel((int)thumb.x, (int)thumb.y, (int)thumb.width, (int)thumb.height,
+                     kovra_darken(fill, 40), kovra_lighten(fill, 40));
+    return 1;
+}
