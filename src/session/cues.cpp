@@ -9,6 +9,12 @@
 #include "assets.h"
 #include "session/engine.h"
 
+namespace {
+CuePlayer g_test_player = nullptr;
+}  // namespace
+
+void cue_set_player_for_test(CuePlayer player) { g_test_player = player; }
+
 Sound load_sound_asset(const char *name) {
     Sound empty{};
     if (!name) return empty;
@@ -29,6 +35,10 @@ void play_cue(AppState *app, Sound sound, float factor) {
     float volume = factor * (float)app->sound_volume / 100.0f;
     if (volume < 0.0f) volume = 0.0f;
     if (volume > 1.0f) volume = 1.0f;
+    if (g_test_player) {
+        g_test_player(sound, volume);
+        return;
+    }
     plat::stop_sound(sound);
     plat::set_sound_volume(sound, volume);
     plat::play_sound(sound);

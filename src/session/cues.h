@@ -15,3 +15,8 @@ void play_cue(AppState *app, Sound sound, float factor);
 void cue_snapshot(AppState *app);
 // Plays what the change since the last snapshot calls for, then snapshots.
 void cue_update(AppState *app);
+
+// Test hook: when set, play_cue hands the sound and its final volume to this
+// function instead of the audio device (null restores the device).
+using CuePlayer = void (*)(Sound sound, float volume);
+void cue_set_player_for_test(CuePlayer player);

@@ -64,7 +64,13 @@ void volume_panel(AppState *app) {
     int h = kovra_scale(200);
     if (plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT)) {
         Vector2 m = kovra_mouse_position();
-        if (m.x < x || m.x > x + w || m.y < y || m.y > y + h) app->volume_panel_open = 0;
+        // A press on the speaker button is left to its own click, which closes
+        // the panel on release; closing here as well would reopen it then.
+        int side = kovra_scale(24) + 2 * kovra_scale(10);
+        bool on_speaker = m.x >= x && m.x < x + side && m.y >= kovra_scale(12) &&
+                          m.y < kovra_scale(12) + side;
+        if (!on_speaker && (m.x < x || m.x > x + w || m.y < y || m.y > y + h))
+            app->volume_panel_open = 0;
     }
     Color button = app_colors.button;
     plat::draw_rectangle(x, y, w, h, button);

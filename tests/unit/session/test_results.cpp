@@ -1,0 +1,150 @@
+// The results' statistics and the save-once / discard rules, on a fresh data
+// directory per test.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "data/data.h"
+#include "plat.h"
+#include "session/engine.h"
+#include "session/results.h"
+
+namespace {
+
+std::vector<std::string> g_logs;
+
+void capture(int level, const char *format, va_list args) {
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    g_logs.push_back(std::to_string(level) + " " + text);
+}
+
+void set_holds(AppState *app, std::initializer_list<const char *> holds) {
+    breath_reset(&app->session);
+    app->session.max_rounds = (int)holds.size();
+    int i = 0;
+    for (const char *h : holds) std::memcpy(app->session.hold_times[i++].c, h, 4);
+    app->session.round = i - 1;
+}
+
+TEST(ResultsSummary, StatisticsOfTheCountedRounds) {
+    struct Case {
+        std::initializer_list<const char *> holds;
+        int count, best, average;
+        std::vector<int> rows;
+    } cases[] = {
+        {{"045", "000", "062", "058"}, 3, 62, 55, {45, 62, 58}},
+        {{"010", "011"}, 2, 11, 10, {10, 11}},  // truncated, not rounded
+        {{"000", "000"}, 0, 0, 0, {}},
+        {{"999"}, 1, 999, 999, {999}},
+    };
+    for (const Case &c : cases) {
+        auto app = std::make_unique<AppState>();
+        set_holds(app.get(), c.holds);
+        int v[BREATH_MAX_ROUNDS];
+        int n = collect_hold_times(&app->session, v);
+        ResultsSummary s = results_summarize(v, n);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.best, c.best);
+        EXPECT_EQ(s.average, c.average);
+        EXPECT_EQ(std::vector<int>(v, v + n), c.rows);
+        EXPECT_EQ(session_has_holds(app.get()), c.count > 0);
+    }
+}
+
+struct SaveTest : ::testing::Test {
+    std::string root;
+    std::unique_ptr<AppState> app = std::make_unique<AppState>();
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/velumo_results_XXXXXX";
+        root = mkdtemp(tmpl);
+        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        unsetenv("LOCALAPPDATA");
+        unsetenv("APPDATA");
+        data_reset_root_for_test();
+        g_logs.clear();
+        plat::set_trace_log_level(plat::LOG_ALL);
+        plat::set_trace_log_callback(capture);
+    }
+    void TearDown() override {
+        plat::set_trace_log_callback(nullptr);
+        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
+             16, FTW_DEPTH | FTW_PHYS);
+        data_reset_root_for_test();
+    }
+    int logged(const char *text) const {
+        int n = 0;
+        for (const std::string &l : g_logs) n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(SaveTest, SavesOnceThenDiscardRemovesTheFile) {
+    set_holds(app.get(), {"045", "000", "062"});
+    ASSERT_TRUE(session_save(app.get()));
+    EXPECT_EQ(app->session_saved, 1);
+    ASSERT_NE(app->session_path[0], '\0');
+    std::string path = app->session_path;
+    EXPECT_EQ(data_count_sessions(), 1);
+    EXPECT_EQ(logged("VELU: session saved successfully"), 1);
+
+    // Save again (a second button press, or the back key after Save): no second file.
+    EXPECT_TRUE(session_save(app.get()));
+    EXPECT_EQ(data_count_sessions(), 1);
+    EXPECT_EQ(logged("VELU: session saved successfully"), 1);
+
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[256] = {};
+    size_t got = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    EXPECT_GT(got, 0u);
+    EXPECT_NE(strstr(buf, "45"), nullptr);
+    EXPECT_NE(strstr(buf, "62"), nullptr);
+
+    session_discard(app.get());
+    EXPECT_EQ(app->session_saved, 0);
+    EXPECT_EQ(app->session_path[0], '\0');
+    EXPECT_EQ(data_count_sessions(), 0);
+    // A discard with nothing saved is harmless.
+    session_discard(app.get());
+    EXPECT_EQ(data_count_sessions(), 0);
+}
+
+TEST_F(SaveTest, NothingToSaveWritesAndLogsNothing) {
+    set_holds(app.get(), {"000", "000"});
+    EXPECT_FALSE(session_save(app.get()));
+    EXPECT_EQ(app->session_saved, 0);
+    EXPECT_EQ(data_count_sessions(), 0);
+    EXPECT_TRUE(g_logs.empty() || logged("VELU:") == 0);
+}
+
+TEST_F(SaveTest, FailedWriteIsLoggedAndCanBeRetried) {
+    set_holds(app.get(), {"030"});
+    // The data root is a file, so no session directory can be made under it.
+    std::string blocker = root + "/blocked";
+    FILE *f = fopen(blocker.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    data_reset_root_for_test();
+    EXPECT_FALSE(session_save(app.get()));
+    EXPECT_EQ(app->session_saved, 0);
+    EXPECT_EQ(logged("VELU: session save failed"), 1);
+
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    data_reset_root_for_test();
+    EXPECT_TRUE(session_save(app.get()));
+    EXPECT_EQ(data_count_sessions(), 1);
+}
+
+}  // namespace
