@@ -1,0 +1,21 @@
+// The program's log: "velu.log" in the working directory, one "[LEVEL] message"
+// line per trace message, flushed at once; warnings and errors are also kept
+// in a start-up report shown to the user if no window can be created.
+#pragma once
+
+#include <cstdarg>
+
+// Opens "velu.log" for appending and installs log_callback; false when the
+// file could not be opened (the layer's own logging then stays in place).
+bool log_open(const char *path);
+void log_close();
+void log_callback(int level, const char *format, va_list args);
+// Shows the start-up failure text in a message box and on standard error.
+void show_startup_failure();
+// The failure text show_startup_failure presents, formatted into out.
+void startup_failure_text(char *out, int out_size);
+// The collected warning and error lines (tests look at it).
+const char *log_startup_report();
+void log_reset_startup_report();
+// True when part is non-empty and occurs in text (case-sensitive).
+bool text_contains(const char *text, const char *part);

@@ -1,0 +1,48 @@
+// Program entry: opens the log, creates the window (or tells the user why it
+// could not), starts the application record and runs the frame loop at a
+// fixed 60 frames per second until the window is closed or Escape is pressed.
+#include "app/log.h"
+#include "app/main_loop.h"
+#include "app/metrics.h"
+#include "app/shell.h"
+#include "plat.h"
+
+namespace {
+
+// One record for the whole run, zero-initialised, never freed.
+AppState g_app_state;
+
+}  // namespace
+
+int main() {
+    const int width = g_window_config.width;
+    const int height = g_window_config.height;
+    plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
+    log_open("velu.log");
+    plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
+    plat::init_window(width, height, g_window_config.title);
+    if (!plat::is_window_ready()) {
+        plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");
+        show_startup_failure();
+        log_close();
+        return 1;
+    }
+
+    metrics_reset();
+    app_init(&g_app_state);
+    set_global_velu_app(&g_app_state);
+    plat::trace_log(plat::LOG_INFO, "VELU: Global app pointer set");
+    if (g_app_state.fullscreen && !plat::is_window_fullscreen()) plat::toggle_fullscreen();
+    plat::set_target_fps(60);
+
+    frame_stats_begin();
+    while (!plat::window_should_close()) {
+        run_frame(&g_app_state);
+        frame_stats_tick();
+    }
+    frame_stats_report();
+
+    plat::close_window();
+    log_close();
+    return 0;
+}

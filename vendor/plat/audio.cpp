@@ -1,0 +1,173 @@
+// Sound cues on SDL2_mixer. Each Sound owns one reserved mixer channel, so
+// playing it again restarts it from the beginning while other sounds keep
+// overlapping. Without an audio device every call is a silent no-op.
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "plat_internal.h"
+
+namespace plat {
+
+namespace {
+
+struct SoundSlot {
+    Mix_Chunk *chunk;
+    Uint8 *pcm;  // owned copy the chunk points into
+    int channel;
+};
+
+struct Audio {
+    bool ready;
+    int frequency;
+    Uint16 format;
+    int channels;
+    std::vector<bool> channel_used;  // reserved channels handed to sounds
+};
+
+Audio g_audio{};
+
+int bytes_per_sample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }
+
+int take_channel() {
+    auto &used = g_audio.channel_used;
+    auto it = std::find(used.begin(), used.end(), false);
+    int ch = static_cast<int>(it - used.begin());
+    if (it == used.end()) {
+        used.push_back(true);
+        // Reserved channels are never picked by "any free channel" playback.
+        Mix_AllocateChannels(static_cast<int>(used.size()));
+        Mix_ReserveChannels(static_cast<int>(used.size()));
+    } else {
+        *it = true;
+    }
+    return ch;
+}
+
+SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
+
+}  // namespace
+
+void init_audio_device() {
+    if (g_audio.ready) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        trace_log(LOG_WARNING, "AUDIO: No audio device (%s); sounds stay silent", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        trace_log(LOG_WARNING, "AUDIO: Could not open the audio device (%s); sounds stay silent",
+                  Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_QuerySpec(&g_audio.frequency, &g_audio.format, &g_audio.channels);
+    Mix_AllocateChannels(0);
+    g_audio.channel_used.clear();
+    g_audio.ready = true;
+    trace_log(LOG_INFO, "AUDIO: Device open, %d Hz, %d channels", g_audio.frequency, g_audio.channels);
+}
+
+bool is_audio_device_ready() { return g_audio.ready; }
+
+void close_audio_device() {
+    if (!g_audio.ready) return;
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_audio = Audio{};
+}
+
+Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int size) {
+    Wave w{};
+    if (!g_audio.ready || !data || size <= 0) return w;
+    SDL_RWops *rw = SDL_RWFromConstMem(data, size);
+    if (!rw) return w;
+    // Decoded straight into the device's format, so a Sound is a plain copy.
+    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) {
+        trace_log(LOG_WARNING, "AUDIO: Could not decode %s sound: %s", file_type ? file_type : "?",
+                  Mix_GetError());
+        return w;
+    }
+    int frame_bytes = bytes_per_sample(g_audio.format) * g_audio.channels;
+    auto *pcm = static_cast<Uint8 *>(std::malloc(chunk->alen ? chunk->alen : 1));
+    if (pcm && frame_bytes > 0) {
+        std::memcpy(pcm, chunk->abuf, chunk->alen);
+        w.data = pcm;
+        w.frameCount = chunk->alen / frame_bytes;
+        w.sampleRate = static_cast<unsigned int>(g_audio.frequency);
+        w.sampleSize = static_cast<unsigned int>(SDL_AUDIO_BITSIZE(g_audio.format));
+        w.channels = static_cast<unsigned int>(g_audio.channels);
+    } else {
+        std::free(pcm);
+    }
+    Mix_FreeChunk(chunk);
+    return w;
+}
+
+void unload_wave(Wave wave) { std::free(wave.data); }
+
+Sound load_sound_from_wave(Wave wave) {
+    Sound s{};
+    if (!g_audio.ready || !wave.data || wave.frameCount == 0) return s;
+    Uint32 bytes = wave.frameCount * wave.channels * (wave.sampleSize / 8);
+    auto *pcm = static_cast<Uint8 *>(std::malloc(bytes));
+    if (!pcm) return s;
+    std::memcpy(pcm, wave.data, bytes);
+    Mix_Chunk *chunk = Mix_QuickLoad_RAW(pcm, bytes);
+    if (!chunk) {
+        std::free(pcm);
+        return s;
+    }
+    auto *slot = new SoundSlot{chunk, pcm, take_channel()};
+    s.stream = slot;
+    s.frameCount = wave.frameCount;
+    return s;
+}
+
+void unload_sound(Sound sound) {
+    SoundSlot *slot = slot_of(sound);
+    if (!slot) return;
+    if (g_audio.ready) {
+        Mix_HaltChannel(slot->channel);
+        if (slot->channel < static_cast<int>(g_audio.channel_used.size()))
+            g_audio.channel_used[slot->channel] = false;
+    }
+    Mix_FreeChunk(slot->chunk);
+    std::free(slot->pcm);
+    delete slot;
+}
+
+void play_sound(Sound sound) {
+    SoundSlot *slot = slot_of(sound);
+    if (!g_audio.ready || !slot) return;
+    // Playing on the sound's own channel cuts its previous run short.
+    Mix_PlayChannel(slot->channel, slot->chunk, 0);
+}
+
+void stop_sound(Sound sound) {
+    SoundSlot *slot = slot_of(sound);
+    if (g_audio.ready && slot) Mix_HaltChannel(slot->channel);
+}
+
+bool is_sound_playing(Sound sound) {
+    SoundSlot *slot = slot_of(sound);
+    return g_audio.ready && slot && Mix_Playing(slot->channel) && Mix_GetChunk(slot->channel) == slot->chunk;
+}
+
+void set_sound_volume(Sound sound, float volume) {
+    SoundSlot *slot = slot_of(sound);
+    if (!slot) return;
+    if (!(volume >= 0.0f)) volume = 0.0f;  // NaN too
+    volume = std::min(volume, 1.0f);
+    Mix_VolumeChunk(slot->chunk, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+}
+
+}  // namespace plat

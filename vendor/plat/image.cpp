@@ -1,0 +1,128 @@
+// Images (RGBA8 pixels in memory) and the textures made from them. Texture
+// ids index a small table of SDL textures so the value type the screens hold
+// stays a plain record; id 0 always means "no texture".
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "plat_internal.h"
+
+namespace plat {
+
+using detail::state;
+
+namespace detail {
+
+SDL_Texture *texture_handle(unsigned int id) {
+    auto &t = state().textures;
+    if (id == 0 || id > t.size()) return nullptr;
+    return t[id - 1];
+}
+
+}  // namespace detail
+
+Image load_image_from_memory(const char *file_type, const unsigned char *data, int size) {
+    Image out{};
+    if (!data || size <= 0) return out;
+    SDL_RWops *rw = SDL_RWFromConstMem(data, size);
+    if (!rw) return out;
+    // The type is only a hint; SDL_image recognises PNG and JPEG by content.
+    const char *hint = (file_type && file_type[0] == '.') ? file_type + 1 : file_type;
+    SDL_Surface *loaded = IMG_LoadTyped_RW(rw, 1, hint);
+    if (!loaded) {
+        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?",
+                  IMG_GetError());
+        return out;
+    }
+    SDL_Surface *rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        trace_log(LOG_WARNING, "IMAGE: Could not convert image: %s", SDL_GetError());
+        return out;
+    }
+    size_t row = static_cast<size_t>(rgba->w) * 4;
+    auto *pixels = static_cast<unsigned char *>(std::malloc(row * rgba->h));
+    if (pixels) {
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < rgba->h; y++)
+            std::memcpy(pixels + row * y, static_cast<unsigned char *>(rgba->pixels) + rgba->pitch * y, row);
+        SDL_UnlockSurface(rgba);
+        out = Image{pixels, rgba->w, rgba->h, 1, PIXELFORMAT_RGBA8};
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+Image gen_image_color(int width, int height, Color c) {
+    if (width <= 0 || height <= 0) return Image{};
+    size_t n = static_cast<size_t>(width) * height;
+    auto *px = static_cast<Color *>(std::malloc(n * sizeof(Color)));
+    if (!px) return Image{};
+    std::fill(px, px + n, c);
+    return Image{px, width, height, 1, PIXELFORMAT_RGBA8};
+}
+
+void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y,
+                         Color fill) {
+    if (!image || !image->data || new_width <= 0 || new_height <= 0) return;
+    Image grown = gen_image_color(new_width, new_height, fill);
+    if (!grown.data) return;
+    auto *src = static_cast<const Color *>(image->data);
+    auto *dst = static_cast<Color *>(grown.data);
+    // Copy the overlap of the old picture placed at the offset in the new canvas.
+    for (int y = 0; y < image->height; y++) {
+        int ty = y + offset_y;
+        if (ty < 0 || ty >= new_height) continue;
+        int x0 = std::max(0, -offset_x);
+        int x1 = std::min(image->width, new_width - offset_x);
+        if (x1 <= x0) continue;
+        std::memcpy(dst + static_cast<size_t>(ty) * new_width + x0 + offset_x,
+                    src + static_cast<size_t>(y) * image->width + x0, sizeof(Color) * (x1 - x0));
+    }
+    std::free(image->data);
+    *image = grown;
+}
+
+void unload_image(Image image) { std::free(image.data); }
+
+Texture2D load_texture_from_image(Image image) {
+    auto &s = state();
+    if (!s.renderer || !image.data || image.width <= 0 || image.height <= 0) return Texture2D{};
+    SDL_Texture *tex = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                         image.width, image.height);
+    if (!tex) {
+        trace_log(LOG_WARNING, "TEXTURE: Could not create %dx%d texture: %s", image.width, image.height,
+                  SDL_GetError());
+        return Texture2D{};
+    }
+    SDL_UpdateTexture(tex, nullptr, image.data, image.width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    auto &table = s.textures;
+    auto slot = std::find(table.begin(), table.end(), nullptr);
+    if (slot == table.end()) {
+        table.push_back(tex);
+        slot = table.end() - 1;
+    } else {
+        *slot = tex;
+    }
+    unsigned int id = static_cast<unsigned int>(slot - table.begin()) + 1;
+    return Texture2D{id, image.width, image.height, 1, PIXELFORMAT_RGBA8};
+}
+
+void unload_texture(Texture2D texture) {
+    auto &t = state().textures;
+    if (texture.id == 0 || texture.id > t.size() || !t[texture.id - 1]) return;
+    SDL_DestroyTexture(t[texture.id - 1]);
+    t[texture.id - 1] = nullptr;
+}
+
+void set_texture_filter(Texture2D texture, int filter) {
+    SDL_Texture *tex = detail::texture_handle(texture.id);
+    if (tex)
+        SDL_SetTextureScaleMode(tex, filter == TEXTURE_FILTER_POINT ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+// State the platform layer's files share: the window, the renderer, the frame
+// clock, this frame's input snapshot and the texture table. Only the files in
+// vendor/plat include this header, so SDL stays behind the plat.h surface.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "plat.h"
+
+namespace plat::detail {
+
+constexpr int KEY_TABLE_SIZE = 512;
+constexpr int MOUSE_BUTTON_COUNT = 7;
+
+struct Input {
+    bool key_down[KEY_TABLE_SIZE];
+    bool key_pressed[KEY_TABLE_SIZE];
+    bool key_released[KEY_TABLE_SIZE];
+    std::vector<int> key_queue;   // this frame's pressed keys, repeats included
+    size_t key_queue_read;
+    std::vector<int> char_queue;  // this frame's typed codepoints
+    size_t char_queue_read;
+    bool button_down[MOUSE_BUTTON_COUNT];
+    bool button_pressed[MOUSE_BUTTON_COUNT];
+    bool button_released[MOUSE_BUTTON_COUNT];
+    Vector2 mouse;  // drawable pixels
+    float wheel;
+};
+
+struct Platform {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    bool ready;
+    bool should_close;
+    bool video_started;
+    int generation;  // bumped by every init_window; textures of older ones are gone
+    int exit_key;
+    unsigned int config_flags;
+
+    // Frame clock (high-resolution counter ticks).
+    Uint64 counter_freq;
+    Uint64 start_counter;
+    Uint64 frame_start;      // when the current frame slot began
+    Uint64 last_present;
+    double target_frame_s;   // 0 = unlimited
+    bool pacing;
+    float frame_time;
+    float fps_window[30];
+    int fps_pos;
+    long long frame_count;
+
+    Input in;
+
+    // Drawing state.
+    bool camera_on;
+    Camera2D camera;
+    bool scissor_on;
+    int current_cursor;
+    SDL_Cursor *cursors[5];
+    std::vector<SDL_Texture *> textures;  // id = index + 1; null = free slot
+};
+
+Platform &state();
+
+// Drawing helpers used by text.cpp.
+SDL_Texture *texture_handle(unsigned int id);
+void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst,
+                        Color tint);
+
+}  // namespace plat::detail

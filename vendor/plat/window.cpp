@@ -1,0 +1,604 @@
+// Window, frame clock and the per-frame input snapshot. The snapshot is taken
+// once in begin_drawing from SDL's event queue, so every query in a frame sees
+// the same presses and releases; the clock holds the loop at a fixed rate with
+// the high-resolution counter (sleep most of the gap, spin the last bit).
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "plat_internal.h"
+
+namespace plat {
+namespace detail {
+
+Platform &state() {
+    static Platform p{};
+    return p;
+}
+
+}  // namespace detail
+
+using detail::state;
+
+namespace {
+
+// Scancodes (physical keys) to the program's key codes.
+int key_from_scancode(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return KEY_A + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return KEY_ONE + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return KEY_KP_1 + (sc - SDL_SCANCODE_KP_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return KEY_F1 + (sc - SDL_SCANCODE_F1);
+    switch (sc) {
+    case SDL_SCANCODE_0: return KEY_ZERO;
+    case SDL_SCANCODE_KP_0: return KEY_KP_0;
+    case SDL_SCANCODE_SPACE: return KEY_SPACE;
+    case SDL_SCANCODE_APOSTROPHE: return KEY_APOSTROPHE;
+    case SDL_SCANCODE_COMMA: return KEY_COMMA;
+    case SDL_SCANCODE_MINUS: return KEY_MINUS;
+    case SDL_SCANCODE_PERIOD: return KEY_PERIOD;
+    case SDL_SCANCODE_SLASH: return KEY_SLASH;
+    case SDL_SCANCODE_SEMICOLON: return KEY_SEMICOLON;
+    case SDL_SCANCODE_EQUALS: return KEY_EQUAL;
+    case SDL_SCANCODE_ESCAPE: return KEY_ESCAPE;
+    case SDL_SCANCODE_RETURN: return KEY_ENTER;
+    case SDL_SCANCODE_TAB: return KEY_TAB;
+    case SDL_SCANCODE_BACKSPACE: return KEY_BACKSPACE;
+    case SDL_SCANCODE_INSERT: return KEY_INSERT;
+    case SDL_SCANCODE_DELETE: return KEY_DELETE;
+    case SDL_SCANCODE_RIGHT: return KEY_RIGHT;
+    case SDL_SCANCODE_LEFT: return KEY_LEFT;
+    case SDL_SCANCODE_DOWN: return KEY_DOWN;
+    case SDL_SCANCODE_UP: return KEY_UP;
+    case SDL_SCANCODE_PAGEUP: return KEY_PAGE_UP;
+    case SDL_SCANCODE_PAGEDOWN: return KEY_PAGE_DOWN;
+    case SDL_SCANCODE_HOME: return KEY_HOME;
+    case SDL_SCANCODE_END: return KEY_END;
+    case SDL_SCANCODE_KP_PERIOD: return KEY_KP_DECIMAL;
+    case SDL_SCANCODE_KP_DIVIDE: return KEY_KP_DIVIDE;
+    case SDL_SCANCODE_KP_MULTIPLY: return KEY_KP_MULTIPLY;
+    case SDL_SCANCODE_KP_MINUS: return KEY_KP_SUBTRACT;
+    case SDL_SCANCODE_KP_PLUS: return KEY_KP_ADD;
+    case SDL_SCANCODE_KP_ENTER: return KEY_KP_ENTER;
+    case SDL_SCANCODE_LSHIFT: return KEY_LEFT_SHIFT;
+    case SDL_SCANCODE_LCTRL: return KEY_LEFT_CONTROL;
+    case SDL_SCANCODE_LALT: return KEY_LEFT_ALT;
+    case SDL_SCANCODE_RSHIFT: return KEY_RIGHT_SHIFT;
+    case SDL_SCANCODE_RCTRL: return KEY_RIGHT_CONTROL;
+    case SDL_SCANCODE_RALT: return KEY_RIGHT_ALT;
+    case SDL_SCANCODE_AC_BACK: return KEY_BACK;
+    default: return KEY_NULL;
+    }
+}
+
+SDL_Scancode scancode_from_key(int key) {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++) {
+        if (key_from_scancode(static_cast<SDL_Scancode>(sc)) == key) return static_cast<SDL_Scancode>(sc);
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+int mouse_button_from_sdl(Uint8 b) {
+    switch (b) {
+    case SDL_BUTTON_LEFT: return MOUSE_BUTTON_LEFT;
+    case SDL_BUTTON_RIGHT: return MOUSE_BUTTON_RIGHT;
+    case SDL_BUTTON_MIDDLE: return MOUSE_BUTTON_MIDDLE;
+    case SDL_BUTTON_X1: return MOUSE_BUTTON_BACK;
+    case SDL_BUTTON_X2: return MOUSE_BUTTON_FORWARD;
+    default: return -1;
+    }
+}
+
+Uint8 sdl_button_from_mouse(int button) {
+    switch (button) {
+    case MOUSE_BUTTON_LEFT: return SDL_BUTTON_LEFT;
+    case MOUSE_BUTTON_RIGHT: return SDL_BUTTON_RIGHT;
+    case MOUSE_BUTTON_MIDDLE: return SDL_BUTTON_MIDDLE;
+    case MOUSE_BUTTON_SIDE:
+    case MOUSE_BUTTON_BACK: return SDL_BUTTON_X1;
+    case MOUSE_BUTTON_EXTRA:
+    case MOUSE_BUTTON_FORWARD: return SDL_BUTTON_X2;
+    default: return 0;
+    }
+}
+
+// Window units -> drawable pixels (they differ on high-density displays).
+void drawable_ratio(float *rx, float *ry) {
+    auto &p = state();
+    int ww = 0, wh = 0, rw = 0, rh = 0;
+    SDL_GetWindowSize(p.window, &ww, &wh);
+    if (p.renderer) SDL_GetRendererOutputSize(p.renderer, &rw, &rh);
+    *rx = (ww > 0 && rw > 0) ? static_cast<float>(rw) / ww : 1.0f;
+    *ry = (wh > 0 && rh > 0) ? static_cast<float>(rh) / wh : 1.0f;
+}
+
+void key_event(int key, bool down, bool repeat) {
+    auto &in = state().in;
+    if (key <= KEY_NULL || key >= detail::KEY_TABLE_SIZE) return;
+    if (down) {
+        if (!in.key_down[key] || repeat) {
+            in.key_pressed[key] = true;
+            in.key_queue.push_back(key);
+        }
+        in.key_down[key] = true;
+        if (key == state().exit_key && !repeat) state().should_close = true;
+    } else {
+        if (in.key_down[key]) in.key_released[key] = true;
+        in.key_down[key] = false;
+    }
+}
+
+void mouse_button_event(int button, bool down) {
+    auto &in = state().in;
+    if (button < 0 || button >= detail::MOUSE_BUTTON_COUNT) return;
+    if (down) {
+        if (!in.button_down[button]) in.button_pressed[button] = true;
+        in.button_down[button] = true;
+    } else {
+        if (in.button_down[button]) in.button_released[button] = true;
+        in.button_down[button] = false;
+    }
+    // The mouse's back side button doubles as the platform back key.
+    if (button == MOUSE_BUTTON_BACK) key_event(KEY_BACK, down, false);
+}
+
+void append_utf8_codepoints(const char *text) {
+    auto &in = state().in;
+    while (*text) {
+        int size = 0;
+        int cp = get_codepoint_next(text, &size);
+        if (size <= 0) break;
+        in.char_queue.push_back(cp);
+        text += size;
+    }
+}
+
+void take_input_snapshot() {
+    auto &p = state();
+    auto &in = p.in;
+    std::memset(in.key_pressed, 0, sizeof in.key_pressed);
+    std::memset(in.key_released, 0, sizeof in.key_released);
+    std::memset(in.button_pressed, 0, sizeof in.button_pressed);
+    std::memset(in.button_released, 0, sizeof in.button_released);
+    in.key_queue.clear();
+    in.key_queue_read = 0;
+    in.char_queue.clear();
+    in.char_queue_read = 0;
+    in.wheel = 0.0f;
+
+    float rx = 1.0f, ry = 1.0f;
+    drawable_ratio(&rx, &ry);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            p.should_close = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) p.should_close = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) drawable_ratio(&rx, &ry);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
+                      e.key.repeat != 0);
+            break;
+        case SDL_TEXTINPUT:
+            append_utf8_codepoints(e.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            in.mouse = {e.motion.x * rx, e.motion.y * ry};
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            in.mouse = {e.button.x * rx, e.button.y * ry};
+            mouse_button_event(mouse_button_from_sdl(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEWHEEL: {
+            float dy = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            in.wheel += dy;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+double counter_seconds(Uint64 ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(state().counter_freq);
+}
+
+// Without DISPLAY or WAYLAND_DISPLAY SDL would quietly pick its offscreen
+// driver and the program would run invisibly; only an explicit request may
+// select a headless driver.
+bool video_driver_allowed() {
+    const char *explicit_driver = getenv("SDL_VIDEODRIVER");
+    if (explicit_driver && *explicit_driver) return true;
+    const char *x = getenv("DISPLAY");
+    const char *w = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+bool headless_driver(const char *name) {
+    return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+                    SDL_strcasecmp(name, "evdev") == 0);
+}
+
+}  // namespace
+
+// ---- Window ----
+
+void set_config_flags(unsigned int flags) { state().config_flags = flags; }
+
+void init_window(int width, int height, const char *title) {
+    auto &p = state();
+    if (p.ready) return;
+    p.exit_key = KEY_ESCAPE;
+    p.pacing = true;
+    p.current_cursor = -1;
+
+    if (!video_driver_allowed()) {
+        trace_log(LOG_WARNING, "PLAT: No display found: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return;
+    }
+    // SDL keeps the screen saver off by default; this program allows it
+    // unless a running session asks otherwise.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        trace_log(LOG_WARNING, "PLAT: SDL video could not start: %s", SDL_GetError());
+        return;
+    }
+    p.video_started = true;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *explicit_driver = getenv("SDL_VIDEODRIVER");
+    if (headless_driver(driver) && !(explicit_driver && *explicit_driver)) {
+        trace_log(LOG_WARNING, "PLAT: Only the headless video driver '%s' is available", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        p.video_started = false;
+        return;
+    }
+
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (p.config_flags & FLAG_WINDOW_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
+    p.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width, height, flags);
+    if (!p.window) {
+        trace_log(LOG_WARNING, "PLAT: SDL could not create the window: %s", SDL_GetError());
+        close_window();
+        return;
+    }
+    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!p.renderer) {
+        trace_log(LOG_WARNING, "PLAT: Accelerated renderer unavailable (%s), using software",
+                  SDL_GetError());
+        p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!p.renderer) {
+        trace_log(LOG_WARNING, "PLAT: SDL could not create a renderer: %s", SDL_GetError());
+        close_window();
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(p.renderer, &info);
+    trace_log(LOG_INFO, "PLAT: Window %dx%d on video driver '%s', renderer '%s'", width, height,
+              driver ? driver : "?", info.name ? info.name : "?");
+
+    SDL_StartTextInput();
+    p.counter_freq = SDL_GetPerformanceFrequency();
+    p.start_counter = SDL_GetPerformanceCounter();
+    p.frame_start = p.start_counter;
+    p.last_present = p.start_counter;
+    p.frame_time = 0.0f;
+    p.frame_count = 0;
+    p.should_close = false;
+    p.in = detail::Input{};
+    p.generation++;
+    p.ready = true;
+}
+
+bool is_window_ready() { return state().ready; }
+
+bool window_should_close() {
+    auto &p = state();
+    return !p.ready || p.should_close;
+}
+
+void close_window() {
+    auto &p = state();
+    for (auto *&t : p.textures) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    for (auto *&c : p.cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    if (p.window) SDL_DestroyWindow(p.window);
+    p.renderer = nullptr;
+    p.window = nullptr;
+    if (p.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    p.video_started = false;
+    p.ready = false;
+}
+
+void set_exit_key(int key) { state().exit_key = key; }
+
+void set_target_fps(int fps) { state().target_frame_s = fps > 0 ? 1.0 / fps : 0.0; }
+
+int get_screen_width() {
+    int w = 0;
+    if (state().window) SDL_GetWindowSize(state().window, &w, nullptr);
+    return w;
+}
+
+int get_screen_height() {
+    int h = 0;
+    if (state().window) SDL_GetWindowSize(state().window, nullptr, &h);
+    return h;
+}
+
+int get_render_width() {
+    int w = 0;
+    if (state().renderer) SDL_GetRendererOutputSize(state().renderer, &w, nullptr);
+    return w;
+}
+
+int get_render_height() {
+    int h = 0;
+    if (state().renderer) SDL_GetRendererOutputSize(state().renderer, nullptr, &h);
+    return h;
+}
+
+bool is_window_fullscreen() {
+    auto *w = state().window;
+    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void toggle_fullscreen() {
+    auto *w = state().window;
+    if (!w) return;
+    Uint32 target = is_window_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(w, target) != 0)
+        trace_log(LOG_WARNING, "PLAT: Full screen switch failed: %s", SDL_GetError());
+}
+
+void set_window_size(int width, int height) {
+    if (state().window && width > 0 && height > 0) SDL_SetWindowSize(state().window, width, height);
+}
+
+void set_window_title(const char *title) {
+    if (state().window) SDL_SetWindowTitle(state().window, title ? title : "");
+}
+
+void set_mouse_cursor(int cursor) {
+    auto &p = state();
+    if (!p.ready || cursor == p.current_cursor) return;
+    if (cursor < 0 || cursor > MOUSE_CURSOR_POINTING_HAND) cursor = MOUSE_CURSOR_DEFAULT;
+    static const SDL_SystemCursor system_ids[5] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_ARROW,
+                                                   SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                                   SDL_SYSTEM_CURSOR_HAND};
+    if (!p.cursors[cursor]) p.cursors[cursor] = SDL_CreateSystemCursor(system_ids[cursor]);
+    if (p.cursors[cursor]) SDL_SetCursor(p.cursors[cursor]);
+    p.current_cursor = cursor;
+}
+
+void set_screensaver_held_off(bool hold_off) {
+    if (!state().video_started) return;
+    if (hold_off) {
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
+}
+
+double get_time() {
+    auto &p = state();
+    if (!p.counter_freq) return 0.0;
+    return counter_seconds(SDL_GetPerformanceCounter() - p.start_counter);
+}
+
+float get_frame_time() { return state().frame_time; }
+
+int get_fps() {
+    auto &p = state();
+    float sum = 0.0f;
+    int n = 0;
+    for (float t : p.fps_window) {
+        if (t > 0.0f) {
+            sum += t;
+            n++;
+        }
+    }
+    return (n > 0 && sum > 0.0f) ? static_cast<int>(std::lround(n / sum)) : 0;
+}
+
+long long get_frame_count() { return state().frame_count; }
+
+// ---- Frame ----
+
+void begin_drawing() {
+    auto &p = state();
+    if (!p.ready) return;
+    take_input_snapshot();
+    p.camera_on = false;
+    p.scissor_on = false;
+    SDL_RenderSetClipRect(p.renderer, nullptr);
+}
+
+void end_drawing() {
+    auto &p = state();
+    if (!p.ready) return;
+    SDL_RenderPresent(p.renderer);
+    p.frame_count++;
+
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (p.pacing && p.target_frame_s > 0.0) {
+        Uint64 period = static_cast<Uint64>(p.target_frame_s * static_cast<double>(p.counter_freq));
+        Uint64 deadline = p.frame_start + period;
+        if (now < deadline) {
+            // Sleep while more than ~2 ms remain (the scheduler's granularity),
+            // then spin to the exact slot.
+            double remaining = counter_seconds(deadline - now);
+            if (remaining > 0.002) SDL_Delay(static_cast<Uint32>((remaining - 0.002) * 1000.0));
+            while ((now = SDL_GetPerformanceCounter()) < deadline) {
+            }
+            p.frame_start = deadline;
+        } else {
+            // Running late: start the next slot now instead of rushing to catch up.
+            p.frame_start = now;
+        }
+    } else {
+        p.frame_start = now;
+    }
+    p.frame_time = static_cast<float>(counter_seconds(now - p.last_present));
+    p.last_present = now;
+    p.fps_window[p.fps_pos] = p.frame_time;
+    p.fps_pos = (p.fps_pos + 1) % static_cast<int>(sizeof p.fps_window / sizeof p.fps_window[0]);
+}
+
+// ---- Input queries ----
+
+Vector2 get_mouse_position() { return state().in.mouse; }
+
+bool is_mouse_button_pressed(int button) {
+    return button >= 0 && button < detail::MOUSE_BUTTON_COUNT && state().in.button_pressed[button];
+}
+
+bool is_mouse_button_released(int button) {
+    return button >= 0 && button < detail::MOUSE_BUTTON_COUNT && state().in.button_released[button];
+}
+
+bool is_mouse_button_down(int button) {
+    return button >= 0 && button < detail::MOUSE_BUTTON_COUNT && state().in.button_down[button];
+}
+
+float get_mouse_wheel_move() { return state().in.wheel; }
+
+bool is_key_pressed(int key) {
+    return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_pressed[key];
+}
+
+bool is_key_down(int key) {
+    return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_down[key];
+}
+
+int get_key_pressed() {
+    auto &in = state().in;
+    if (in.key_queue_read >= in.key_queue.size()) return 0;
+    return in.key_queue[in.key_queue_read++];
+}
+
+int get_char_pressed() {
+    auto &in = state().in;
+    if (in.char_queue_read >= in.char_queue.size()) return 0;
+    return in.char_queue[in.char_queue_read++];
+}
+
+// ---- Test hooks ----
+
+bool read_pixels(int x, int y, int width, int height, std::vector<unsigned char> &rgba) {
+    auto &p = state();
+    if (!p.renderer || width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    SDL_Rect r{x, y, width, height};
+    return SDL_RenderReadPixels(p.renderer, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+}
+
+void set_frame_pacing(bool on) { state().pacing = on; }
+
+namespace {
+
+Uint32 window_id() { return state().window ? SDL_GetWindowID(state().window) : 0; }
+
+// Where the last injected move put the pointer (window units), so a button
+// injected in the same frame as a move lands on the new spot.
+int injected_x = 0;
+int injected_y = 0;
+
+void to_window_units(int x, int y, int *wx, int *wy) {
+    float rx = 1.0f, ry = 1.0f;
+    if (state().window) drawable_ratio(&rx, &ry);
+    *wx = static_cast<int>(std::lround(x / rx));
+    *wy = static_cast<int>(std::lround(y / ry));
+}
+
+}  // namespace
+
+void inject_mouse_move(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window_id();
+    to_window_units(x, y, &e.motion.x, &e.motion.y);
+    injected_x = e.motion.x;
+    injected_y = e.motion.y;
+    SDL_PushEvent(&e);
+}
+
+void inject_mouse_button(int button, bool down) {
+    Uint8 b = sdl_button_from_mouse(button);
+    if (!b) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window_id();
+    e.button.button = b;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = injected_x;
+    e.button.y = injected_y;
+    SDL_PushEvent(&e);
+}
+
+void inject_mouse_wheel(float dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window_id();
+    e.wheel.preciseY = dy;
+    e.wheel.y = static_cast<Sint32>(dy);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void inject_key(int key, bool down) {
+    SDL_Scancode sc = scancode_from_key(key);
+    if (sc == SDL_SCANCODE_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window_id();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+void inject_text(const char *utf8) {
+    if (!utf8) return;
+    // SDL carries at most 31 bytes per text event; split on codepoint borders.
+    while (*utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window_id();
+        size_t n = 0;
+        while (utf8[n]) {
+            int size = 0;
+            get_codepoint_next(utf8 + n, &size);
+            if (size <= 0 || n + size >= sizeof e.text.text) break;
+            n += size;
+        }
+        if (n == 0) break;
+        std::memcpy(e.text.text, utf8, n);
+        SDL_PushEvent(&e);
+        utf8 += n;
+    }
+}
+
+void inject_quit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace plat
