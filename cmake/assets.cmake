@@ -54,7 +54,7 @@ target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/vendor/kovra
 # ---- offline artwork makers: built only when asked for, run by hand ----
 #   cmake --build <dir> --target make_icons && <dir>/make_icons <source>/assets/icons
 find_package(JPEG)
-pkg_check_modules(VORBISENC IMPORTED_TARGET vorbisenc)
+pkg_check_modules(VORBISENC IMPORTED_TARGET vorbisenc vorbis ogg)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
   add_executable(make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
   target_link_libraries(make_icons PRIVATE PNG::PNG)
