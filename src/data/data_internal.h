@@ -32,6 +32,7 @@ enum WriteResult {
 // path, so a crash leaves either the old file or the new one. On any failure
 // the temporary file is removed and the old file is untouched. The temporary
 // path used is copied to tmp_out (PATH_SIZE bytes) when it is not null.
+// Callers that change the store call note_change themselves.
 WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, char *tmp_out);
 
 // The wall clock (replaceable by tests) and its local broken-down form.
@@ -40,6 +41,10 @@ bool local_now(struct tm *out);
 
 // Every change the store makes to the tree calls this.
 void note_change();
+
+// An archive comes from outside: no entry larger than this is extracted. A
+// session file holds at most 96 bytes and the metadata text 512.
+constexpr size_t MAX_ENTRY_SIZE = 64 * 1024;
 
 // snprintf into a PATH_SIZE buffer; longer paths are cut to 511 characters.
 void build_path(char *out, const char *format, ...) __attribute__((format(printf, 2, 3)));

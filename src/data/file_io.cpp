@@ -100,7 +100,6 @@ WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, 
         return WRITE_MOVE_FAILED;
     }
     sync_parent_dir(path);
-    note_change();
     return WRITE_OK;
 }
 

@@ -41,6 +41,7 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", path);
         return 0;
     }
+    note_change();
     plat::trace_log(plat::LOG_INFO, "DATA: saved session to %s", path);
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
     return 1;
@@ -57,6 +58,7 @@ int data_replace_session(const char *path, const int *holds, int count) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace session %s", path);
         return 0;
     }
+    note_change();
     plat::trace_log(plat::LOG_INFO, "DATA: replaced session %s", path);
     return 1;
 }

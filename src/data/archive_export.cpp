@@ -1,0 +1,198 @@
+// Packs every session file into one ZIP archive with a short metadata text,
+// keeping the dated layout below a fixed top folder so the same tree can be
+// restored on another machine. The archive is built in memory, entries stored
+// uncompressed, and reaches the user's chosen name only once it is complete.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <zip.h>
+
+#include "data/data.h"
+#include "data/data_internal.h"
+#include "locale/locale.h"
+#include "plat.h"
+
+using namespace data_detail;
+
+namespace {
+
+constexpr const char *APP_VERSION = "1.2.6";
+constexpr const char *METADATA_ENTRY = "runel-data/metadata.txt";
+
+// Adds bytes (copied; the archive frees the copy) as an uncompressed entry.
+bool add_stored_entry(zip_t *za, const char *name, const void *bytes, size_t size) {
+    void *copy = std::malloc(size ? size : 1);
+    if (!copy) return false;
+    if (size) std::memcpy(copy, bytes, size);
+    zip_source_t *src = zip_source_buffer(za, copy, size, 1);
+    if (!src) {
+        std::free(copy);
+        return false;
+    }
+    zip_int64_t index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        return false;
+    }
+    return zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
+}
+
+// The whole file, or null when it cannot be read or is empty (skipped).
+char *read_whole_file(const char *path, size_t *size) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    size_t cap = 256, used = 0;
+    char *buf = static_cast<char *>(std::malloc(cap));
+    while (buf) {
+        if (used == cap) {
+            char *bigger = static_cast<char *>(std::realloc(buf, cap * 2));
+            if (!bigger) {
+                std::free(buf);
+                buf = nullptr;
+                break;
+            }
+            buf = bigger;
+            cap *= 2;
+        }
+        size_t n = std::fread(buf + used, 1, cap - used, f);
+        used += n;
+        if (n == 0) {
+            if (std::ferror(f)) {
+                std::free(buf);
+                buf = nullptr;
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    if (buf && used == 0) {
+        std::free(buf);
+        buf = nullptr;
+    }
+    *size = used;
+    return buf;
+}
+
+void build_metadata(char *out, size_t out_size, int count) {
+    char date[64] = "Unknown";
+    struct tm tm;
+    if (local_now(&tm)) {
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    char header[128], version[128], when[128], total[128];
+    locale_format(header, sizeof header, "export_metadata_header");
+    locale_format(version, sizeof version, "export_metadata_version", APP_VERSION);
+    locale_format(when, sizeof when, "export_metadata_date", date);
+    locale_format(total, sizeof total, "export_metadata_count", count);
+    // Four texts of at most 127 bytes each plus their line ends fit 512 bytes.
+    int n = std::snprintf(out, out_size, "%s\n%s\n%s\n%s\n", header, version, when, total);
+    if (n < 0) out[0] = '\0';
+}
+
+// Closes the archive into its memory source and copies the bytes out.
+// Returns 1 with the bytes, 0 when finishing failed, -1 when no bytes came back.
+int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size) {
+    *bytes = nullptr;
+    *size = 0;
+    if (zip_close(za) != 0) return 0;
+    if (zip_source_open(src) != 0) return -1;
+    int result = -1;
+    if (zip_source_seek(src, 0, SEEK_END) == 0) {
+        zip_int64_t n = zip_source_tell(src);
+        if (n > 0 && zip_source_seek(src, 0, SEEK_SET) == 0) {
+            char *buf = static_cast<char *>(std::malloc(static_cast<size_t>(n)));
+            if (buf && zip_source_read(src, buf, static_cast<zip_uint64_t>(n)) == n) {
+                *bytes = buf;
+                *size = n;
+                result = 1;
+            } else {
+                std::free(buf);
+            }
+        }
+    }
+    zip_source_close(src);
+    return result;
+}
+
+}  // namespace
+
+int data_export_add_session(const char *path, int year, int month, int day, void *user) {
+    auto *za = static_cast<zip_t *>(user);
+    char name[PATH_SIZE];
+    const char *slash = std::strrchr(path, '/');
+    build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day,
+               slash ? slash + 1 : path);
+    size_t size = 0;
+    char *text = read_whole_file(path, &size);
+    if (!text) return 1;
+    if (!add_stored_entry(za, name, text, size))
+        plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", path);
+    std::free(text);
+    return 1;
+}
+
+int data_export_archive(const char *path) {
+    if (!path || !path[0]) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: export path is empty");
+        return 0;
+    }
+    if (!data_has_sessions()) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: no data to export");
+        return 0;
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *za = src ? zip_open_from_source(src, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!za) {
+        if (src) zip_source_free(src);
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to initialize ZIP archive");
+        return 0;
+    }
+    // The source must outlive the archive's close, which writes into it.
+    zip_source_keep(src);
+
+    int count = data_count_sessions();
+    char metadata[512];
+    build_metadata(metadata, sizeof metadata, count);
+    if (!add_stored_entry(za, METADATA_ENTRY, metadata, std::strlen(metadata))) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write metadata");
+        zip_discard(za);
+        zip_source_free(src);
+        return 0;
+    }
+
+    data_walk_sessions_dated(data_export_add_session, za);
+
+    char *bytes = nullptr;
+    zip_int64_t size = 0;
+    int finished = finish_archive(za, src, &bytes, &size);
+    if (finished == 0) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to finalize ZIP archive");
+        zip_discard(za);
+    } else if (finished < 0) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to get ZIP data");
+    }
+    zip_source_free(src);
+    if (finished != 1) return 0;
+
+    // One write to a temporary file beside the target, then a rename: a failed
+    // export never leaves a partial archive under the chosen name.
+    WriteResult written = write_file_atomic(path, bytes, static_cast<size_t>(size), nullptr);
+    std::free(bytes);
+    if (written == WRITE_OPEN_FAILED) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to open export file: %s", path);
+        return 0;
+    }
+    if (written != WRITE_OK) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write ZIP data");
+        return 0;
+    }
+    plat::trace_log(plat::LOG_INFO, "DATA: exported %d sessions to %s", count, path);
+    return 1;
+}

@@ -1,0 +1,268 @@
+// Reads an export archive back into the data directory. The archive comes from
+// outside the program, so every entry is checked before anything is written:
+// its size, its name (which must map to a dated session path inside the data
+// directory) and its content (1 to 12 hold times of 1..999 seconds). Each
+// session found valid is rewritten in the store's own format.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
+
+#include "data/data.h"
+#include "data/data_internal.h"
+#include "plat.h"
+
+using namespace data_detail;
+
+namespace {
+
+constexpr const char *METADATA_ENTRY = "runel-data/metadata.txt";
+constexpr const char *SESSIONS_PREFIX = "runel-data/sessions/";
+constexpr size_t SESSIONS_PREFIX_LEN = 20;
+
+// Reads an entry completely (which also lets the reader verify its checksum).
+// Entries larger than MAX_ENTRY_SIZE are refused before reading, and the read
+// itself stops there whatever the directory claims. Returns a malloc'd,
+// NUL-terminated buffer and its length, or null.
+char *extract_entry(zip_t *za, zip_uint64_t index, size_t *size) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0) return nullptr;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > MAX_ENTRY_SIZE) return nullptr;
+    zip_file_t *f = zip_fopen_index(za, index, 0);
+    if (!f) return nullptr;
+    char *buf = static_cast<char *>(std::malloc(MAX_ENTRY_SIZE + 2));
+    size_t used = 0;
+    bool ok = buf != nullptr;
+    while (ok) {
+        zip_int64_t n = zip_fread(f, buf + used, MAX_ENTRY_SIZE + 1 - used);
+        if (n < 0) ok = false;        // damaged entry (checksum or data error)
+        else if (n == 0) break;
+        else if ((used += static_cast<size_t>(n)) > MAX_ENTRY_SIZE) ok = false;
+    }
+    zip_fclose(f);
+    if (!ok || used == 0) {
+        std::free(buf);
+        return nullptr;
+    }
+    buf[used] = '\0';
+    *size = used;
+    return buf;
+}
+
+bool all_digits(const char *s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+int read_number(const char *s, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// "runel-data/sessions/YYYY/MM/DD/velu-..." with a real date range and a
+// plain file name; anything else could land outside its day directory.
+bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
+    if (std::strlen(name) < 31) return false;
+    if (!all_digits(name + 20, 4) || name[24] != '/' || !all_digits(name + 25, 2) ||
+        name[27] != '/' || !all_digits(name + 28, 2) || name[30] != '/')
+        return false;
+    *year = read_number(name + 20, 4);
+    *month = read_number(name + 25, 2);
+    *day = read_number(name + 28, 2);
+    *file = name + 31;
+    if (*year < 1970 || *year > 2100 || *month < 1 || *month > 12 || *day < 1 || *day > 31)
+        return false;
+    if (std::strncmp(*file, "velu-", 5) != 0) return false;
+    return std::strchr(*file, '/') == nullptr && std::strchr(*file, '\\') == nullptr;
+}
+
+// Lines of hold times: blank lines are skipped, every other line must start
+// with a number 1..999 (text after it is ignored), 1 to 12 numbers in all.
+int parse_session_content(const char *text, int *holds) {
+    int count = 0;
+    const char *p = text;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+        if (*p == '\n') {
+            ++p;
+            continue;
+        }
+        if (!*p) break;
+        int value = 0, digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (value < 1000) value = value * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        if (digits == 0 || value < 1 || value > 999 || count == MAX_ROUNDS) return -1;
+        holds[count++] = value;
+        while (*p && *p != '\n') ++p;
+    }
+    return count > 0 ? count : -1;
+}
+
+// The session count on the metadata's fourth non-empty line; -1 when there
+// are fewer than four lines. The number is only reported.
+int metadata_count(const char *text, size_t size) {
+    const char *p = text, *end = text + size;
+    int line = 0;
+    while (p < end) {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *stop = nl ? nl : end;
+        if (stop > p && ++line == 4) {
+            while (p < stop && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+            while (p < stop && (*p < '0' || *p > '9')) ++p;
+            long long n = 0;
+            while (p < stop && *p >= '0' && *p <= '9' && n < 1000000000) n = n * 10 + (*p++ - '0');
+            return static_cast<int>(n);
+        }
+        p = nl ? nl + 1 : end;
+    }
+    return -1;
+}
+
+// Imports one session entry; true when it was written.
+bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
+    int year, month, day;
+    const char *file;
+    char target[PATH_SIZE];
+    bool named = parse_session_name(name, &year, &month, &day, &file);
+    if (named) {
+        int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year,
+                              month, day, file);
+        // A cut path would name some other file; refuse rather than guess.
+        named = n > 0 && static_cast<size_t>(n) < sizeof target;
+    }
+    if (!named) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: invalid session path: %s", name);
+        return false;
+    }
+
+    size_t size = 0;
+    char *text = extract_entry(za, index, &size);
+    if (!text) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: failed to extract file from ZIP: %s", name);
+        return false;
+    }
+    int holds[MAX_ROUNDS];
+    int count = parse_session_content(text, holds);
+    std::free(text);
+    if (count < 0) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: invalid session content: %s", name);
+        return false;
+    }
+
+    char dir[PATH_SIZE];
+    std::memcpy(dir, target, sizeof dir);
+    *std::strrchr(dir, '/') = '\0';
+    if (!ensure_dir(dir)) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", dir);
+        return false;
+    }
+    if (path_exists(target))
+        plat::trace_log(plat::LOG_INFO, "DATA: replacing existing imported session: %s", target);
+
+    char content[CONTENT_SIZE];
+    int len = format_session(holds, count, content);
+    char tmp[PATH_SIZE];
+    switch (write_file_atomic(target, content, static_cast<size_t>(len), tmp)) {
+    case WRITE_OK:
+        note_change();
+        plat::trace_log(plat::LOG_INFO, "DATA: imported session: %s (%d rounds)", target, count);
+        return true;
+    case WRITE_OPEN_FAILED:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to open temp import file: %s", tmp);
+        return false;
+    case WRITE_SHORT:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write temp import file: %s", tmp);
+        return false;
+    case WRITE_CLOSE_FAILED:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to close temp import file: %s", tmp);
+        return false;
+    case WRITE_MOVE_FAILED:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to move temp import file to %s", target);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int data_file_readable(const char *path) {
+    if (!path || !path[0] || !path_exists(path)) return 0;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::fclose(f);
+    return 1;
+}
+
+int data_import_archive(const char *path) {
+    if (!path || !path[0]) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: import path is empty");
+        return 0;
+    }
+    if (!data_file_readable(path)) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: import file validation failed: %s", path);
+        return 0;
+    }
+    int zip_err = 0;
+    zip_t *za = zip_open(path, ZIP_RDONLY, &zip_err);
+    if (!za) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to open ZIP file: %s", path);
+        return 0;
+    }
+
+    size_t meta_size = 0;
+    zip_int64_t meta_index = zip_name_locate(za, METADATA_ENTRY, 0);
+    char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size)
+                                 : nullptr;
+    if (!meta) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to extract metadata from ZIP");
+        zip_discard(za);
+        return 0;
+    }
+    int expected = metadata_count(meta, meta_size);
+    std::free(meta);
+    if (expected < 0) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: invalid metadata format");
+        zip_discard(za);
+        return 0;
+    }
+    plat::trace_log(plat::LOG_INFO, "DATA: metadata validated, expecting %d sessions", expected);
+
+    int imported = 0, failed = 0;
+    zip_int64_t entries = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
+        char name[PATH_SIZE];
+        size_t name_len = std::strlen(st.name);
+        if (name_len == 0 || st.name[name_len - 1] == '/') continue;  // directory entry
+        if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
+        if (name_len >= sizeof name) {
+            // Cut to fit, a name could map to a different file: refuse it.
+            std::memcpy(name, st.name, sizeof name - 1);
+            name[sizeof name - 1] = '\0';
+            plat::trace_log(plat::LOG_WARNING, "DATA: invalid session path: %s", name);
+            ++failed;
+            continue;
+        }
+        std::memcpy(name, st.name, name_len + 1);
+        if (import_entry(za, static_cast<zip_uint64_t>(i), name)) ++imported;
+        else ++failed;
+    }
+    zip_discard(za);  // read-only: nothing to write back
+
+    if (imported > 0) {
+        plat::trace_log(plat::LOG_INFO, "DATA: import completed: %d imported, %d failed", imported, failed);
+        return 1;
+    }
+    plat::trace_log(plat::LOG_WARNING, "DATA: no sessions imported");
+    return 0;
+}
