@@ -126,3 +126,17 @@ void set_texture_filter(Texture2D texture, int filter) {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+bool save_png(const char *path, const unsigned char *rgba, int width, int height) {
+    if (!path || !rgba || width <= 0 || height <= 0) return false;
+    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace plat

@@ -274,5 +274,7 @@ void inject_mouse_wheel(float dy);
 void inject_key(int key, bool down);
 void inject_text(const char *utf8);
 void inject_quit();
+// Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
+bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 
 }  // namespace plat
