@@ -195,8 +195,12 @@ void settings_save_if_dirty(AppState *app) {
     if (app && app->settings_dirty) settings_save(app);
 }
 
+// Language codes are cut to the 15 characters the record holds.
 static void set_language_text(AppState *app, const char *code) {
-    std::snprintf(app->language, sizeof app->language, "%s", code);
+    size_t n = std::strlen(code);
+    if (n > sizeof app->language - 1) n = sizeof app->language - 1;
+    std::memcpy(app->language, code, n);
+    app->language[n] = '\0';
 }
 
 void settings_load(AppState *app) {

@@ -1,0 +1,409 @@
+// The settings file: the tolerant line reader, the loader's limits and
+// defaults on a table of file texts, the exact text the writer produces, and
+// the writes that must carry the user's pause while a session counts down.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/data.h"
+#include "kovra.h"
+#include "locale/locale.h"
+#include "session/engine.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+const char *const DEFAULT_FILE =
+    "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
+    "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
+    "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
+    "hold_display_mode 0\nlanguage \n";
+
+// A small catalogue: English, German, and French listed without its file.
+char *test_locale_text(const char *path) {
+    const char *text = nullptr;
+    if (std::strcmp(path, "locales/index.txt") == 0) text = "en|English\nde|Deutsch\nfr|Francais\n";
+    else if (std::strcmp(path, "locales/en.txt") == 0) text = "[play_button]\nPLAY\n---\n";
+    else if (std::strcmp(path, "locales/de.txt") == 0) text = "[play_button]\nSTART\n---\n";
+    return text ? strdup(text) : nullptr;
+}
+
+std::string read_text(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+void write_text(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velumo-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+        unsetenv("LOCALAPPDATA");
+        unsetenv("APPDATA");
+        data_reset_root_for_test();
+        root_ = data_root_dir();
+        ASSERT_EQ(root_, dir_ + "/Velu");
+        path_ = root_ + "/settings.ini";
+        locale_set_text_source(test_locale_text);
+        kovra_set_scale(1.0f);
+        static bool themes = kovra_theme_register_builtin("vendor/kovra/themes") != nullptr;
+        (void)themes;
+        app_ = std::make_unique<AppState>();
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);  // as the shell does before loading
+    }
+    void TearDown() override {
+        locale_set_text_source(nullptr);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        data_reset_root_for_test();
+    }
+    // Loads `text` as the settings file into a fresh record.
+    void load(const std::string &text) {
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);
+        write_text(path_, text);
+        settings_load(app_.get());
+    }
+    int entries_in_root() {
+        int n = 0;
+        DIR *d = opendir(root_.c_str());
+        if (!d) return -1;
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') n++;
+        closedir(d);
+        return n;
+    }
+
+    std::string dir_, root_, path_;
+    std::unique_ptr<AppState> app_;
+};
+
+Settings defaults() {
+    Settings s{};
+    s.speed = 6;
+    s.max_rounds = 4;
+    s.max_breaths = 30;
+    s.pause_seconds = 2;
+    s.sound_volume = 100;
+    s.progressive_speed = 1;
+    s.progressive_start_speed = 3;
+    return s;
+}
+
+void expect_settings(const Settings &got, const Settings &want, const std::string &what) {
+    EXPECT_EQ(got.speed, want.speed) << what;
+    EXPECT_EQ(got.max_rounds, want.max_rounds) << what;
+    EXPECT_EQ(got.max_breaths, want.max_breaths) << what;
+    EXPECT_EQ(got.pause_seconds, want.pause_seconds) << what;
+    EXPECT_EQ(got.sound_volume, want.sound_volume) << what;
+    EXPECT_EQ(got.tutorial_seen, want.tutorial_seen) << what;
+    EXPECT_EQ(got.theme, want.theme) << what;
+    EXPECT_EQ(got.dark_mode, want.dark_mode) << what;
+    EXPECT_EQ(got.fullscreen, want.fullscreen) << what;
+    EXPECT_EQ(got.on_screen_keyboard, want.on_screen_keyboard) << what;
+    EXPECT_EQ(got.progressive_speed, want.progressive_speed) << what;
+    EXPECT_EQ(got.progressive_start_speed, want.progressive_start_speed) << what;
+    EXPECT_EQ(got.advanced_session_controls, want.advanced_session_controls) << what;
+    EXPECT_EQ(got.hold_display_mode, want.hold_display_mode) << what;
+}
+
+}  // namespace
+
+// ---- The reader on its own ----
+
+TEST(IniText, ToInt) {
+    struct {
+        const char *text;
+        int value;
+    } rows[] = {
+        {"7", 7}, {"+7", 7}, {"-7", -7}, {"7abc", 7}, {"", 0}, {"abc", 0}, {" 7", 0},
+        {"= 6", 0}, {"-", 0}, {"+-3", 0}, {"007", 7}, {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto &r : rows) EXPECT_EQ(ini_text_to_int(r.text), r.value) << '"' << r.text << '"';
+}
+
+TEST_F(SettingsTest, ReaderSyntax) {
+    write_text(path_,
+               "[section]\n"
+               "# comment\n"
+               "\n"
+               "\r\n"
+               "alpha one two  \n"           // trailing spaces kept without a comment
+               "beta    spaced\n"            // every space after the key is skipped
+               "gamma value   # comment\n"   // comment and the spaces before it go
+               "delta #all comment\n"
+               "eps \"quoted\"\n"
+               "zeta \"\n"                   // a lone quote is empty
+               "eta \"half\n"
+               "theta a\"b\"\n"              // only a leading quote opens
+               "bare\n"                      // no space: the key keeps its line break
+               " lead\n"                     // the key is empty
+               "tab\tx\n"
+               "eq = 6\n"
+               "crlf yes\r\n"
+               "alpha second\n");
+    IniFile ini = ini_load(path_.c_str());
+    ASSERT_NE(ini.entries, nullptr);
+    EXPECT_EQ(ini.capacity, 256);
+    EXPECT_EQ(ini.count, 14);
+    struct {
+        const char *key;
+        const char *value;  // null: not found
+    } rows[] = {
+        {"alpha", "one two  "}, {"beta", "spaced"}, {"gamma", "value"}, {"delta", ""},
+        {"eps", "quoted"},      {"zeta", ""},       {"eta", "half"},    {"theta", "a\"b\""},
+        {"bare", nullptr},      {"bare\n", ""},     {"", "lead"},       {"tab", nullptr},
+        {"tab\tx\n", ""},       {"eq", "= 6"},      {"crlf", "yes"},    {"section", nullptr},
+    };
+    for (const auto &r : rows) {
+        const char *got = ini_get_text(&ini, r.key);
+        if (!r.value) {
+            EXPECT_EQ(got, nullptr) << r.key;
+        } else {
+            ASSERT_NE(got, nullptr) << r.key;
+            EXPECT_STREQ(got, r.value) << r.key;
+        }
+    }
+    EXPECT_EQ(ini_get_int(&ini, "eq", 5), 0);
+    EXPECT_EQ(ini_get_int(&ini, "missing", 5), 5);
+    EXPECT_EQ(ini_get_int(&ini, "delta", 5), 0) << "an empty value reads 0, not the default";
+    ini_unload(&ini);
+    EXPECT_EQ(ini.count, 0);
+    EXPECT_EQ(ini.entries, nullptr);
+
+    IniFile none = ini_load((dir_ + "/absent.ini").c_str());
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(ini_get_text(&none, "alpha"), nullptr);
+    ini_unload(&none);
+}
+
+TEST_F(SettingsTest, ReaderLongLinesAndValues) {
+    std::string long_value(400, 'v');
+    write_text(path_, "#" + std::string(600, 'x') + "\nspeed 9\nlong " + long_value + "\n" +
+                          std::string(100, 'k') + " 5\n");
+    IniFile ini = ini_load(path_.c_str());
+    // The comment's second piece (after 511 bytes) is a line of its own.
+    EXPECT_EQ(ini.count, 4);
+    EXPECT_EQ(ini_get_int(&ini, "speed", 0), 9);
+    ASSERT_NE(ini_get_text(&ini, "long"), nullptr);
+    EXPECT_EQ(std::strlen(ini_get_text(&ini, "long")), 255u);
+    EXPECT_EQ(std::strlen(ini.entries[3].key), 63u);
+    ini_unload(&ini);
+}
+
+// ---- Loading: file texts and the values they give ----
+
+TEST_F(SettingsTest, LoadTable) {
+    struct Row {
+        const char *text;
+        std::function<void(Settings &)> adjust;
+        const char *language = "en";
+        int chosen = 0;
+        int rewrite = 0;
+    };
+    const Row rows[] = {
+        {"speed 0\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed 40\n", [](Settings &s) { s.speed = 12; }},
+        {"theme 9\n", [](Settings &s) { s.theme = 5; }},
+        {"theme -3\n", [](Settings &) {}},
+        {"theme 4\ndark_mode 1\n", [](Settings &s) { s.theme = 4; s.dark_mode = 1; }},
+        {"sound_volume 150\n", [](Settings &s) { s.sound_volume = 100; }},
+        {"sound_volume -4\n", [](Settings &s) { s.sound_volume = 0; }},
+        {"sound_volume 35\n", [](Settings &s) { s.sound_volume = 35; }},
+        {"hold_display_mode 7\n", [](Settings &s) { s.hold_display_mode = 1; }},
+        {"hold_display_mode -1\n", [](Settings &) {}},
+        {"max_breaths 5\n", [](Settings &s) { s.max_breaths = 15; }},
+        {"max_breaths 99\n", [](Settings &s) { s.max_breaths = 80; }},
+        {"max_rounds 0\n", [](Settings &s) { s.max_rounds = 1; }},
+        {"max_rounds 20\n", [](Settings &s) { s.max_rounds = 12; }},
+        {"pause_seconds 45\n", [](Settings &s) { s.pause_seconds = 30; }},
+        {"pause_seconds -1\n", [](Settings &s) { s.pause_seconds = 0; }},
+        {"speed 4\nprogressive_start_speed 9\n", [](Settings &s) { s.speed = 4; s.progressive_start_speed = 4; }},
+        {"progressive_start_speed 0\n", [](Settings &s) { s.progressive_start_speed = 1; }},
+        {"progressive_start_speed 30\nspeed 12\n", [](Settings &s) { s.speed = 12; s.progressive_start_speed = 12; }},
+        {"progressive_speed 0\n", [](Settings &s) { s.progressive_speed = 0; }},
+        {"progressive_speed 5\n", [](Settings &) {}},
+        {"fullscreen 2\non_screen_keyboard -1\n", [](Settings &s) { s.fullscreen = 1; s.on_screen_keyboard = 1; }},
+        {"advanced_session_controls 9\n", [](Settings &s) { s.advanced_session_controls = 1; }},
+        {"speed +7\n", [](Settings &s) { s.speed = 7; }},
+        {"speed 7abc\n", [](Settings &s) { s.speed = 7; }},
+        {"speed\n", [](Settings &) {}},                          // bare key: not found
+        {"speed \n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},           // empty value reads 0
+        {"speed = 9\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},        // '=' belongs to the value
+        {"speed\t9\n", [](Settings &) {}},                       // tab belongs to the key
+        {" speed 9\n", [](Settings &) {}},                       // empty key
+        {"speed word\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed 8 # fast\n", [](Settings &s) { s.speed = 8; }},
+        {"speed #8\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed \"9\"\n", [](Settings &s) { s.speed = 9; }},
+        {"speed 2\nspeed 9\n", [](Settings &s) { s.speed = 2; s.progressive_start_speed = 2; }},
+        {"[velu]\nspeed 7\r\nmax_rounds 5\r\n", [](Settings &s) { s.speed = 7; s.max_rounds = 5; }},
+        {"language de # German\n", [](Settings &) {}, "de", 1, 0},
+        {"language \"de\"\n", [](Settings &) {}, "de", 1, 0},
+        {"tutorial_seen 0\nlanguage de\n", [](Settings &) {}, "de", 1, 0},
+        {"language fr\n", [](Settings &) {}, "en", 1, 0},       // listed, file missing
+        {"language xx\n", [](Settings &) {}, "en", 1, 0},       // not listed
+        {"language abcdefghijklmnopqrstuvwxyz\n", [](Settings &) {}, "en", 1, 0},
+        {"tutorial_seen 1\n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
+        {"tutorial_seen -2\nlanguage \n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
+        {"tutorial_seen 0\nlanguage \"\n", [](Settings &) {}, "en", 0, 0},
+    };
+    for (const Row &r : rows) {
+        load(r.text);
+        Settings want = defaults();
+        r.adjust(want);
+        Settings got = settings_current(app_.get());
+        expect_settings(got, want, r.text);
+        EXPECT_STREQ(app_->language, r.language) << r.text;
+        EXPECT_EQ(app_->language_chosen, r.chosen) << r.text;
+        EXPECT_EQ(app_->settings_rewrite, r.rewrite) << r.text;
+        EXPECT_EQ(app_->language_index, std::strcmp(r.language, "de") == 0 ? 1 : 0) << r.text;
+        EXPECT_STREQ(locale_current_code(), r.language) << r.text;
+        // The loaded theme is installed.
+        Color want_bg = kovra_theme_color(kovra_theme_scope_name(want.theme, want.dark_mode), "background");
+        Color want_circle = kovra_theme_color(kovra_theme_scope_name(want.theme, want.dark_mode), "circle");
+        EXPECT_EQ(std::memcmp(&app_colors.background, &want_bg, sizeof(Color)), 0) << r.text;
+        EXPECT_EQ(std::memcmp(&app_colors.circle, &want_circle, sizeof(Color)), 0) << r.text;
+        // A file with entries is left as it is.
+        EXPECT_EQ(read_text(path_), r.text);
+        // The session record carries the breathing values, derived pace included.
+        EXPECT_EQ(app_->session.pace, pace_frames(want.speed)) << r.text;
+    }
+}
+
+TEST_F(SettingsTest, OnlyTheFirst256EntryLinesAreRead) {
+    std::string text;
+    for (int i = 0; i < 255; i++) {
+        text += "filler" + std::to_string(i) + " 1\n";
+        if (i % 50 == 0) text += "# comments and sections take no slot\n[s]\n\n";
+    }
+    text += "speed 8\n";        // entry 256
+    text += "max_rounds 7\n";   // entry 257: beyond the reader
+    for (int i = 0; i < 43; i++) text += "more" + std::to_string(i) + " 1\n";
+    load(text);
+    EXPECT_EQ(app_->session.speed, 8);
+    EXPECT_EQ(app_->session.max_rounds, 4);
+}
+
+// ---- Writing ----
+
+TEST_F(SettingsTest, FirstStartWritesTheDefaultsByteForByte) {
+    ASSERT_EQ(read_text(path_), "<missing>");
+    settings_load(app_.get());
+    EXPECT_EQ(read_text(path_), DEFAULT_FILE);
+    EXPECT_EQ(app_->language_chosen, 0) << "the first start asks for a language";
+    EXPECT_EQ(app_->settings_rewrite, 0);
+    EXPECT_STREQ(app_->language, "en");
+    EXPECT_EQ(entries_in_root(), 1) << "no temporary file is left behind";
+}
+
+TEST_F(SettingsTest, FilesWithoutEntriesAreReplacedByDefaults) {
+    const char *texts[] = {"", "\n\n", "# only\n# comments\n", "[settings]\n# x\n\r\n"};
+    for (const char *t : texts) {
+        load(t);
+        EXPECT_EQ(read_text(path_), DEFAULT_FILE) << '"' << t << '"';
+    }
+}
+
+TEST_F(SettingsTest, WrittenValuesRoundTrip) {
+    load("speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+         "tutorial_seen 5\ntheme 3\ndark_mode 1\nfullscreen 2\non_screen_keyboard 1\n"
+         "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
+         "hold_display_mode 1\nlanguage de\n");
+    app_->settings_dirty = 1;
+    settings_save(app_.get());
+    EXPECT_EQ(app_->settings_dirty, 0);
+    EXPECT_EQ(read_text(path_),
+              "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+              "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
+              "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
+              "hold_display_mode 1\nlanguage de\n");
+    // A language not in the list falls back to en and is written so.
+    load("language xx\ntutorial_seen 1\n");
+    settings_save(app_.get());
+    EXPECT_NE(read_text(path_).find("\nlanguage en\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, PauseWrittenDuringTheCountdownIsTheUsers) {
+    load("pause_seconds 7\nmax_rounds 3\n");
+    session_start(app_.get());
+    ASSERT_EQ(app_->session.pause_seconds, 3);
+    app_->sound_volume = 40;  // the session screen's volume control writes at once
+    settings_save(app_.get());
+    EXPECT_NE(read_text(path_).find("pause_seconds 7\n"), std::string::npos) << read_text(path_);
+
+    // Still the user's value while the first round breathes and after a restart.
+    for (int i = 0; i < 400; i++) breath_step(&app_->session);
+    settings_save(app_.get());
+    EXPECT_NE(read_text(path_).find("pause_seconds 7\n"), std::string::npos);
+    session_restart(app_.get());
+    settings_save(app_.get());
+    EXPECT_NE(read_text(path_).find("pause_seconds 7\n"), std::string::npos);
+
+    // In the second round the record holds the user's value again.
+    for (int i = 0; i < 4; i++) session_skip(app_.get());
+    session_skip(app_.get());
+    ASSERT_EQ(app_->session.round, 1);
+    EXPECT_EQ(app_->session.pause_seconds, 7);
+    settings_save(app_.get());
+    EXPECT_NE(read_text(path_).find("pause_seconds 7\n"), std::string::npos);
+    EXPECT_NE(read_text(path_).find("sound_volume 40\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, FailedWriteIsSilentAndClearsDirty) {
+    load("speed 5\n");
+    std::string cmd = "rm -rf '" + root_ + "' && touch '" + root_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    app_->settings_dirty = 1;
+    settings_save(app_.get());
+    EXPECT_EQ(app_->settings_dirty, 0);
+    EXPECT_EQ(app_->session.speed, 5) << "the values in memory stay the truth";
+
+    settings_save_if_dirty(app_.get());  // nothing dirty: no write attempted
+    EXPECT_EQ(app_->settings_dirty, 0);
+}
+
+TEST_F(SettingsTest, LanguageChoiceIsAppliedAndSaved) {
+    load("tutorial_seen 1\nspeed 8\n");
+    struct {
+        int index;
+        const char *language;
+    } rows[] = {{1, "de"}, {-1, "en"}, {99, "en"}, {2, "en"}, {1, "de"}};
+    for (const auto &r : rows) {
+        language_apply_choice(app_.get(), r.index, 1);
+        EXPECT_STREQ(app_->language, r.language) << r.index;
+        EXPECT_EQ(app_->language_chosen, 1);
+        EXPECT_STREQ(locale_current_code(), r.language);
+        EXPECT_EQ(app_->language_index, std::strcmp(r.language, "de") == 0 ? 1 : 0);
+        std::string file = read_text(path_);
+        EXPECT_NE(file.find(std::string("\nlanguage ") + r.language + "\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("speed 8\n"), std::string::npos);
+    }
+    // Without the save flag nothing reaches the disk.
+    language_apply_choice(app_.get(), 0, 0);
+    EXPECT_STREQ(app_->language, "en");
+    EXPECT_NE(read_text(path_).find("\nlanguage de\n"), std::string::npos);
+}
