@@ -173,3 +173,29 @@ TEST(ShippedLocales, EveryCharacterIsInTheGeneratedGlyphTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The catalogue as the program uses it: files from the compiled-in table.
+TEST(CompiledInCatalogue, ServesEveryLanguageAndFallsBackToEnglish) {
+    locale_set_text_source(nullptr);
+    ASSERT_EQ(locale_language_count(), 10);
+    EXPECT_STREQ(locale_language_name(7), "日本語");
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(locale_set_language(locale_language_code(i)), 1) << locale_language_code(i);
+        EXPECT_EQ(locale_current_index(), i);
+        EXPECT_STREQ(locale_get("app_title"), "Velumo");
+    }
+    ASSERT_EQ(locale_set_language("de"), 1);
+    EXPECT_STREQ(locale_get("settings_title"), "Einstellungen");
+    char buf[64];
+    locale_format(buf, sizeof buf, "round_result_label", 2, 95);
+    EXPECT_STREQ(buf, "Runde 2  95s");
+    ASSERT_EQ(locale_set_language("en"), 1);
+    locale_format(buf, sizeof buf, "deleted_sessions", 3LL);
+    EXPECT_STREQ(buf, "Deleted 3 sessions");
+    EXPECT_STREQ(locale_get("no_such_key"), "no_such_key");
+    locale_shutdown();
+}
+
+}  // namespace
