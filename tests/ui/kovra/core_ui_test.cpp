@@ -222,5 +222,4 @@ TEST_F(KovraCoreUi, TextSampleScreenshot) {
     kovra_draw_text_centered("Centred Ag", 12 + 70, y + 20, 16, app_colors.text);
     plat::end_drawing();
     ui::save_screenshot("kovra_text_sample");
-    kovra_theme_clear_registry();
 }
