@@ -38,9 +38,23 @@ int open_subdir(int parent_fd, const char *name) {
 }
 
 // Lists a day directory completely before any visit, so a visitor may delete
-// or rename entries without disturbing the listing.
+// or rename entries without disturbing the listing. Reads the entries straight
+// from the open directory, without a second descriptor or a stream around it:
+// this runs for every day of every year on every frame of the data tab.
 void list_day(int day_fd, std::vector<std::string> &names) {
     names.clear();
+#ifdef __linux__
+    alignas(8) static char buf[16384];
+    for (;;) {
+        ssize_t n = ::getdents64(day_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t off = 0; off < n;) {
+            const auto *e = reinterpret_cast<const struct dirent64 *>(buf + off);
+            if (std::strncmp(e->d_name, "velu-", 5) == 0) names.emplace_back(e->d_name);
+            off += e->d_reclen;
+        }
+    }
+#else
     int fd = ::dup(day_fd);
     if (fd < 0) return;
     DIR *dir = ::fdopendir(fd);
@@ -52,6 +66,7 @@ void list_day(int day_fd, std::vector<std::string> &names) {
         if (std::strncmp(e->d_name, "velu-", 5) == 0) names.emplace_back(e->d_name);
     }
     ::closedir(dir);
+#endif
 }
 
 // Returns false when the visitor stopped the walk.
