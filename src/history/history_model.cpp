@@ -64,8 +64,10 @@ bool still_same(const Watched &w) {
     return m == w.mtime_ns && s == w.size;
 }
 
-void join(char *out, size_t size, const char *dir, const char *name) {
-    snprintf(out, size, "%s/%s", dir, name);
+// false when the joined path does not fit; such an entry is passed over.
+bool join(char *out, size_t size, const char *dir, const char *name) {
+    int n = snprintf(out, size, "%s/%s", dir, name);
+    return n >= 0 && (size_t)n < size;
 }
 
 // Lists the tree into out; with watch_list, also records every directory and
@@ -78,14 +80,14 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, std::vector<Wat
     while (dirent *ye = readdir(rd)) {
         if (!is_all_digits(ye->d_name, 4)) continue;
         char ypath[512];
-        join(ypath, sizeof ypath, root, ye->d_name);
+        if (!join(ypath, sizeof ypath, root, ye->d_name)) continue;
         DIR *yd = opendir(ypath);
         if (!yd) continue;
         watch(watch_list, ypath);
         while (dirent *me = readdir(yd)) {
             if (!is_all_digits(me->d_name, 2)) continue;
             char mpath[512];
-            join(mpath, sizeof mpath, ypath, me->d_name);
+            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
             DIR *md = opendir(mpath);
             if (!md) continue;
             watch(watch_list, mpath);
@@ -93,14 +95,14 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, std::vector<Wat
                 if (!is_all_digits(de->d_name, 2)) continue;
                 int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
                 char dpath[512];
-                join(dpath, sizeof dpath, mpath, de->d_name);
+                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
                 DIR *dd = opendir(dpath);
                 if (!dd) continue;
                 watch(watch_list, dpath);
                 while (dirent *fe = readdir(dd)) {
                     if (fe->d_name[0] == '.') continue;
                     char fpath[512];
-                    join(fpath, sizeof fpath, dpath, fe->d_name);
+                    if (!join(fpath, sizeof fpath, dpath, fe->d_name)) continue;
                     if (strncmp(fe->d_name, "velu-", 5) != 0) continue;
                     int hour, minute, second;
                     if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
@@ -464,7 +466,9 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         char dir[512];
         snprintf(dir, sizeof dir, "%.*s", (int)(slash - entry->path), entry->path);
         char new_path[512];
-        snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm, entry->second % 100);
+        int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm,
+                         entry->second % 100);
+        if (n < 0 || (size_t)n >= sizeof new_path) return 0;
         if (!data_rename_session(entry->path, new_path)) return 0;
     } else if (h->edit_kind == HISTORY_EDIT_ROUND) {
         int i = h->edit_round;

@@ -317,7 +317,9 @@ TEST(HistoryParse, Holds) {
         SCOPED_TRACE(c.text);
         int v = -1;
         EXPECT_EQ(history_parse_hold(c.text, &v), c.ok);
-        if (c.ok) EXPECT_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
     }
 }
 
