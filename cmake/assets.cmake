@@ -3,7 +3,7 @@
 # the offline artwork makers (icons, pictures, sounds), which only run by hand.
 
 option(VELUMO_ASSETS_ALLOW_MISSING
-  "Leave data files that do not exist yet out of the compiled-in table (with a warning)" ON)
+  "Leave data files that do not exist yet out of the compiled-in table (with a warning)" OFF)
 
 set(VELUMO_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "unifont.hex of the unifont package")
 set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
