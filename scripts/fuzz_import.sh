@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Fuzzes the export-archive import with libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer for a bounded time (FUZZ_SECONDS, default 60).
+# Fails on a crash, a sanitizer report, or any file written outside the data
+# directory. Built with clang apart from the CMake build; output in build-fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUN_SECONDS=${FUZZ_SECONDS:-60}
+OUT=$(pwd)/${FUZZ_BUILD_DIR:-build-fuzz}
+mkdir -p "$OUT/corpus" "$OUT/seeds"
+
+clang++ -std=c++20 -g -O1 -Wall -Wextra \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -Isrc -Ivendor/plat \
+  src/data/root.cpp src/data/file_io.cpp src/data/archive_import.cpp \
+  fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
+  $(pkg-config --cflags --libs libzip) -o "$OUT/fuzz_import"
+
+# Seeds: a valid export and a few near misses, so the fuzzer starts inside
+# the interesting part of the format.
+python3 - "$OUT/seeds" <<'PY'
+import sys, zipfile
+out = sys.argv[1]
+meta = "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 2\n"
+seeds = {
+    "valid": [("runel-data/metadata.txt", meta),
+              ("runel-data/sessions/2025/03/07/velu-071502", "45\n62\n"),
+              ("runel-data/sessions/2024/12/31/velu-x", "7\n")],
+    "bad_names": [("runel-data/metadata.txt", meta),
+                  ("runel-data/sessions/2101/01/01/velu-080000", "5\n"),
+                  ("runel-data/sessions/2025/01/01/velu-a/velu-b", "5\n"),
+                  ("runel-data/sessions/2025/01/../../velu-c", "5\n")],
+    "bad_content": [("runel-data/metadata.txt", meta),
+                    ("runel-data/sessions/2025/01/01/velu-080000", "1000\n0\n"),
+                    ("runel-data/sessions/2025/01/02/velu-080000", "\r\n 12 x\n\n999\n")],
+    "only_metadata": [("runel-data/metadata.txt", meta)],
+}
+for name, entries in seeds.items():
+    with zipfile.ZipFile(f"{out}/{name}.zip", "w", zipfile.ZIP_STORED) as z:
+        for entry, text in entries:
+            z.writestr(entry, text)
+PY
+
+echo "fuzzing the import for ${RUN_SECONDS}s"
+"$OUT/fuzz_import" -max_total_time="$RUN_SECONDS" -max_len=8192 -timeout=10 \
+  -artifact_prefix="$OUT/" -print_final_stats=1 "$OUT/corpus" "$OUT/seeds"
