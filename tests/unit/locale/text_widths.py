@@ -80,6 +80,8 @@ BLOCKS = {
     'tutorial_step_breathe': (296, 0), 'tutorial_step_exhale_hold': (296, 0),
     'tutorial_step_inhale_hold': (296, 0),
 }
+# Blocks whose lines are broken by hand in every language.
+HAND_BROKEN = ('tutorial_step_intro', 'about_description', 'history_empty')
 # Single-line texts: key -> room in px at size 16 (or (size, room)).
 LINES = {
     'settings_tab_sound': 90, 'settings_tab_appearance': 90, 'settings_tab_language': 90,
@@ -127,6 +129,12 @@ def main(argv):
             if over or (most and n > most):
                 failed = True
                 print('%s  DOES NOT FIT  %s: %d lines%s' % (code, key, n, ', a word overflows' if over else ''))
+            # Hand-broken texts: every line the translator wrote must fit on one line.
+            if key in HAND_BROKEN or code in ('ja', 'zh'):
+                for line in table.get(key, '').split('\n'):
+                    if wrap(line, width)[0] > 1:
+                        failed = True
+                        print('%s  DOES NOT FIT  %s: line wraps: %s' % (code, key, line))
         for key, room in LINES.items():
             size, room = room if isinstance(room, tuple) else (16, room)
             w = max(measure(x, size) for x in table.get(key, '').split('\n'))
