@@ -6,3 +6,5 @@
 void tutorial_screen(AppState *app);
 // Marks the tutorial seen (writing the settings the first time) and goes home.
 void tutorial_finish(AppState *app);
+// Draws page `page`'s body text at (x, *y) and moves *y below it.
+void tutorial_step_text(AppState *app, int page, int x, int *y, int width, int size);
