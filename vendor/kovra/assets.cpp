@@ -44,8 +44,8 @@ const char *kovra_asset_key(const char *path)
         }
         break;
     }
-    // The data folder's top-level parts, most specific first: a theme folder
-    // may sit under a locales path, never the other way round.
+    // The data folder's top-level parts, always tried in this order, so a
+    // path naming more than one of them has one key wherever it is looked up.
     static const char *const kParts[] = {"/locales/", "/themes/", "/assets/"};
     for (const char *part : kParts) {
         const char *hit = std::strstr(p, part);
