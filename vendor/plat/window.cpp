@@ -447,8 +447,12 @@ void end_drawing() {
             while ((now = SDL_GetPerformanceCounter()) < deadline) {
             }
             p.frame_start = deadline;
+        } else if (now - deadline < period) {
+            // A little late (the scheduler woke us late): keep the cadence so
+            // the mean rate stays at the target.
+            p.frame_start = deadline;
         } else {
-            // Running late: start the next slot now instead of rushing to catch up.
+            // A whole frame behind: start afresh instead of rushing to catch up.
             p.frame_start = now;
         }
     } else {
