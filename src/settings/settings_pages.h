@@ -1,7 +1,35 @@
-// The settings pages for app preferences, data and about, and their notice line.
+// The settings pages for app preferences (sound, appearance, language) and for
+// data and about, and the notice line the Data tab shows under its buttons.
 #pragma once
 
 #include "app/app_state.h"
 
 // Empties the notice line.
 void notice_clear();
+// Line 1 = text (cut to 255 bytes), line 2 empty, shown in red.
+void notice_error(const char *text);
+// Two lines in the text colour.
+void notice_info(const char *line1, const char *line2);
+
+// What the notice holds now (tests and the Data tab).
+struct Notice {
+    char line1[256];
+    char line2[256];
+    int kind;  // 0 none, 1 information, 2 error
+};
+const Notice &notice_current();
+
+// The size text of the Data tab: "0 B", "1.0 KB", "1.0 MB" (32-byte buffer).
+void settings_format_size(long long bytes, char *buf, int size);
+// The storage path as shown: a home directory is abbreviated to "~".
+void settings_display_path(const char *root, char *buf, int size);
+
+// Tab contents, drawn by the settings screen inside its clip from y.
+void settings_sound_tab(AppState *app, int cx, int cw, int y);
+void settings_appearance_tab(AppState *app, int cx, int cw, int y);
+// Ends the clip itself so the open language list is not cut off.
+void settings_language_tab(AppState *app, int cx, int cw, int y);
+void settings_data_tab(AppState *app, int cx, int cw, int y);
+void settings_about_tab(AppState *app, int cx, int cw, int y);
+// The delete-all confirmation, drawn over everything while it is open.
+void settings_delete_all_dialog(AppState *app);
