@@ -122,9 +122,8 @@ int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size
 int data_export_add_session(const char *path, int year, int month, int day, void *user) {
     auto *za = static_cast<zip_t *>(user);
     char name[PATH_SIZE];
-    const char *slash = std::strrchr(path, '/');
     build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day,
-               slash ? slash + 1 : path);
+               plat::get_file_name(path));
     size_t size = 0;
     char *text = read_whole_file(path, &size);
     if (!text) return 1;

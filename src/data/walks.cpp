@@ -86,7 +86,7 @@ void walk(InnerVisitor visit, void *ctx) {
     int root_fd = open_subdir(AT_FDCWD, root);
     if (root_fd < 0) return;
     std::vector<std::string> names;
-    char name[8], year_path[PATH_SIZE], month_path[PATH_SIZE], day_path[PATH_SIZE];
+    char name[16], year_path[PATH_SIZE], month_path[PATH_SIZE], day_path[PATH_SIZE];
     bool go_on = true;
     for (int y = FIRST_YEAR; y <= LAST_YEAR && go_on; ++y) {
         std::snprintf(name, sizeof name, "%04d", y);
