@@ -9,6 +9,7 @@
 #include <ctime>
 #include <ftw.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/data.h"
@@ -16,75 +17,78 @@
 
 namespace {
 
-std::string g_base;
+std::string g_top;  // one data directory per tree size below it
 
 void remove_tree() {
-    if (g_base.empty()) return;
-    nftw(g_base.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
+    if (g_top.empty()) return;
+    nftw(g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
          16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Builds the tree once per run: one session a day from 2015-01-01 on.
-void use_ten_year_tree() {
+// Points the store at a tree of one session a day from 2015-01-01 on, built
+// on first use and kept for the run.
+void use_tree(int days) {
     plat::set_trace_log_level(plat::LOG_WARNING);
-    if (g_base.empty()) {
+    if (g_top.empty()) {
         char tmpl[] = "/tmp/velumo-bench-data-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
-        g_base = tmpl;
+        g_top = tmpl;
         std::atexit(remove_tree);
         unsetenv("LOCALAPPDATA");
         unsetenv("APPDATA");
-        setenv("XDG_DATA_HOME", g_base.c_str(), 1);
-        data_reset_root_for_test();
-        const char *root = data_root_dir();
-        struct tm start {};
-        start.tm_year = 115;
-        start.tm_mon = 0;
-        start.tm_mday = 1;
-        start.tm_hour = 12;
-        time_t t = timegm(&start);
-        for (int day = 0; day < 3650; ++day, t += 86400) {
-            struct tm d;
-            gmtime_r(&t, &d);
-            char dir[512], path[600];
-            std::snprintf(dir, sizeof dir, "%s/%04d/%02d/%02d", root, d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-            ensure_dir(dir);
-            std::snprintf(path, sizeof path, "%s/velu-0715%02d", dir, day % 60);
-            FILE *f = std::fopen(path, "w");
-            if (!f) std::abort();
-            std::fputs("45\n62\n71\n", f);
-            std::fclose(f);
-        }
     }
-    setenv("XDG_DATA_HOME", g_base.c_str(), 1);
+    std::string base = g_top + "/" + std::to_string(days);
+    bool fresh = ::mkdir(base.c_str(), 0777) == 0;
+    setenv("XDG_DATA_HOME", base.c_str(), 1);
     data_reset_root_for_test();
-    data_root_dir();
+    const char *root = data_root_dir();
+    if (!fresh) return;
+    struct tm start {};
+    start.tm_year = 115;
+    start.tm_mday = 1;
+    start.tm_hour = 12;
+    time_t t = timegm(&start);
+    for (int day = 0; day < days; ++day, t += 86400) {
+        struct tm d;
+        gmtime_r(&t, &d);
+        char dir[512], path[600];
+        std::snprintf(dir, sizeof dir, "%s/%04d/%02d/%02d", root, d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+        ensure_dir(dir);
+        std::snprintf(path, sizeof path, "%s/velu-0715%02d", dir, day % 60);
+        FILE *f = std::fopen(path, "w");
+        if (!f) std::abort();
+        std::fputs("45\n62\n71\n", f);
+        std::fclose(f);
+    }
 }
+
+// Ten years of daily sessions, and one year for scale.
+void tree_sizes(benchmark::internal::Benchmark *b) { b->Arg(3650)->Arg(365)->Unit(benchmark::kMillisecond); }
 
 void BM_CountSessions(benchmark::State &state) {
-    use_ten_year_tree();
+    use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(data_count_sessions());
 }
-BENCHMARK(BM_CountSessions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountSessions)->Apply(tree_sizes);
 
 void BM_TotalSize(benchmark::State &state) {
-    use_ten_year_tree();
+    use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(data_total_size());
 }
-BENCHMARK(BM_TotalSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotalSize)->Apply(tree_sizes);
 
 // What the data tab pays per frame.
 void BM_CountAndSizeTogether(benchmark::State &state) {
-    use_ten_year_tree();
+    use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(data_count_sessions());
         benchmark::DoNotOptimize(data_total_size());
     }
 }
-BENCHMARK(BM_CountAndSizeTogether)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountAndSizeTogether)->Apply(tree_sizes);
 
 void BM_FullDatedWalk(benchmark::State &state) {
-    use_ten_year_tree();
+    use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         long long sum = 0;
         data_walk_sessions_dated([](const char *path, int y, int m, int d, void *u) {
@@ -94,7 +98,7 @@ void BM_FullDatedWalk(benchmark::State &state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_FullDatedWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDatedWalk)->Apply(tree_sizes);
 
 }  // namespace
 
