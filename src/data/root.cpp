@@ -64,9 +64,9 @@ const char *data_root_dir() {
     using data_detail::build_path;
     if (g_store.root[0]) return g_store.root;
     char *root = g_store.root;
-    // The first two are where the program has always kept its data on the
-    // desktop it came from; the XDG places are the Linux convention. A relative
-    // XDG_DATA_HOME is invalid by that convention and is ignored.
+    // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
+    // XDG places are the Linux convention. A relative XDG_DATA_HOME is invalid
+    // by that convention and is ignored.
     const char *xdg = env_value("XDG_DATA_HOME");
     if (const char *v = env_value("LOCALAPPDATA")) {
         build_path(root, "%s/Velu", v);

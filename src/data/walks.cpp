@@ -24,7 +24,7 @@ constexpr int FIRST_YEAR = 1970;
 constexpr int LAST_YEAR = 2100;
 
 // One visit: the day directory (open, for calls relative to it), the entry's
-// name in it and its full path. Returns false to stop the walk.
+// name in it and its full path. An inner visitor returns false to stop the walk.
 struct Visit {
     int day_fd;
     const char *name;
