@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <SDL.h>
+
 #include "ui/session/session_driver.h"
 
 namespace {
@@ -188,6 +190,25 @@ TEST_F(AppTest, ResultsWaysOut) {
         EXPECT_EQ(ui::app()->session_saved, 0) << "the start clears it";
         EXPECT_EQ(sd::session_files().size(), c.files);
     }
+}
+
+TEST_F(AppTest, DisplayStaysAwakeOnlyDuringTheSession) {
+    start_session(1);
+    ui::run_frames(1);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "held off while the session runs";
+    ui::click(sd::PAUSE_X, sd::ADVANCED_Y);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "still held off while paused";
+    ui::click(sd::BACK_X, sd::BACK_Y);
+    ASSERT_EQ(session().screen, SCREEN_HOME);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "allowed again at home";
+
+    // The same after a session that ends on the results screen.
+    ui::click(sd::PLAY_X, sd::PLAY_Y);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    complete_a_hold();
+    skip();
+    ASSERT_TRUE(sd::run_until_screen(SCREEN_RESULTS));
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
 }  // namespace
