@@ -205,8 +205,8 @@ int kovra_checkbox(int x, int y, const char *label, int *value)
     kovra_draw_inset(x, y, box, box, 30, 20);
     if (value && *value) {
         int m = kovra_scale(4);
-        plat::draw_line(x + m, y + m, x + box / 2, y + box - m, k.text);
-        plat::draw_line(x + box / 2, y + box - m, x + box - m, y + m, k.text);
+        kovra_draw_stroke(x + m, y + m, x + box / 2, y + box - m, k.text);
+        kovra_draw_stroke(x + box / 2, y + box - m, x + box - m, y + m, k.text);
     }
     if (label) {
         int size = kovra_text_size();

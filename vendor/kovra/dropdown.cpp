@@ -49,8 +49,8 @@ static void draw_cross(const DropdownState *d, Color c)
     int a = kovra_scale(6) / 2;
     int cx = d->x + d->w - kovra_scale(24);
     int cy = d->y + d->h / 2;
-    plat::draw_line(cx - a, cy - a, cx + a, cy + a, c);
-    plat::draw_line(cx - a, cy + a, cx + a, cy - a, c);
+    kovra_draw_stroke(cx - a, cy - a, cx + a, cy + a, c);
+    kovra_draw_stroke(cx - a, cy + a, cx + a, cy - a, c);
 }
 
 static Rectangle rect(int x, int y, int w, int h)

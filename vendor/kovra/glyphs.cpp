@@ -11,6 +11,22 @@ static void thick_line(int x1, int y1, int x2, int y2, int thick, Color c)
     plat::draw_line_ex(pt(x1, y1), pt(x2, y2), (float)thick, c);
 }
 
+void kovra_draw_stroke(int x1, int y1, int x2, int y2, Color c)
+{
+    int thick = kovra_scale(1);
+    if (thick <= 1) {
+        plat::draw_line(x1, y1, x2, y2, c);
+        return;
+    }
+    // Through the pixel centres, so the stroke covers the same pixels a thin
+    // line would, widened evenly on both sides.
+    Vector2 a{(float)x1 + 0.5f, (float)y1 + 0.5f};
+    Vector2 b{(float)x2 + 0.5f, (float)y2 + 0.5f};
+    plat::draw_line_ex(a, b, (float)thick, c);
+    plat::draw_circle_v(a, (float)thick / 2.0f, c);
+    plat::draw_circle_v(b, (float)thick / 2.0f, c);
+}
+
 void kovra_draw_glyph(int code, int x, int y, int s, Color c)
 {
     int h = s / 2;
@@ -26,27 +42,32 @@ void kovra_draw_glyph(int code, int x, int y, int s, Color c)
         break;
     case 10: {  // gear: a disc with six spokes
         plat::draw_circle(x + h, y + h, (float)(h - u), c);
+        // The spokes lie on the disc, so they are cut in a darker shade to show.
+        Color spoke = kovra_darken(c, 70);
         for (int i = 0; i < 6; i++) {
             double a = i * 60.0 * 3.14159265358979323846 / 180.0;
             int dx = (int)(std::cos(a) * (s / 4));
             int dy = (int)(std::sin(a) * (s / 4));
-            plat::draw_line(x + h, y + h, x + h + dx, y + h + dy, c);
+            kovra_draw_stroke(x + h, y + h, x + h + dx, y + h + dy, spoke);
         }
         break;
     }
     case 14:
     case 34:  // arrow up; with a base line for "return"
-        plat::draw_line(x + h, y + s - u, x + h, y + u, c);
-        plat::draw_line(x + h, y + u, x + u, y + u + q, c);
-        plat::draw_line(x + h, y + u, x + s - u, y + u + q, c);
-        if (code == 34) plat::draw_line(x + u, y + h, x + s - u, y + h, c);
+        kovra_draw_stroke(x + h, y + s - u, x + h, y + u, c);
+        kovra_draw_stroke(x + h, y + u, x + u, y + u + q, c);
+        kovra_draw_stroke(x + h, y + u, x + s - u, y + u + q, c);
+        if (code == 34) kovra_draw_stroke(x + u, y + h, x + s - u, y + h, c);
         break;
     case 21:
-    case 46:  // page or chart: a square with two rules
+    case 46: {  // page or chart: a square with two rules
         plat::draw_rectangle(x + u, y + u, s - 2 * u, s - 2 * u, c);
-        plat::draw_line(x + u, y + u + q, x + s - u, y + u + q, c);
-        plat::draw_line(x + u, y + u + 2 * s / 3, x + s - u, y + u + 2 * s / 3, c);
+        // The rules lie on the square: a darker shade, and within its last column.
+        Color rule = kovra_darken(c, 70);
+        plat::draw_line(x + u, y + u + q, x + s - u - 1, y + u + q, rule);
+        plat::draw_line(x + u, y + u + 2 * s / 3, x + s - u - 1, y + u + 2 * s / 3, rule);
         break;
+    }
     case 27: {  // pause: two bars
         int k = (s - 2 * q) / 3;
         plat::draw_rectangle(x + k, y + u, q, s - 2 * u, c);
@@ -57,7 +78,7 @@ void kovra_draw_glyph(int code, int x, int y, int s, Color c)
         thick_line(x + 2 * u, y + s - 2 * u, x + s - 2 * u, y + 2 * u, u + 1, c);
         plat::draw_triangle(pt(x + s - 2 * u, y + 2 * u), pt(x + s - u, y + u),
                             pt(x + s - u, y + 3 * u), c);
-        plat::draw_line(x + u, y + s - u, x + 3 * u, y + s - u, c);
+        kovra_draw_stroke(x + u, y + s - u, x + 3 * u, y + s - u, c);
         break;
     case 38:  // save: a tick
         thick_line(x + 2 * u, y + h, x + h - u, y + s - 2 * u, u + 1, c);
@@ -74,7 +95,7 @@ void kovra_draw_glyph(int code, int x, int y, int s, Color c)
     case 58: {  // trash can
         plat::draw_rectangle(x + 2 * u, y + q, s - 4 * u, s - 3 * u, c);
         plat::draw_rectangle(x + q, y + u, q, u, c);
-        plat::draw_line(x + u, y + s / 4, x + s - u, y + s / 4, c);
+        kovra_draw_stroke(x + u, y + s / 4, x + s - u, y + s / 4, c);
         Color groove = kovra_darken(c, 70);
         plat::draw_line(x + q, y + q + u, x + q, y + s - 2 * u, groove);
         plat::draw_line(x + 2 * s / 3, y + q + u, x + 2 * s / 3, y + s - 2 * u, groove);
@@ -82,8 +103,8 @@ void kovra_draw_glyph(int code, int x, int y, int s, Color c)
     }
     case 65: {  // close cross
         int v = u / 2;
-        plat::draw_line(x + v, y + v, x + s - v, y + s - v, c);
-        plat::draw_line(x + s - v, y + v, x + v, y + s - v, c);
+        kovra_draw_stroke(x + v, y + v, x + s - v, y + s - v, c);
+        kovra_draw_stroke(x + s - v, y + v, x + v, y + s - v, c);
         break;
     }
     default:

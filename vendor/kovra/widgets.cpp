@@ -135,13 +135,19 @@ int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_n
     // Tabs live at the bottom edge, away from any list, so they do not consult lists.
     KovraClick c = kovra_button_frame(x, y, width, height, KOVRA_HOVER_STRICT, false,
                                       kovra_face_model(40));
-    int icon_x = show_label ? x + pad : x + (width - icon_edge) / 2;
+    bool labelled = show_label && label && label[0];
+    int size = kovra_text_size();
+    // Icon and label keep their spacing and sit as one group in the middle of
+    // the tab, like a lone icon does; a tab exactly as wide as its content
+    // starts the icon at pad from its left.
+    int content = icon_edge + 2 * pad;
+    if (labelled) content += kovra_scale(10) + kovra_measure_text(label, size);
+    int shift = width > content ? (width - content) / 2 : 0;
+    int icon_x = x + pad + shift;
     kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), icon_x, y + pad, icon_edge, k.icon);
-    if (show_label && label && label[0]) {
-        int size = kovra_text_size();
-        kovra_draw_text(label, x + icon_edge + 2 * pad + kovra_scale(10),
+    if (labelled)
+        kovra_draw_text(label, x + icon_edge + 2 * pad + kovra_scale(10) + shift,
                         kovra_text_center_y(label, y, height, size), size, k.text);
-    }
     if (out_hovered) *out_hovered = c.hovered;
     return c.clicked;
 }

@@ -39,9 +39,15 @@ void open_window() {
 void resize(int w, int h) {
     Screen &s = screen();
     if (s.w != w || s.h != h) {
-        plat::set_window_size(w, h);
-        // Let the window manager side of SDL settle the new size.
-        for (int i = 0; i < 3; i++) frame([] {});
+        // The offscreen GL drawable keeps the size it was created with, so a
+        // new size means a new window (and the font's texture with it).
+        kovra_set_font(Font{});
+        kovra_unload_font(&s.font);
+        plat::close_window();
+        plat::init_window(w, h, "widgets");
+        plat::set_frame_pacing(false);
+        s.font = load_locale_font();
+        kovra_set_font(s.font);
     }
     s.w = plat::get_render_width();
     s.h = plat::get_render_height();

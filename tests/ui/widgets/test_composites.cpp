@@ -99,7 +99,7 @@ TEST_F(Composites, DialogMessageLinesAreTwoTextSizesPlusFourApart) {
 
     // "%i" shows the gear, its glyph while no texture is set: a disc on the line's top.
     wt::Pixels g = wt::frame([] { kovra_dialog("", "%i", "A", "B"); }, true);
-    EXPECT_COLOR(g.at(44, 240), k.text);
+    EXPECT_COLOR(g.at(44, 236), k.text);  // between two spokes
 }
 
 // ---- header ----
@@ -166,11 +166,22 @@ TEST_F(Composites, TabBarLaysOutClicksAndDropsLabelsThatDoNotFit) {
     wt::move(5, 5);
     wt::Pixels labelled = wt::frame([&] { kovra_tab_bar(shortl, 3); }, true);
     wt::Pixels icons = wt::frame([&] { kovra_tab_bar(longl, 3); }, true);
-    // With labels the icon sits at S(6) from the tab's left; without, centred.
-    EXPECT_COLOR(labelled.at(37, 531), k.icon);
-    EXPECT_COLOR(labelled.at(60, 531), k.button);
+    // Without labels the icon is centred in the 89-wide tab (centre 60). With
+    // them icon and label (42 + 10 + 8 = 60 wide) are centred as a group: the
+    // icon's centre at 16 + 14 + 6 + 15 = 51, the label from 82.
     EXPECT_COLOR(icons.at(60, 531), k.icon);
     EXPECT_COLOR(icons.at(37, 531), k.button);
+    EXPECT_COLOR(labelled.at(51, 531), k.icon);
+    EXPECT_COLOR(labelled.at(37, 531), k.button);
+    auto text_in = [&](const wt::Pixels &p, int x0, int x1) {
+        for (int y = 515; y < 545; y++)
+            for (int x = x0; x < x1; x++)
+                if (wt::same(p.at(x, y), k.text, 40)) return true;
+        return false;
+    };
+    EXPECT_TRUE(text_in(labelled, 82, 90));
+    EXPECT_FALSE(text_in(labelled, 72, 81));
+    EXPECT_FALSE(text_in(icons, 16, 105));
     // The bar: its top line and fill.
     EXPECT_COLOR(icons.at(5, 502), kovra_darken(k.background, 42));
     EXPECT_COLOR(icons.at(5, 540), kovra_darken(k.background, 10));
