@@ -86,9 +86,12 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
     // is nothing to step to (and the wrap-around would divide by zero).
     float wheel = plat::get_mouse_wheel_move();
     if (wheel != 0.0f && p.hovered && !d->open && count > 0 && items && selected) {
-        int cur = *selected;
-        if (cur < 0 || cur >= count) cur = 0;
-        *selected = wheel > 0.0f ? (cur + 1) % count : (count + cur - 1) % count;
+        long long cur = *selected;
+        long long next = wheel > 0.0f ? (cur + 1) % count : (count + cur - 1) % count;
+        // A selection that was far out of range still lands on an item.
+        if (next < 0) next += count;
+        if (next < 0 || next >= count) next = 0;
+        *selected = (int)next;
         result = 1;
     }
 
