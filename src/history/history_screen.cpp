@@ -151,7 +151,12 @@ void history_screen(AppState *app) {
     int content_h = S(12) + rows * row_h + S(12);
     int max_scroll = list.empty() ? 0 : std::max(0, content_h - view_h);
 
-    float wheel = plat::get_mouse_wheel_move();
+    // The delete confirmation is modal: nothing beneath it reacts, not even
+    // a row button that happens to lie under one of its own buttons.
+    const bool modal = app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE;
+    HistoryMouseBlock modal_block(modal);
+
+    float wheel = modal ? 0.0f : plat::get_mouse_wheel_move();
     h.scroll_offset -= (int)(wheel * 24);
     h.scroll_offset = std::clamp(h.scroll_offset, 0, max_scroll);
 
@@ -174,7 +179,7 @@ void history_screen(AppState *app) {
     // Rows outside the viewport are clipped away; they must not react either.
     Vector2 mouse = kovra_mouse_position();
     bool outside = mouse.y < (float)header_h || mouse.y >= (float)(header_h + view_h);
-    HistoryMouseBlock block(outside);
+    HistoryMouseBlock block(outside && !modal);
 
     KovraColors c = kovra_colors();
     int y = S(12) + header_h - h.scroll_offset;
@@ -274,11 +279,15 @@ void history_screen(AppState *app) {
     plat::end_scissor_mode();
 
     if (max_scroll > 0) {
+        // The bar reads the raw mouse, so under the dialog it gets a copy to move.
+        int frozen = h.scroll_offset;
         kovra_scrollbar((int)((float)(col_x + col_w + gap_side) * zoom + cam.offset.x),
                         (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
-                        (int)((float)content_h * zoom), &h.scroll_offset, max_scroll);
+                        (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset,
+                        max_scroll);
     }
     edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
+    modal_block.release();
     history_delete_dialog(app);
 }

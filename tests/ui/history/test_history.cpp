@@ -1,0 +1,405 @@
+// The history screen and its day editor driven like a user: the tree opened on
+// three months of sessions, clicks on every kind of row, editing a time and a
+// hold by keyboard and by the on-screen keypad, both ends of the delete
+// dialog, the tree's recovery, scrolling, and rows outside the list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "history/history_screen.h"
+#include "kovra.h"
+#include "ui/history/history_driver.h"
+
+namespace {
+
+using hd::hs;
+using hd::row_y;
+
+class HistoryUi : public AppTest {
+protected:
+    void TearDown() override {
+        history_set_clock_for_test(nullptr);
+        history_invalidate();
+        AppTest::TearDown();
+    }
+};
+
+Color pixel(int x, int y) { return ui::read_rect(x, y, 1, 1).at(0, 0); }
+
+TEST_F(HistoryUi, EmptyHistoryShowsItsTextAndDoesNotScroll) {
+    hd::open_history();
+    ASSERT_EQ(sd::session().screen, SCREEN_HISTORY);
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_NONE);
+    EXPECT_EQ(hs().selected_year, 2026);
+    ui::wheel(-3);
+    ui::run_frames(1);
+    EXPECT_EQ(hs().scroll_offset, 0);
+    // No rows: the list's first row place shows the plain background.
+    EXPECT_TRUE(ui::same_color(pixel(20, row_y(1)), app_colors.background));
+    ui::save_screenshot("history_empty_320x560");
+}
+
+TEST_F(HistoryUi, OpensOnTodaysMonthAndEveryKindOfRowResponds) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ASSERT_EQ(sd::session().screen, SCREEN_HISTORY);
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_MONTH);
+    EXPECT_EQ(hs().selected_year, 2026);
+    EXPECT_EQ(hs().selected_month, 6);
+    EXPECT_EQ(hs().selected_day, 15);
+    EXPECT_STREQ(hs().selected_session, "");
+
+    // 2026 and June are highlighted, the two June days are not; May, April
+    // and 2025 follow. The mouse rests away from the list.
+    ui::mouse_move(5, 5);
+    ui::run_frames(1);
+    const KovraColors &c = app_colors;
+    Color plain = kovra_darken(c.background, 6);
+    struct RowLook {
+        int row;
+        Color fill;
+    } looks[] = {{0, c.button}, {1, c.button}, {2, plain}, {3, plain}, {4, plain}, {5, plain}, {6, plain}};
+    for (const RowLook &l : looks) {
+        SCOPED_TRACE(l.row);
+        EXPECT_TRUE(ui::same_color(pixel(200, row_y(l.row)), l.fill));
+    }
+    EXPECT_TRUE(ui::same_color(pixel(200, row_y(7)), c.background)) << "seven rows only";
+
+    // A day row opens the day: the evening session is listed first.
+    ui::click(hd::ROW_X, row_y(2));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
+    EXPECT_EQ(hs().selected_day, 15);
+    // A session row opens its rounds under it, in the same frame.
+    ui::click(hd::ROW_X, row_y(3));
+    EXPECT_STREQ(hs().selected_session, "velu-214010");
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
+    // Round rows (4..6) do not react; the morning session follows them.
+    ui::click(hd::ROW_X, row_y(5));
+    EXPECT_STREQ(hs().selected_session, "velu-214010");
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
+    ui::click(hd::ROW_X, row_y(7));
+    EXPECT_STREQ(hs().selected_session, "velu-071530");
+    // Only the open session shows its rounds: 21:40, 07:15, its two rounds,
+    // then day 02 at row 7, which opens instead.
+    ui::click(hd::ROW_X, row_y(7));
+    EXPECT_EQ(hs().selected_day, 2);
+    EXPECT_STREQ(hs().selected_session, "");
+    // May: its row sits under June's two days and day 02's session.
+    ui::click(hd::ROW_X, row_y(5));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_MONTH);
+    EXPECT_EQ(hs().selected_month, 5);
+    EXPECT_EQ(hs().selected_day, 0);
+    // The open year again: only the month rows stay under it.
+    ui::click(hd::ROW_X, row_y(0));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_YEAR);
+    EXPECT_EQ(hs().selected_month, 0);
+    // 2025 lies under 2026's three months.
+    ui::click(hd::ROW_X, row_y(4));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_YEAR);
+    EXPECT_EQ(hs().selected_year, 2025);
+    (void)t;
+}
+
+TEST_F(HistoryUi, DayEditorListsOneRowPerSessionAndRound) {
+    hd::write_tree();
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    ASSERT_EQ(hs().selected_day, 15);
+    ui::mouse_move(5, 5);
+    ui::run_frames(1);
+    ui::save_screenshot("history_editor_rows");
+    // Header, 21:40 with three rounds, 07:15 with two: 1 + 4 + 3 = 8 rows.
+    const KovraColors &c = app_colors;
+    Color session_fill = kovra_darken(c.background, 6), round_fill = kovra_darken(c.background, 4);
+    Color expect[9] = {c.background, session_fill, round_fill, round_fill, round_fill,
+                       session_fill, round_fill,   round_fill, c.background};
+    for (int r = 0; r < 9; r++) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(ui::same_color(pixel(120, row_y(r) + 10), expect[r]));
+    }
+    // Row 1 is the evening session: its pencil opens its time.
+    ui::click(hd::EDIT_X, row_y(1));
+    EXPECT_EQ(hs().edit_active, 1);
+    EXPECT_EQ(hs().edit_kind, HISTORY_EDIT_TIME);
+    EXPECT_STREQ(hs().edit_text, "21:40");
+    EXPECT_EQ(hs().edit_cursor, 5);
+    // Enter at once writes the same name again and closes the edit.
+    ui::key_tap(plat::KEY_ENTER);
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_TRUE(hd::exists(hd::session_path(2026, 6, 15, 21, 40, 10)));
+    // The return button goes back to the open day.
+    ui::click(24, row_y(0));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
+}
+
+TEST_F(HistoryUi, TimeAndHoldAreCorrectedFromTheKeyboard) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+
+    // The morning session (row 5): Home, then 0800 overtypes 07:15.
+    ui::click(hd::EDIT_X, row_y(5));
+    ASSERT_STREQ(hs().edit_text, "07:15");
+    ui::key_tap(plat::KEY_HOME);
+    ui::type_text("08a00");  // the letter is dropped
+    ui::run_frames(1);
+    EXPECT_STREQ(hs().edit_text, "08:00");
+    // Backspace edits the text instead of leaving the screen.
+    ui::key_tap(plat::KEY_BACKSPACE);
+    EXPECT_EQ(sd::session().screen, SCREEN_HISTORY);
+    EXPECT_STREQ(hs().edit_text, "08:0");
+    ui::type_text("5");
+    ui::run_frames(1);
+    ui::key_tap(plat::KEY_ENTER);
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_FALSE(hd::exists(t.morning));
+    std::string moved = hd::session_path(2026, 6, 15, 8, 5, 30);
+    EXPECT_TRUE(hd::exists(moved));
+    EXPECT_EQ(hd::holds_of(moved), (std::vector<int>{40, 50}));
+
+    // The evening's second round (row 3): 70 becomes 85.
+    ui::click(hd::EDIT_X, row_y(3));
+    ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_ROUND);
+    ASSERT_EQ(hs().edit_round, 1);
+    ASSERT_STREQ(hs().edit_text, "70");
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::type_text(":85");  // no colon in a hold
+    ui::run_frames(1);
+    EXPECT_STREQ(hs().edit_text, "85");
+    // The save button writes it.
+    ui::click(hd::EDIT_X, row_y(3));
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 85, 80}));
+}
+
+TEST_F(HistoryUi, RefusedTimeKeepsTheEditOpen) {
+    hd::write_tree();
+    std::string other = hd::write_session(2026, 6, 15, 8, 0, 30, {33});
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    // Rows: 21:40 (+3), 08:00 (+1), 07:15 at row 7.
+    ui::click(hd::EDIT_X, row_y(7));
+    ASSERT_STREQ(hs().edit_text, "07:15");
+    for (int i = 0; i < 5; i++) ui::key_tap(plat::KEY_BACKSPACE);
+    ui::type_text("0800");
+    ui::run_frames(1);
+    ui::key_tap(plat::KEY_ENTER);
+    // 08:00:30 is taken: nothing moved, the field still holds the text.
+    EXPECT_EQ(hs().edit_active, 1);
+    EXPECT_STREQ(hs().edit_text, "0800");
+    EXPECT_TRUE(hd::exists(hd::session_path(2026, 6, 15, 7, 15, 30)));
+    EXPECT_EQ(hd::holds_of(other), std::vector<int>{33});
+}
+
+TEST_F(HistoryUi, KeypadWritesFortyFive) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::app()->on_screen_keyboard = 1;
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    // The morning's first round (row 6, value 40).
+    ui::click(hd::EDIT_X, row_y(6));
+    ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_ROUND);
+    ASSERT_STREQ(hs().edit_text, "40");
+    ui::run_frames(1);
+    // The keypad took the bottom of the window; the edited row moved into view.
+    EXPECT_GT(hs().scroll_offset, 0);
+    ui::mouse_move(5, 5);
+    ui::run_frames(1);
+    ui::save_screenshot("history_keypad_open");
+    ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
+    ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
+    EXPECT_STREQ(hs().edit_text, "");
+    ui::click(hd::key_x(3), hd::key_y(3));  // "4"
+    ui::click(hd::key_x(4), hd::key_y(4));  // "5"
+    EXPECT_STREQ(hs().edit_text, "45");
+    ui::click(hd::key_x(hd::KEY_OK), hd::key_y(hd::KEY_OK));
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_EQ(hs().scroll_offset, 0);
+    EXPECT_EQ(hd::holds_of(t.morning), (std::vector<int>{45, 50}));
+}
+
+TEST_F(HistoryUi, KeypadEditsATime) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::app()->on_screen_keyboard = 1;
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ui::click(hd::EDIT_X, row_y(1));  // 21:40
+    ASSERT_STREQ(hs().edit_text, "21:40");
+    ui::run_frames(1);
+    // DEL three times leaves "21"; 3, 0 and OK give 21:30.
+    for (int i = 0; i < 3; i++) ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
+    EXPECT_STREQ(hs().edit_text, "21");
+    ui::click(hd::key_x(2), hd::key_y(2));  // "3"
+    ui::click(hd::key_x(10), hd::key_y(10));  // "0"
+    EXPECT_STREQ(hs().edit_text, "2130");
+    ui::click(hd::key_x(hd::KEY_OK), hd::key_y(hd::KEY_OK));
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_FALSE(hd::exists(t.evening));
+    EXPECT_TRUE(hd::exists(hd::session_path(2026, 6, 15, 21, 30, 10)));
+}
+
+TEST_F(HistoryUi, DeleteDialogCancelsOrDeletes) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    // The evening's second round.
+    ui::click(hd::TRASH_X, row_y(3));
+    ASSERT_EQ(ui::app()->dialog_open, 1);
+    ASSERT_EQ(ui::app()->dialog_kind, DIALOG_HISTORY_DELETE);
+    EXPECT_EQ(hs().delete_kind, HISTORY_DELETE_ROUND);
+    EXPECT_EQ(hs().delete_round, 1);
+    ui::click(sd::DIALOG2_LEFT_X, sd::DIALOG_Y);  // Cancel
+    EXPECT_EQ(ui::app()->dialog_open, 0);
+    EXPECT_EQ(hs().delete_kind, HISTORY_DELETE_NONE);
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
+
+    ui::click(hd::TRASH_X, row_y(3));
+    ASSERT_EQ(ui::app()->dialog_open, 1);
+    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);  // Delete
+    EXPECT_EQ(ui::app()->dialog_open, 0);
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 80}));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+
+    // A whole session: the morning one (row 4 now that the evening has two rounds).
+    ui::click(hd::TRASH_X, row_y(4));
+    ASSERT_EQ(hs().delete_kind, HISTORY_DELETE_SESSION);
+    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);
+    EXPECT_FALSE(hd::exists(t.morning));
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+}
+
+TEST_F(HistoryUi, NothingUnderTheDialogReacts) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ui::click(hd::TRASH_X, row_y(3));
+    ASSERT_EQ(ui::app()->dialog_open, 1);
+    // The right end of the Delete button lies over the pencil of the
+    // morning's second round (row 7, pencil 252..276 by 300..324).
+    ui::click(260, 318);
+    EXPECT_EQ(hs().edit_active, 0) << "the pencil under the dialog opened an edit";
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 80}));
+}
+
+TEST_F(HistoryUi, TreeRecoversWhenTheLastSessionOfADayGoes) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    // Day 02 (row 3): one session of one round.
+    ui::click(hd::DAY_EDIT_X, row_y(3));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    ASSERT_EQ(hs().selected_day, 2);
+    ui::click(hd::TRASH_X, row_y(2));  // its only round
+    ASSERT_EQ(hs().delete_kind, HISTORY_DELETE_ROUND);
+    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);
+    EXPECT_FALSE(hd::exists(t.june2));
+    ui::run_frames(1);
+    // Back to today's month, its days closed.
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_MONTH);
+    EXPECT_EQ(hs().selected_month, 6);
+    EXPECT_EQ(hs().selected_day, 15);
+
+    // Deleting every session of today's June leaves May, the newest month.
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    for (int i = 0; i < 2; i++) {
+        ui::click(hd::TRASH_X, row_y(1));
+        ASSERT_EQ(hs().delete_kind, HISTORY_DELETE_SESSION);
+        ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);
+    }
+    ui::run_frames(1);
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_MONTH);
+    EXPECT_EQ(hs().selected_year, 2026);
+    EXPECT_EQ(hs().selected_month, 5);
+    EXPECT_EQ(hs().selected_day, 20);
+}
+
+// A day of 30 sessions: enough rows to scroll.
+void write_long_day() {
+    for (int i = 0; i < 30; i++) hd::write_session(2026, 6, 15, 6 + i / 6, (i % 6) * 10, 0, {40 + i});
+}
+
+TEST_F(HistoryUi, WheelScrollsTwentyFourPixelsPerNotchAtAnyScale) {
+    write_long_day();
+    hd::open_history();
+    ui::click(hd::ROW_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_DAY);
+    ui::mouse_move(150, 300);
+    ui::wheel(-1);
+    ui::run_frames(1);
+    EXPECT_EQ(hs().scroll_offset, 24);
+    ui::wheel(-2);
+    ui::run_frames(1);
+    EXPECT_EQ(hs().scroll_offset, 72);
+    ui::wheel(-100);
+    ui::run_frames(1);
+    // 3 + 30 rows: 12 + 33 * 32 + 12 - (560 - 60 - 56) = 636.
+    EXPECT_EQ(hs().scroll_offset, 636);
+    ui::save_screenshot("history_scrolled_bottom");
+    ui::wheel(100);
+    ui::run_frames(1);
+    EXPECT_EQ(hs().scroll_offset, 0);
+
+    // Twice the scale, still 24 window pixels a notch.
+    ui::resize(640, 1120);
+    ui::run_frames(2);
+    ui::wheel(-1);
+    ui::run_frames(1);
+    EXPECT_EQ(hs().scroll_offset, 24);
+}
+
+TEST_F(HistoryUi, RowsOutsideTheListDoNotReact) {
+    write_long_day();
+    hd::open_history();
+    ui::click(hd::ROW_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_DAY);
+    // Scroll by three rows: the year and month rows and day 15 lie under the header.
+    ui::mouse_move(150, 300);
+    ui::wheel(-4);
+    ui::run_frames(1);
+    ASSERT_EQ(hs().scroll_offset, 96);
+    // Row 1 (the month, whose click would close the day) now spans 8..40.
+    ui::click(hd::ROW_X, 30);
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY) << "a row under the header reacted";
+    EXPECT_EQ(hs().selected_day, 15);
+    // Below the list (from 504) the next session row is clipped: no click.
+    ui::click(hd::ROW_X, 515);
+    EXPECT_STREQ(hs().selected_session, "");
+    // Inside the list a session row still opens.
+    ui::click(hd::ROW_X, 300);
+    EXPECT_STRNE(hs().selected_session, "");
+}
+
+TEST_F(HistoryUi, CloseButtonLeavesAndDropsTheEdit) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ui::click(hd::EDIT_X, row_y(2));  // evening round 1
+    ASSERT_EQ(hs().edit_active, 1);
+    ui::type_text("9");
+    ui::run_frames(1);
+    ui::click(292, 28);  // the header's close button
+    EXPECT_EQ(sd::session().screen, SCREEN_HOME);
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
+}
+
+TEST_F(HistoryUi, ChangeOutsideTheProgramShowsWithinASecond) {
+    hd::write_tree();
+    hd::open_history();
+    ASSERT_EQ(history_entries().size(), 6u);
+    hd::write_session(2026, 6, 15, 22, 0, 0, {99});
+    hd::write_session(2027, 1, 1, 9, 0, 0, {10});
+    ui::run_frames(61);
+    EXPECT_EQ(history_entries().size(), 8u);
+    // A save by the program itself shows in the very next frame.
+    int holds[2] = {12, 34};
+    ASSERT_EQ(data_save_session(holds, 2, nullptr, 0), 1);
+    ui::run_frames(1);
+    EXPECT_EQ(history_entries().size(), 9u);
+}
+
+}  // namespace
