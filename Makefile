@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench fuzz clean
 
 all: build
 
@@ -25,5 +25,11 @@ bench: setup
 	@cmake --build build -j $(JOBS) --target velumo_bench
 	./build/velumo_bench
 
+# Fuzzes the archive import for FUZZ_SECONDS (default 60) with clang's libFuzzer.
+fuzz: setup
+	@command -v clang++ >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || \
+		VELUMO_EXTRA_PACKAGES="clang python3" bash scripts/setup.sh
+	bash scripts/fuzz_import.sh
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

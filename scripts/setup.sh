@@ -10,6 +10,9 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
+# Optional extras for a target that needs them (make fuzz: clang, python3).
+read -r -a EXTRA <<< "${VELUMO_EXTRA_PACKAGES:-}"
+PACKAGES+=("${EXTRA[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
