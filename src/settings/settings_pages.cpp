@@ -2,6 +2,7 @@
 // notice line that reports what the Data tab's buttons did.
 #include "settings/settings_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +97,27 @@ void settings_display_path(const char *root, char *buf, int size) {
         snprintf(buf, (size_t)size, "~%s", rest);
     else
         snprintf(buf, (size_t)size, "%s", root);
+}
+
+int settings_link_layout(const char *const targets[4], int cx, int cw, int y, SettingsLinkSlot out[4]) {
+    const int e = S(32), p = S(4), g = S(20), cell = e + 2 * p;
+    const int per_row = cw >= 3 * g + 4 * cell ? 4 : 2;
+    // Links left out of the build leave no hole: the grid is as wide as the
+    // links it shows, and stays centred.
+    int count = 0;
+    for (int i = 0; i < 4; i++) count += targets && targets[i] && targets[i][0] ? 1 : 0;
+    const int columns = std::min(count, per_row);
+    const int grid_w = columns * cell + (columns > 0 ? columns - 1 : 0) * g;
+    const int left = cx + (cw - grid_w) / 2;
+    const int top = y + S(40);
+    int shown = 0;
+    for (int i = 0; i < 4 && count > 0; i++) {
+        if (!targets[i] || !targets[i][0]) continue;
+        const int col = shown % per_row, row = shown / per_row;
+        out[shown] = SettingsLinkSlot{i, left + p + col * (g + cell), top + row * (cell + S(16))};
+        shown++;
+    }
+    return shown;
 }
 
 // ---- Tabs ----
@@ -225,17 +247,13 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
     locale_format(version, sizeof version, "version_label", "1.2.6");
     kovra_draw_text(version, cx, y, kovra_text_size(), kovra_darken(c.text, 40));
 
-    const int e = S(32), p = S(4), g = S(20), cell = e + 2 * p;
-    const int per_row = cw >= 3 * g + 4 * cell ? 4 : 2;
-    const int grid_w = per_row == 4 ? 4 * cell + 3 * g : 2 * cell + g;
-    const int left = cx + (cw - grid_w) / 2;
-    const int top = y + S(40);
-    int shown = 0;
-    for (const Link &link : kLinks) {
-        if (!link.target[0]) continue;
-        int col = shown % per_row, row = shown / per_row;
-        kovra_link_button(left + p + col * (g + cell), top + row * (cell + S(16)), e,
-                          app->icons[link.icon_slot], link.icon_number, link.target);
-        shown++;
+    const char *targets[4];
+    for (int i = 0; i < 4; i++) targets[i] = kLinks[i].target;
+    SettingsLinkSlot slots[4];
+    const int n = settings_link_layout(targets, cx, cw, y, slots);
+    for (int i = 0; i < n; i++) {
+        const Link &link = kLinks[slots[i].link];
+        kovra_link_button(slots[i].x, slots[i].y, S(32), app->icons[link.icon_slot], link.icon_number,
+                          link.target);
     }
 }

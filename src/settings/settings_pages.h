@@ -24,6 +24,15 @@ void settings_format_size(long long bytes, char *buf, int size);
 // The storage path as shown: a home directory is abbreviated to "~".
 void settings_display_path(const char *root, char *buf, int size);
 
+// Where the About tab's links stand: for each link with a target, in table
+// order, its index and the top-left of its icon. y is the line of the version
+// text. Returns how many links are shown (0..4).
+struct SettingsLinkSlot {
+    int link;
+    int x, y;
+};
+int settings_link_layout(const char *const targets[4], int cx, int cw, int y, SettingsLinkSlot out[4]);
+
 // Tab contents, drawn by the settings screen inside its clip from y.
 void settings_sound_tab(AppState *app, int cx, int cw, int y);
 void settings_appearance_tab(AppState *app, int cx, int cw, int y);

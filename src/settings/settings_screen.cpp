@@ -21,9 +21,35 @@ bool released() {
     return plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
 }
 
-Vector2 world_mouse(const AppState *app) {
-    return plat::get_screen_to_world_2d(plat::get_mouse_position(), app->camera);
-}
+// The mouse in layout coordinates: the frame camera applied, as every kovra
+// control sees it (so the overlay block below reaches these rows too).
+Vector2 world_mouse() { return kovra_mouse_position(); }
+
+// While an overlay is open the page under it is still drawn, but nothing on it
+// may react: a click inside the start-speed editor's panel would otherwise
+// flip the progressive switch that lies beneath it. The toolkit is shown a
+// camera that puts the mouse far away from everything.
+class PageMouseBlock {
+public:
+    explicit PageMouseBlock(bool on) : on_(on) {
+        if (!on_) return;
+        saved_ = kovra_camera();
+        Camera2D away = saved_;
+        away.target = Vector2{-1.0e7f, -1.0e7f};
+        kovra_set_camera(away);
+    }
+    ~PageMouseBlock() { release(); }
+    void release() {
+        if (on_) kovra_set_camera(saved_);
+        on_ = false;
+    }
+    PageMouseBlock(const PageMouseBlock &) = delete;
+    PageMouseBlock &operator=(const PageMouseBlock &) = delete;
+
+private:
+    bool on_;
+    Camera2D saved_{};
+};
 
 struct SessionValues {
     int speed, rounds, breaths, pause;
@@ -185,7 +211,7 @@ void open_page(AppState *app, int cx, int cw, int y0) {
 void settings_category_row(AppState *app, const char *title, const char *description, int x, int y,
                            int w, int h, int *out_over) {
     KovraColors c = kovra_colors();
-    Vector2 m = world_mouse(app);
+    Vector2 m = world_mouse();
     int mx = (int)m.x, my = (int)m.y;
     bool over = x <= mx && mx <= x + w && y <= my && my <= y + h;
     if (over) {
@@ -214,7 +240,7 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
     KovraColors c = kovra_colors();
     const int tw = w / count;
     const int ts = kovra_text_size();
-    Vector2 m = world_mouse(app);
+    Vector2 m = world_mouse();
     int result = -1;
     for (int i = 0; i < count; i++) {
         const int tx = x + i * tw;
@@ -244,7 +270,7 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
     const char *labels[2] = {locale_get("hold_display_circle"), locale_get("hold_display_stopwatch")};
     const int xs[2] = {x, x + w / 2};
     const int ws[2] = {w / 2, w - w / 2};
-    Vector2 m = world_mouse(app);
+    Vector2 m = world_mouse();
     int result = 0;
     for (int s = 0; s < 2; s++) {
         bool over = plat::check_collision_point_rec(m, Rectangle{(float)xs[s], (float)y, (float)ws[s], (float)h});
@@ -333,6 +359,9 @@ void settings_screen(AppState *app) {
     int cx = 0, cw = 0;
     kovra_content_column(m, kovra_side_margin(), &cx, &cw);
     KovraColors c = kovra_colors();
+    const bool overlay = app->dialog_open &&
+                         (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED);
+    PageMouseBlock block(overlay);
 
     if (app->settings_category != -1) {
         plat::draw_rectangle(0, 0, W, h0, kovra_darken(c.background, 14));
@@ -389,6 +418,7 @@ void settings_screen(AppState *app) {
     } else {
         open_page(app, cx, cw, y0);
     }
+    block.release();
 
     if (app->dialog_open && app->dialog_kind == DIALOG_DELETE_ALL) settings_delete_all_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);
