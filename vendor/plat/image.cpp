@@ -28,9 +28,9 @@ Image load_image_from_memory(const char *file_type, const unsigned char *data, i
     if (!data || size <= 0) return out;
     SDL_RWops *rw = SDL_RWFromConstMem(data, size);
     if (!rw) return out;
-    // The type is only a hint; SDL_image recognises PNG and JPEG by content.
-    const char *hint = (file_type && file_type[0] == '.') ? file_type + 1 : file_type;
-    SDL_Surface *loaded = IMG_LoadTyped_RW(rw, 1, hint);
+    // SDL_image recognises PNG and JPEG by their content; the type only names
+    // the picture in the log.
+    SDL_Surface *loaded = IMG_Load_RW(rw, 1);
     if (!loaded) {
         trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?",
                   IMG_GetError());

@@ -67,7 +67,6 @@ void open_url(const char *url) {
         trace_log(LOG_WARNING, "SYSTEM: Refused to open a non-web address");
         return;
     }
-    if (url[0] == '-') return;
     pid_t child = fork();
     if (child < 0) {
         trace_log(LOG_WARNING, "SYSTEM: Could not start the browser: %s", std::strerror(errno));
