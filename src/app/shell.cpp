@@ -11,6 +11,7 @@
 #include "app/metrics.h"
 #include "data/data.h"
 #include "history/history.h"
+#include "history/history_screen.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/cues.h"
@@ -22,9 +23,6 @@
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
 #include "tutorial/tutorial.h"
-
-// Drawn by the history module; declared here until its header carries it.
-void history_screen(AppState *app);
 
 namespace {
 
