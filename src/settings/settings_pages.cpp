@@ -120,6 +120,26 @@ int settings_link_layout(const char *const targets[4], int cx, int cw, int y, Se
     return shown;
 }
 
+void settings_storage_text(const char *root, int room, int size, char *buf, int bufsize) {
+    if (!buf || bufsize <= 0) return;
+    char shown[512];
+    settings_display_path(root, shown, sizeof shown);
+    locale_format(buf, (size_t)bufsize, "storage_label", shown);
+    if (kovra_measure_text(buf, size) <= room) return;
+    // A path too long for the box keeps its end, the part that names the
+    // folder, behind "...": dropping whole characters from its front until
+    // the line fits (or only the last character is left).
+    const char *tail = shown;
+    char cut[516];
+    while (tail[0] && tail[1]) {
+        tail++;
+        while ((*tail & 0xC0) == 0x80) tail++;  // never split a UTF-8 sequence
+        snprintf(cut, sizeof cut, "...%s", tail);
+        locale_format(buf, (size_t)bufsize, "storage_label", cut);
+        if (kovra_measure_text(buf, size) <= room) return;
+    }
+}
+
 // ---- Tabs ----
 
 void settings_sound_tab(AppState *app, int cx, int cw, int y) {
@@ -180,10 +200,8 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     kovra_draw_text(line, tx, b + S(16), ts, c.text);
     locale_format(line, sizeof line, "data_size_label", size_text);
     kovra_draw_text(line, tx, b + S(16) + S(22), ts, c.text);
-    char shown[512];
-    settings_display_path(data_root_dir(), shown, sizeof shown);
     char storage[544];
-    locale_format(storage, sizeof storage, "storage_label", shown);
+    settings_storage_text(data_root_dir(), cw - 2 * S(16), ts, storage, sizeof storage);
     kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, kovra_darken(c.text, 40));
 
     const char *import_label = locale_get("import_data_button");

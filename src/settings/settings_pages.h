@@ -24,6 +24,11 @@ void settings_format_size(long long bytes, char *buf, int size);
 // The storage path as shown: a home directory is abbreviated to "~".
 void settings_display_path(const char *root, char *buf, int size);
 
+// The Data tab's storage line for a data root: the home directory shown as
+// "~", and a path too long for `room` pixels at text size `size` shortened
+// from the front behind "..." so its last folders stay readable.
+void settings_storage_text(const char *root, int room, int size, char *buf, int bufsize);
+
 // Where the About tab's links stand: for each link with a target, in table
 // order, its index and the top-left of its icon. y is the line of the version
 // text. Returns how many links are shown (0..4).

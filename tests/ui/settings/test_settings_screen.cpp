@@ -1,0 +1,454 @@
+// The settings screen driven by clicks at 320x560: when the settings file is
+// written (and when not), the breathing values and the start speed, reset to
+// defaults, the start-speed editor and the overlay's hold on the page, the
+// Data tab's notices and delete-all dialog, theme and volume changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "settings/settings_pages.h"
+#include "ui/settings/settings_driver.h"
+
+namespace {
+
+using st::read_settings;
+
+// Editor panel at 320x560: 296 x 360 at (12, 100); slider track 36..284 at y 378.
+constexpr int EDITOR_SLIDER_Y = 100 + 250 + 28 + 4;
+constexpr int EDITOR_X0 = 36, EDITOR_W = 248;
+constexpr int EDITOR_CLOSE_X = 12 + 296 - 38 - 6 + 19, EDITOR_CLOSE_Y = 100 + 6 + 19;
+constexpr int DIALOG_Y = 326, DIALOG_LEFT_X = 104, DIALOG_RIGHT_X = 216;
+
+// Data tab buttons (content y 124: box 154..244, Import 268, Export 316, Delete 364).
+constexpr int IMPORT_Y = 268 + 18, EXPORT_Y = 316 + 18, DELETE_Y = 364 + 18;
+
+void open_start_speed_editor() {
+    ui::click(st::COL_X + 40, st::START_BUTTON_Y);
+    ASSERT_EQ(st::app().dialog_kind, DIALOG_START_SPEED);
+    ASSERT_EQ(st::app().dialog_open, 1);
+}
+
+TEST_F(AppTest, BrowsingEveryPageWritesNothing) {
+    st::start_with(st::Config{});
+    st::forget_settings_file();
+    st::open_settings();
+    for (int category = 0; category < 3; category++) {
+        SCOPED_TRACE(category);
+        ui::click(160, st::ROW_Y[category]);
+        ASSERT_EQ(app()->settings_category, category);
+        const int count = category == 1 ? 3 : 2;
+        for (int tab = 0; tab < count; tab++) {
+            ui::click(st::tab_x(tab, count), st::TAB_Y);
+            EXPECT_EQ(app()->settings_tab, tab);
+            ui::click(160, 540);  // an empty spot of the page
+            ui::run_frames(3);
+        }
+        ui::click(st::BACK_X, st::BACK_Y);
+        EXPECT_EQ(app()->settings_category, -1);
+    }
+    ui::click(st::CLOSE_X, st::BACK_Y);
+    EXPECT_EQ(app()->session.screen, SCREEN_HOME);
+    EXPECT_FALSE(st::settings_file_exists()) << "nothing changed, nothing written";
+}
+
+TEST_F(AppTest, TitleFollowsTheSelectedTab) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 2);
+    EXPECT_EQ(app()->settings_tab, 2);
+    ui::run_frames(1);
+    ui::save_screenshot("settings_language_tab_en");
+    // Title centred: the header's middle carries ink of "Language".
+    const int w = kovra_measure_text(locale_get("settings_tab_language"), kovra_text_size());
+    ui::Pixels px = ui::read_rect(160 - w / 2, 20, w, 20);
+    int ink = 0;
+    for (int y = 0; y < px.h; y++)
+        for (int x = 0; x < px.w; x++)
+            ink += ui::same_color(px.at(x, y), app_colors.text, 40) ? 1 : 0;
+    EXPECT_GT(ink, 20);
+}
+
+TEST_F(AppTest, LoweringSpeedLowersStartSpeedAndWritesOnRelease) {
+    st::Config cfg;
+    cfg.speed = 8;
+    cfg.start_speed = 6;
+    st::start_with(cfg);
+    st::open_tab(0, 0);
+    // Drag the speed thumb from 8 to 4 and keep the button down.
+    ui::mouse_move(st::slider_x(8, 1, 12), st::SPEED_TRACK_Y);
+    ui::mouse_down();
+    ui::run_frames(1);
+    ui::mouse_move(st::slider_x(4, 1, 12), st::SPEED_TRACK_Y);
+    ui::run_frames(1);
+    EXPECT_EQ(app()->session.speed, 4);
+    EXPECT_EQ(app()->session.start_speed, 4) << "lowered at once";
+    EXPECT_EQ(app()->speed_preview.start_speed, 4);
+    EXPECT_EQ(read_settings()["speed"], "8") << "not written while the button is down";
+    ui::mouse_up();
+    ui::run_frames(1);
+    auto file = read_settings();
+    EXPECT_EQ(file["speed"], "4");
+    EXPECT_EQ(file["progressive_start_speed"], "4");
+    EXPECT_EQ(app()->settings_dirty, 0);
+    // Raising the speed again leaves the start speed where it is.
+    st::drag(st::slider_x(4, 1, 12), st::SPEED_TRACK_Y, st::slider_x(10, 1, 12));
+    EXPECT_EQ(app()->session.speed, 10);
+    EXPECT_EQ(app()->session.start_speed, 4);
+    EXPECT_EQ(read_settings()["speed"], "10");
+}
+
+TEST_F(AppTest, ProgressiveSwitchAndTheStartSpeedButton) {
+    st::Config cfg;
+    cfg.progressive = 0;
+    cfg.start_speed = 3;
+    st::start_with(cfg);
+    st::open_tab(0, 0);
+    // With progressive speed off there is no start-speed button.
+    ui::click(st::COL_X + 40, st::START_BUTTON_Y);
+    EXPECT_EQ(app()->dialog_open, 0);
+    // The switch turns it on and the file follows on release.
+    ui::click(st::COL_X + 28, st::PROGRESSIVE_Y);
+    EXPECT_EQ(app()->session.progressive, 1);
+    EXPECT_EQ(app()->speed_preview.progressive, 0) << "the preview never starts slow";
+    EXPECT_EQ(read_settings()["progressive_speed"], "1");
+    open_start_speed_editor();
+}
+
+TEST_F(AppTest, ResetToDefaultsLeavesProgressiveSpeedAlone) {
+    for (int progressive : {0, 1}) {
+        SCOPED_TRACE(progressive);
+        st::Config cfg;
+        cfg.speed = 10;
+        cfg.rounds = 7;
+        cfg.breaths = 50;
+        cfg.pause = 12;
+        cfg.start_speed = 5;
+        cfg.advanced = 1;
+        cfg.hold_display = 1;
+        cfg.progressive = progressive;
+        cfg.volume = 40;
+        cfg.theme = 3;
+        st::start_with(cfg);
+        st::open_tab(0, 1);
+        const int rw = kovra_measure_text(locale_get("reset_to_defaults_label"), kovra_text_size()) + 24;
+        ui::click(st::COL_X + st::COL_W - rw / 2, st::RESET_Y);
+        const BreathState &s = app()->session;
+        EXPECT_EQ(s.speed, 6);
+        EXPECT_EQ(s.max_rounds, 4);
+        EXPECT_EQ(counter3_parse(&s.max_breaths), 30);
+        EXPECT_EQ(s.pause_seconds, 2);
+        EXPECT_EQ(s.start_speed, 3);
+        EXPECT_EQ(s.progressive, progressive);
+        EXPECT_EQ(app()->advanced_session_controls, 0);
+        EXPECT_EQ(app()->hold_display_mode, 0);
+        auto file = read_settings();
+        EXPECT_EQ(file["speed"], "6");
+        EXPECT_EQ(file["max_breaths"], "30");
+        EXPECT_EQ(file["progressive_speed"], std::to_string(progressive));
+        EXPECT_EQ(file["sound_volume"], "40");
+        EXPECT_EQ(file["theme"], "3");
+    }
+}
+
+TEST_F(AppTest, SessionTabControlsWriteOnRelease) {
+    st::start_with(st::Config{});
+    st::open_tab(0, 1);
+    st::drag(st::slider_x(4, 1, 12), st::SESSION_Y1 + 32, st::slider_x(9, 1, 12));
+    EXPECT_EQ(app()->session.max_rounds, 9);
+    st::drag(st::slider_x(2, 0, 30), st::SESSION_Y1 + 132 + 32, st::slider_x(0, 0, 30));
+    EXPECT_EQ(app()->session.pause_seconds, 0);
+    ui::click(st::COL_X + st::COL_W * 3 / 4, st::HOLD_CHOICE_Y);
+    EXPECT_EQ(app()->hold_display_mode, 1);
+    auto file = read_settings();
+    EXPECT_EQ(file["max_rounds"], "9");
+    EXPECT_EQ(file["pause_seconds"], "0");
+    EXPECT_EQ(file["hold_display_mode"], "1");
+}
+
+TEST_F(AppTest, StartSpeedEditorOffersOneToSpeed) {
+    st::Config cfg;
+    cfg.speed = 5;
+    cfg.start_speed = 3;
+    st::start_with(cfg);
+    st::open_tab(0, 0);
+    open_start_speed_editor();
+    ui::run_frames(2);
+    ui::save_screenshot("settings_start_speed_editor_en");
+    st::drag(st::slider_x(3, 1, 5, EDITOR_X0, EDITOR_W), EDITOR_SLIDER_Y, 319);
+    EXPECT_EQ(app()->session.start_speed, 5) << "the top of the range is the speed";
+    EXPECT_EQ(read_settings()["progressive_start_speed"], "5");
+    st::drag(st::slider_x(5, 1, 5, EDITOR_X0, EDITOR_W) - 2, EDITOR_SLIDER_Y, 0);
+    EXPECT_EQ(app()->session.start_speed, 1);
+    EXPECT_EQ(app()->start_preview_speed, 1) << "the preview follows";
+    st::drag(st::slider_x(1, 1, 5, EDITOR_X0, EDITOR_W), EDITOR_SLIDER_Y,
+             st::slider_x(4, 1, 5, EDITOR_X0, EDITOR_W));
+    EXPECT_EQ(app()->session.start_speed, 4);
+    EXPECT_EQ(app()->session.speed, 5) << "the speed underneath never moved";
+
+    // Close, lower the speed to 3: the stored start speed follows.
+    ui::click(EDITOR_CLOSE_X, EDITOR_CLOSE_Y);
+    EXPECT_EQ(app()->dialog_open, 0);
+    st::drag(st::slider_x(5, 1, 12), st::SPEED_TRACK_Y, st::slider_x(3, 1, 12));
+    EXPECT_EQ(app()->session.speed, 3);
+    EXPECT_LE(app()->session.start_speed, 3);
+    EXPECT_LE(std::stoi(read_settings()["progressive_start_speed"]), 3);
+}
+
+TEST_F(AppTest, StartSpeedEditorAtSpeedOneIsAFullTrackThatNeverMoves) {
+    st::Config cfg;
+    cfg.speed = 1;
+    cfg.start_speed = 1;
+    st::start_with(cfg);
+    st::open_tab(0, 0);
+    open_start_speed_editor();
+    st::forget_settings_file();
+    st::drag(EDITOR_X0 + 2, EDITOR_SLIDER_Y, 300);
+    st::drag(EDITOR_X0 + EDITOR_W - 2, EDITOR_SLIDER_Y, 0);
+    EXPECT_EQ(app()->session.start_speed, 1);
+    EXPECT_FALSE(st::settings_file_exists()) << "no change, no write";
+    ui::mouse_move(160, 520);
+    ui::run_frames(2);
+    ui::save_screenshot("settings_start_speed_editor_speed1");
+    ui::Pixels px = ui::read_screen();
+    const int track_y = 100 + 250 + 28 + 4;
+    const Color track = kovra_darken(app_colors.background, 28);
+    EXPECT_TRUE(ui::same_color(px.at(EDITOR_X0, track_y), app_colors.button, 8)) << "thumb at the left";
+    for (int x : {EDITOR_X0 + 20, 160, EDITOR_X0 + EDITOR_W - 4})
+        EXPECT_TRUE(ui::same_color(px.at(x, track_y), track, 8)) << "track at " << x;
+}
+
+TEST_F(AppTest, PageUnderTheEditorIgnoresTheMouse) {
+    st::Config cfg;
+    cfg.speed = 8;
+    st::start_with(cfg);
+    st::open_tab(0, 0);
+    open_start_speed_editor();
+    // The progressive switch lies under the editor's panel.
+    ui::click(st::COL_X + 28, st::PROGRESSIVE_Y);
+    EXPECT_EQ(app()->session.progressive, 1);
+    EXPECT_EQ(app()->dialog_open, 1);
+    // So does the speed slider's track.
+    st::drag(st::COL_X + 4, st::SPEED_TRACK_Y, st::COL_X + 4);
+    EXPECT_EQ(app()->session.speed, 8);
+    // And the header's back button, dimmed under the overlay.
+    ui::click(st::BACK_X, st::BACK_Y);
+    EXPECT_EQ(app()->settings_category, 0);
+    // The back key closes the editor; the page works again.
+    ui::key_tap(plat::KEY_BACKSPACE);
+    EXPECT_EQ(app()->dialog_open, 0);
+    EXPECT_EQ(app()->settings_category, 0);
+    ui::click(st::COL_X + 28, st::PROGRESSIVE_Y);
+    EXPECT_EQ(app()->session.progressive, 0);
+}
+
+time_t g_clock = 1700000000;
+time_t test_clock() { return g_clock; }
+
+void save_sessions(int n) {
+    data_set_clock_for_test(test_clock);
+    for (int i = 0; i < n; i++) {
+        g_clock += 3600;
+        const int holds[2] = {40 + i, 50};
+        ASSERT_EQ(data_save_session(holds, 2, nullptr, 0), 1);
+    }
+    data_set_clock_for_test(nullptr);
+}
+
+TEST_F(AppTest, DataTabNoticesWithoutSessions) {
+    st::start_with(st::Config{});
+    st::open_tab(2, 0);
+    struct Case {
+        int y;
+        const char *text;
+    } cases[] = {{IMPORT_Y, "Import failed"}, {EXPORT_Y, "No data to export"}, {DELETE_Y, "No data to delete"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ui::click(st::COL_X + 30, c.y);
+        EXPECT_STREQ(notice_current().line1, c.text);
+        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(app()->dialog_open, 0);
+    }
+    ui::run_frames(1);
+    ui::save_screenshot("settings_data_notice_en");
+    // The notice's red ink stands under the buttons.
+    ui::Pixels px = ui::read_rect(st::COL_X, 364 + 36 + 16, 150, 16);
+    int red = 0;
+    for (int y = 0; y < px.h; y++)
+        for (int x = 0; x < px.w; x++) red += ui::same_color(px.at(x, y), Color{230, 41, 55, 255}, 30) ? 1 : 0;
+    EXPECT_GT(red, 10);
+}
+
+TEST_F(AppTest, DeleteAllDataDialog) {
+    st::start_with(st::Config{});
+    save_sessions(3);
+    ASSERT_EQ(data_count_sessions(), 3);
+    st::open_tab(2, 0);
+    ui::click(st::COL_X + 30, EXPORT_Y);
+    EXPECT_STREQ(notice_current().line1, "Export failed");
+
+    ui::click(st::COL_X + 30, DELETE_Y);
+    ASSERT_EQ(app()->dialog_kind, DIALOG_DELETE_ALL);
+    ui::run_frames(1);
+    ui::save_screenshot("settings_delete_dialog_en");
+    ui::click(DIALOG_LEFT_X, DIALOG_Y);
+    EXPECT_EQ(app()->dialog_open, 0);
+    EXPECT_STREQ(notice_current().line1, "Delete cancelled");
+    EXPECT_EQ(notice_current().kind, 2);
+    EXPECT_EQ(data_count_sessions(), 3);
+
+    ui::click(st::COL_X + 30, DELETE_Y);
+    ASSERT_EQ(app()->dialog_open, 1);
+    ui::click(DIALOG_RIGHT_X, DIALOG_Y);
+    EXPECT_EQ(app()->dialog_open, 0);
+    EXPECT_EQ(data_count_sessions(), 0);
+    EXPECT_STREQ(notice_current().line1, "Deleted 3 sessions");
+    EXPECT_EQ(notice_current().kind, 1);
+
+    // The notice survives a trip to About and back, not leaving the page.
+    ui::click(st::tab_x(1, 2), st::TAB_Y);
+    ui::click(st::tab_x(0, 2), st::TAB_Y);
+    EXPECT_STREQ(notice_current().line1, "Deleted 3 sessions");
+    ui::run_frames(1);
+    ui::save_screenshot("settings_data_deleted_en");
+    ui::click(st::BACK_X, st::BACK_Y);
+    EXPECT_EQ(notice_current().kind, 0);
+    EXPECT_STREQ(notice_current().line1, "");
+}
+
+TEST_F(AppTest, DeleteDialogClosedByTheBackKeyLeavesNoNotice) {
+    st::start_with(st::Config{});
+    save_sessions(1);
+    st::open_tab(2, 0);
+    ui::click(st::COL_X + 30, DELETE_Y);
+    ASSERT_EQ(app()->dialog_open, 1);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    EXPECT_EQ(app()->dialog_open, 0);
+    EXPECT_EQ(notice_current().kind, 0);
+    EXPECT_EQ(data_count_sessions(), 1);
+}
+
+TEST_F(AppTest, ThemePickerRecoloursAtOnce) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 1);
+    const Color before = app_colors.background;
+    // The swatch grid as the picker lays it out: third swatch of the first row.
+    const int ts = kovra_text_size();
+    int col_w = 36;
+    for (int i = 0; i < 6; i++) col_w = std::max(col_w, kovra_measure_text(kovra_theme_display_name(i), ts) + 12);
+    const int cols = 2 * 20 + 3 * col_w <= st::COL_W ? 3 : 2;
+    const int left = st::COL_X + (st::COL_W - (cols * col_w + (cols - 1) * 20)) / 2;
+    const int picker_y = st::CONTENT_Y + 50 + 26 + 30 + 24;
+    ui::click(left + (2 % cols) * (col_w + 20) + col_w / 2, picker_y + 64 + (2 / cols) * 82);
+    EXPECT_EQ(app()->theme, 2);
+    Color want = kovra_theme_color(kovra_theme_scope_name(2, 0), "background");
+    EXPECT_TRUE(ui::same_color(app_colors.background, want, 0));
+    EXPECT_FALSE(ui::same_color(app_colors.background, before, 0));
+    ui::save_screenshot("settings_theme_picked");
+    Color got = ui::read_screen().at(2, 300);
+    EXPECT_TRUE(ui::same_color(got, want, 2)) << "drawn in the new colours " << (int)got.r << "," << (int)got.g
+                                               << "," << (int)got.b << " want " << (int)want.r << ","
+                                               << (int)want.g << "," << (int)want.b;
+    EXPECT_EQ(read_settings()["theme"], "2");
+
+    // The light/dark switch at the picker's top right.
+    ui::click(st::COL_X + st::COL_W - 8 - 20, picker_y - 2 + 14);
+    EXPECT_EQ(app()->dark_mode, 1);
+    want = kovra_theme_color(kovra_theme_scope_name(2, 1), "background");
+    EXPECT_TRUE(ui::same_color(app_colors.background, want, 0));
+    got = ui::read_screen().at(2, 300);
+    EXPECT_TRUE(ui::same_color(got, want, 2)) << (int)got.r << "," << (int)got.g << "," << (int)got.b;
+    EXPECT_EQ(read_settings()["dark_mode"], "1");
+    ui::save_screenshot("settings_theme_dark");
+}
+
+TEST_F(AppTest, VolumeIsWrittenWhileDragging) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 0);
+    const int y = st::CONTENT_Y + 20 + 32;
+    ui::mouse_move(st::slider_x(100, 0, 100) - 2, y);
+    ui::mouse_down();
+    ui::run_frames(1);
+    ui::mouse_move(st::slider_x(50, 0, 100), y);
+    ui::run_frames(1);
+    EXPECT_EQ(app()->sound_volume, 50);
+    EXPECT_EQ(read_settings()["sound_volume"], "50") << "written before the release";
+    ui::mouse_move(st::slider_x(20, 0, 100), y);
+    ui::run_frames(1);
+    EXPECT_EQ(read_settings()["sound_volume"], "20");
+    ui::mouse_up();
+    ui::run_frames(1);
+}
+
+TEST_F(AppTest, LanguageTabListChoosesAndWrites) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 2);
+    ui::click(160, st::CONTENT_Y + 28 + 18);
+    ASSERT_TRUE(kovra_dropdown_state(101)->open);
+    ui::run_frames(1);
+    ui::save_screenshot("settings_language_list_en");
+    // Français is the fifth row of the list under the field.
+    const int row_top = st::CONTENT_Y + 28 + 36 + 4 + 4;
+    ui::click(160, row_top + 4 * 36 + 18);
+    EXPECT_STREQ(locale_current_code(), "fr");
+    EXPECT_EQ(read_settings()["language"], "fr");
+    EXPECT_EQ(app()->settings_tab, 2) << "still on the Language tab";
+}
+
+// The Fullscreen check box at whatever size the window has now.
+void click_fullscreen_box() {
+    ui::run_frames(1);
+    const int W = g_frame_w;
+    int m = std::max(std::min((int)((float)W * 0.96f), kovra_scale(440)), kovra_scale(320));
+    int cx = 0, cw = 0;
+    kovra_content_column(m, kovra_side_margin(), &cx, &cw);
+    const int y = kovra_header_height() + kovra_scale(8) + kovra_scale(40) + kovra_scale(16);
+    ui::click(cx + kovra_scale(11), y + kovra_scale(11));
+}
+
+TEST_F(AppTest, FullscreenCheckBoxFollowsTheWindow) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 1);
+    ASSERT_FALSE(plat::is_window_fullscreen());
+    click_fullscreen_box();
+    EXPECT_EQ(app()->fullscreen, 1);
+    EXPECT_TRUE(plat::is_window_fullscreen());
+    EXPECT_EQ(read_settings()["fullscreen"], "1");
+    click_fullscreen_box();
+    EXPECT_EQ(app()->fullscreen, 0);
+    EXPECT_FALSE(plat::is_window_fullscreen());
+    EXPECT_EQ(read_settings()["fullscreen"], "0");
+
+    // A window made fullscreen elsewhere stays so when the box is checked.
+    plat::toggle_fullscreen();
+    ASSERT_TRUE(plat::is_window_fullscreen());
+    click_fullscreen_box();
+    EXPECT_EQ(app()->fullscreen, 1);
+    EXPECT_TRUE(plat::is_window_fullscreen());
+    if (plat::is_window_fullscreen()) plat::toggle_fullscreen();
+    ui::run_frames(1);
+}
+
+TEST_F(AppTest, StorageLineFitsTheBox) {
+    st::start_with(st::Config{});
+    const int room = st::COL_W - 32;
+    char buf[544];
+    settings_storage_text("/home/user/.local/share/Velu", room, 16, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Storage: ~/.local/share/Velu");
+    const std::string deep = "/srv/" + std::string(120, 'x') + "/data/Velu";
+    settings_storage_text(deep.c_str(), room, 16, buf, sizeof buf);
+    EXPECT_LE(kovra_measure_text(buf, 16), room);
+    EXPECT_EQ(std::string(buf).rfind("Storage: ...", 0), 0u) << buf;
+    EXPECT_NE(std::string(buf).find("/data/Velu"), std::string::npos) << buf;
+    // Whole characters only, also for a path in another script.
+    const std::string wide = "/srv/" + std::string(40, 'y') + "/日本語のフォルダ/Velu";
+    settings_storage_text(wide.c_str(), 120, 16, buf, sizeof buf);
+    EXPECT_LE(kovra_measure_text(buf, 16), 120);
+    const std::string text = buf;
+    const size_t dots = text.find("...");
+    ASSERT_NE(dots, std::string::npos) << text;
+    EXPECT_NE((unsigned char)text[dots + 3] & 0xC0, 0x80) << "cut inside a character: " << text;
+    EXPECT_NE(text.find("/Velu"), std::string::npos);
+}
+
+}  // namespace
