@@ -25,6 +25,9 @@ void open_window() {
     if (plat::is_window_ready()) return;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The software renderer draws the same pixels on every machine and follows
+    // window resizes (the offscreen GL surface keeps its first size).
+    setenv("SDL_RENDER_DRIVER", "software", 1);
     plat::set_trace_log_level(plat::LOG_WARNING);
     plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
     plat::init_window(320, 560, "widgets");
@@ -38,16 +41,9 @@ void open_window() {
 
 void resize(int w, int h) {
     Screen &s = screen();
-    if (s.w != w || s.h != h) {
-        // The offscreen GL drawable keeps the size it was created with, so a
-        // new size means a new window (and the font's texture with it).
-        kovra_set_font(Font{});
-        kovra_unload_font(&s.font);
-        plat::close_window();
-        plat::init_window(w, h, "widgets");
-        plat::set_frame_pacing(false);
-        s.font = load_locale_font();
-        kovra_set_font(s.font);
+    if (plat::get_render_width() != w || plat::get_render_height() != h) {
+        plat::set_window_size(w, h);
+        frame([] {});  // the window takes its new size with the next frame's events
     }
     s.w = plat::get_render_width();
     s.h = plat::get_render_height();

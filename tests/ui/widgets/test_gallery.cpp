@@ -213,20 +213,19 @@ const Variant kVariants[] = {
 class Gallery : public WidgetTest {
 protected:
     Icons icons{};
-    void SetUp() override { WidgetTest::SetUp(); }
+    void SetUp() override {
+        WidgetTest::SetUp();
+        icons = load_icons();
+        kovra_set_dialog_icons(icons.gear, icons.close);
+    }
     void TearDown() override {
         kovra_set_dialog_icons(Texture2D{}, Texture2D{});
         unload_icons(icons);
         wt::resize(320, 560);
         WidgetTest::TearDown();
     }
-    // Textures belong to the window, so they are loaded again after each resize.
     void prepare(const Variant &v) {
-        kovra_set_dialog_icons(Texture2D{}, Texture2D{});
-        unload_icons(icons);
         wt::resize(v.w, v.h);
-        icons = load_icons();
-        kovra_set_dialog_icons(icons.gear, icons.close);
         ASSERT_EQ(wt::screen().w, v.w);
         ASSERT_EQ(wt::screen().h, v.h);
         wt::set_theme(v.theme, v.dark);
