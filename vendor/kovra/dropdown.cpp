@@ -103,7 +103,8 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
         kovra_draw_text(text, x + kovra_scale(12), kovra_text_center_y(text, y, h, size), size,
                         k.text);
     }
-    draw_cross(d, BLACK);
+    // In the text colour rather than black, so it shows on the dark themes' fields too.
+    draw_cross(d, k.text);
     return result;
 }
 
