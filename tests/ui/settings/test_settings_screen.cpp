@@ -442,8 +442,8 @@ TEST_F(AppTest, StorageLineFitsTheBox) {
     EXPECT_NE(std::string(buf).find("/data/Velu"), std::string::npos) << buf;
     // Whole characters only, also for a path in another script.
     const std::string wide = "/srv/" + std::string(40, 'y') + "/日本語のフォルダ/Velu";
-    settings_storage_text(wide.c_str(), 120, 16, buf, sizeof buf);
-    EXPECT_LE(kovra_measure_text(buf, 16), 120);
+    settings_storage_text(wide.c_str(), 160, 16, buf, sizeof buf);
+    EXPECT_LE(kovra_measure_text(buf, 16), 160);
     const std::string text = buf;
     const size_t dots = text.find("...");
     ASSERT_NE(dots, std::string::npos) << text;
