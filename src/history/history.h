@@ -19,14 +19,18 @@ void history_scan(std::vector<HistoryEntry> &out);
 // Sort order: paths compared byte-wise, descending (newest first).
 bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b);
 
-// The list the screen shows. Kept between frames and rebuilt only when the
-// data store reports a change of its own, or when a slice of the tree checked
-// each frame shows a change made outside the program (the whole tree is
-// checked about once a second). history_refresh brings it up to date.
+// The list the screen shows, kept between frames and brought up to date by
+// history_refresh where the disk changed: changes made through the data
+// store show at the next refresh, changes made by other programs within
+// about a second (at once where the kernel reports them).
 void history_refresh();
 const std::vector<HistoryEntry> &history_entries();
 // Forgets the kept list (tests, and a change of data root).
 void history_invalidate();
+// Tells the kept list that this module just changed the session file at
+// path (renamed to path, rewritten or deleted), the data store's change
+// counter having read counter_before; the next refresh rereads that day only.
+void history_note_own_change(const char *path, unsigned counter_before);
 // The first listed entry with this path, or null.
 const HistoryEntry *history_find_entry(const char *path);
 
@@ -63,3 +67,8 @@ int history_confirm_delete(AppState *app);
 // ---- Test hook ----
 // Replaces the clock that decides "today" (null restores the wall clock).
 void history_set_clock_for_test(long long (*clock)());
+// 0 makes the kept list poll the disk even where the kernel could report
+// changes; 1 (the default) allows the reports. Forgets the kept list.
+void history_set_notify_for_test(int allowed);
+// 1 while the kept list is kept up to date by the kernel's reports.
+int history_uses_notify();

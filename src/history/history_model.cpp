@@ -1,12 +1,7 @@
-// Reading saved sessions back, keeping the newest-first list between frames,
-// and the history's selection rules. Every session is listed (not only the
-// first few the directory happens to return), so the list is kept and rebuilt
-// only on change: at once after a change the data store made, and within
-// about a second after one made outside the program, found by checking a
-// slice of the tree's directories and files each frame.
-#include <dirent.h>
-#include <sys/stat.h>
-
+// The history's rules apart from drawing: reading one session file, the
+// order of the list, the selection of the year/month/day tree, the inline
+// editor's text, and the edits and deletions written through the data store.
+// The kept list itself lives in history_list.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,124 +16,7 @@
 
 namespace {
 
-// One directory or session file whose status decides whether the list is stale.
-struct Watched {
-    std::string path;
-    long long mtime_ns;
-    long long size;
-};
-
-struct HistoryCache {
-    std::vector<HistoryEntry> entries;
-    std::vector<Watched> watched;  // [0] is the root itself
-    size_t next_check = 1;
-    unsigned seen_counter = 0;
-    std::string root;
-    bool valid = false;
-};
-
-HistoryCache g_cache;
 long long (*g_clock)() = nullptr;
-
-// Frames over which the whole watched tree is checked once.
-constexpr size_t kCheckFrames = 60;
-
-bool stat_of(const char *path, long long *mtime_ns, long long *size) {
-    struct stat st;
-    if (stat(path, &st) != 0) return false;
-    *mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    *size = (long long)st.st_size;
-    return true;
-}
-
-void watch(std::vector<Watched> *list, const char *path) {
-    if (!list) return;
-    Watched w{path, -1, -1};
-    stat_of(path, &w.mtime_ns, &w.size);
-    list->push_back(std::move(w));
-}
-
-bool still_same(const Watched &w) {
-    long long m = -1, s = -1;
-    stat_of(w.path.c_str(), &m, &s);
-    return m == w.mtime_ns && s == w.size;
-}
-
-// false when the joined path does not fit; such an entry is passed over.
-bool join(char *out, size_t size, const char *dir, const char *name) {
-    int n = snprintf(out, size, "%s/%s", dir, name);
-    return n >= 0 && (size_t)n < size;
-}
-
-// Lists the tree into out; with watch_list, also records every directory and
-// session file seen so later frames can tell when the tree changed.
-void scan_tree(const char *root, std::vector<HistoryEntry> &out, std::vector<Watched> *watch_list) {
-    out.clear();
-    watch(watch_list, root);
-    DIR *rd = opendir(root);
-    if (!rd) return;
-    while (dirent *ye = readdir(rd)) {
-        if (!is_all_digits(ye->d_name, 4)) continue;
-        char ypath[512];
-        if (!join(ypath, sizeof ypath, root, ye->d_name)) continue;
-        DIR *yd = opendir(ypath);
-        if (!yd) continue;
-        watch(watch_list, ypath);
-        while (dirent *me = readdir(yd)) {
-            if (!is_all_digits(me->d_name, 2)) continue;
-            char mpath[512];
-            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
-            DIR *md = opendir(mpath);
-            if (!md) continue;
-            watch(watch_list, mpath);
-            while (dirent *de = readdir(md)) {
-                if (!is_all_digits(de->d_name, 2)) continue;
-                int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
-                char dpath[512];
-                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
-                DIR *dd = opendir(dpath);
-                if (!dd) continue;
-                watch(watch_list, dpath);
-                while (dirent *fe = readdir(dd)) {
-                    if (fe->d_name[0] == '.') continue;
-                    char fpath[512];
-                    if (!join(fpath, sizeof fpath, dpath, fe->d_name)) continue;
-                    if (strncmp(fe->d_name, "velu-", 5) != 0) continue;
-                    int hour, minute, second;
-                    if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
-                    watch(watch_list, fpath);
-                    HistoryEntry e;
-                    memset(&e, 0, sizeof e);
-                    snprintf(e.path, sizeof e.path, "%s", fpath);
-                    e.year = year;
-                    e.month = month;
-                    e.day = day;
-                    e.hour = hour;
-                    e.minute = minute;
-                    e.second = second;
-                    history_read_session(e.path, &e);
-                    if (e.hold_count == 0) continue;
-                    out.push_back(e);
-                }
-                closedir(dd);
-            }
-            closedir(md);
-        }
-        closedir(yd);
-    }
-    closedir(rd);
-    std::sort(out.begin(), out.end(), history_compare_newest_first);
-}
-
-void rebuild() {
-    const char *root = data_root_dir();
-    g_cache.root = root ? root : "";
-    g_cache.watched.clear();
-    scan_tree(g_cache.root.c_str(), g_cache.entries, &g_cache.watched);
-    g_cache.next_check = 1;
-    g_cache.seen_counter = data_change_counter();
-    g_cache.valid = true;
-}
 
 // Today's local date; false when it cannot be had.
 bool today(int *y, int *m, int *d) {
@@ -204,60 +82,13 @@ bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) 
     return strcmp(a.path, b.path) > 0;
 }
 
-void history_scan(std::vector<HistoryEntry> &out) {
-    const char *root = data_root_dir();
-    scan_tree(root ? root : "", out, nullptr);
-}
-
-void history_refresh() {
-    const char *root = data_root_dir();
-    if (!g_cache.valid || data_change_counter() != g_cache.seen_counter ||
-        g_cache.root != (root ? root : "")) {
-        rebuild();
-        return;
-    }
-    // The root is checked every frame: a new year appears there. The rest
-    // is checked a slice at a time.
-    if (g_cache.watched.empty() || !still_same(g_cache.watched[0])) {
-        rebuild();
-        return;
-    }
-    size_t n = g_cache.watched.size() - 1;
-    size_t slice = n / kCheckFrames + 1;
-    for (size_t i = 0; i < slice && n > 0; i++) {
-        if (g_cache.next_check >= g_cache.watched.size()) g_cache.next_check = 1;
-        if (!still_same(g_cache.watched[g_cache.next_check])) {
-            rebuild();
-            return;
-        }
-        g_cache.next_check++;
-    }
-}
-
-const std::vector<HistoryEntry> &history_entries() {
-    return g_cache.entries;
-}
-
-void history_invalidate() {
-    g_cache.valid = false;
-    g_cache.entries.clear();
-    g_cache.watched.clear();
-}
-
-const HistoryEntry *history_find_entry(const char *path) {
-    if (!path || !path[0]) return nullptr;
-    for (const HistoryEntry &e : g_cache.entries)
-        if (strcmp(e.path, path) == 0) return &e;
-    return nullptr;
-}
-
 // ---- Selection ----
 
 void history_reset_selection(AppState *app) {
     if (!app) return;
     HistoryState *h = &app->history;
     history_refresh();
-    const std::vector<HistoryEntry> &list = g_cache.entries;
+    const std::vector<HistoryEntry> &list = history_entries();
     int y = 0, m = 0, d = 0;
     bool have_today = today(&y, &m, &d);
     if (!list.empty()) {
@@ -287,7 +118,7 @@ void history_reset_selection(AppState *app) {
 
 void history_check_selection(AppState *app) {
     if (!app) return;
-    const std::vector<HistoryEntry> &list = g_cache.entries;
+    const std::vector<HistoryEntry> &list = history_entries();
     if (list.empty()) return;
     HistoryState *h = &app->history;
     if (h->level <= 0 || h->selected_year == 0) {
@@ -469,7 +300,9 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm,
                          entry->second % 100);
         if (n < 0 || (size_t)n >= sizeof new_path) return 0;
+        unsigned before = data_change_counter();
         if (!data_rename_session(entry->path, new_path)) return 0;
+        history_note_own_change(new_path, before);
     } else if (h->edit_kind == HISTORY_EDIT_ROUND) {
         int i = h->edit_round;
         if (i < 0 || i >= entry->hold_count) return 0;
@@ -478,7 +311,9 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         int holds[HISTORY_MAX_HOLDS];
         memcpy(holds, entry->holds, sizeof holds);
         holds[i] = v;
+        unsigned before = data_change_counter();
         if (!data_replace_session(entry->path, holds, entry->hold_count)) return 0;
+        history_note_own_change(entry->path, before);
     } else {
         return 0;
     }
@@ -515,6 +350,7 @@ int history_confirm_delete(AppState *app) {
     if (!app) return 0;
     HistoryState *h = &app->history;
     int ok = 0;
+    unsigned before = data_change_counter();
     if (h->delete_kind == HISTORY_DELETE_SESSION) {
         ok = data_delete_session(h->delete_path);
     } else if (h->delete_kind == HISTORY_DELETE_ROUND) {
@@ -531,6 +367,7 @@ int history_confirm_delete(AppState *app) {
         ok = data_replace_session(h->delete_path, rest, n);
     }
     if (!ok) return 0;
+    history_note_own_change(h->delete_path, before);
     h->selected_session[0] = '\0';
     history_clear_delete(app);
     h->scroll_offset = 0;

@@ -1,0 +1,195 @@
+// CPU cost of the history screen: whole frames (the screen's own work, the
+// drawing and the present on the offscreen window) with 0, 48 and 3,650 saved
+// sessions, the per-frame check that keeps the kept list honest, and the full
+// rescan that follows a change. The sessions are one a day up to today.
+#include <benchmark/benchmark.h>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/metrics.h"
+#include "app/shell.h"
+#include "data/data.h"
+#include "history/history.h"
+#include "plat.h"
+
+namespace {
+
+AppState g_history_app;
+bool g_history_started = false;
+std::map<int, std::string> g_trees;  // session count -> XDG_DATA_HOME
+
+void remove_trees() {
+    for (auto &[n, dir] : g_trees)
+        nftw(dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
+             16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A data directory with `count` daily sessions ending today (3 rounds each).
+const std::string &tree_with(int count) {
+    auto it = g_trees.find(count);
+    if (it != g_trees.end()) return it->second;
+    char tmpl[] = "/tmp/velumo-bench-history-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    if (g_trees.empty()) std::atexit(remove_trees);
+    std::string base = tmpl;
+    std::string root = base + "/Velu";
+    time_t now = time(nullptr);
+    for (int i = 0; i < count; i++) {
+        time_t t = now - (time_t)i * 86400;
+        struct tm d;
+        localtime_r(&t, &d);
+        char dir[512], path[600];
+        std::snprintf(dir, sizeof dir, "%s/%04d/%02d/%02d", root.c_str(), d.tm_year + 1900, d.tm_mon + 1,
+                      d.tm_mday);
+        ensure_dir(dir);
+        std::snprintf(path, sizeof path, "%s/velu-0715%02d", dir, i % 60);
+        FILE *f = std::fopen(path, "w");
+        if (!f) std::abort();
+        std::fprintf(f, "%d\n%d\n%d\n", 40 + i % 30, 60 + i % 20, 70 + i % 25);
+        std::fclose(f);
+    }
+    return g_trees.emplace(count, base).first->second;
+}
+
+void use_tree(int count) {
+    setenv("XDG_DATA_HOME", tree_with(count).c_str(), 1);
+    unsetenv("LOCALAPPDATA");
+    unsetenv("APPDATA");
+    data_reset_root_for_test();
+    data_root_dir();
+    history_invalidate();
+}
+
+// The program started once on its own record; the window may already be open.
+bool start_history_app() {
+    if (g_history_started) return true;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    plat::set_trace_log_level(plat::LOG_ERROR);
+    use_tree(0);
+    if (!plat::is_window_ready()) {
+        plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
+        plat::init_window(g_window_config.width, g_window_config.height, g_window_config.title);
+        if (!plat::is_window_ready()) return false;
+    }
+    plat::set_frame_pacing(false);
+    metrics_reset();
+    app_init(&g_history_app);
+    g_history_started = true;
+    return true;
+}
+
+// Opens the history on `count` sessions (today's month open) and lets it
+// settle; with `editor`, today's day editor with a round edit open.
+bool open_history_on(benchmark::State &state, int count, bool editor) {
+    if (!start_history_app()) {
+        state.SkipWithError("no offscreen window");
+        return false;
+    }
+    set_global_velu_app(&g_history_app);
+    use_tree(count);
+    g_history_app.on_screen_keyboard = editor ? 1 : 0;
+    history_init(&g_history_app);
+    history_open(&g_history_app);
+    if (editor && !history_entries().empty()) {
+        HistoryState &h = g_history_app.history;
+        h.level = HISTORY_LEVEL_EDIT;
+        history_open_round_edit(&g_history_app, &history_entries()[0], 1);
+    }
+    for (int i = 0; i < 120; i++) run_frame(&g_history_app);
+    return true;
+}
+
+void BM_HistoryFrame(benchmark::State &state) {
+    const int count = (int)state.range(0);
+    if (!open_history_on(state, count, false)) return;
+    for (auto _ : state) run_frame(&g_history_app);
+    state.counters["listed"] = (double)history_entries().size();
+}
+BENCHMARK(BM_HistoryFrame)->Arg(0)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// The day editor with an open field and the keypad: the heaviest picture.
+void BM_HistoryEditorFrame(benchmark::State &state) {
+    if (!open_history_on(state, (int)state.range(0), true)) return;
+    for (auto _ : state) run_frame(&g_history_app);
+}
+BENCHMARK(BM_HistoryEditorFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the home screen's idle frame on the same window.
+void BM_HistoryBaselineHomeFrame(benchmark::State &state) {
+    if (!open_history_on(state, 0, false)) return;
+    g_history_app.session.screen = SCREEN_HOME;
+    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(&g_history_app);
+}
+BENCHMARK(BM_HistoryBaselineHomeFrame)->Unit(benchmark::kMicrosecond);
+
+// What the kept list costs on a frame in which nothing changed.
+void BM_HistoryRefreshUnchanged(benchmark::State &state) {
+    use_tree((int)state.range(0));
+    history_refresh();
+    for (auto _ : state) history_refresh();
+}
+BENCHMARK(BM_HistoryRefreshUnchanged)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// The frame after an edit: the round is written through the editor's rules
+// (the file rewritten by the data store) and the kept list catches up.
+void BM_HistoryEditThenRefresh(benchmark::State &state) {
+    use_tree((int)state.range(0));
+    static AppState app;
+    history_init(&app);
+    history_refresh();
+    int value = 10;
+    for (auto _ : state) {
+        const HistoryEntry *e = &history_entries()[0];
+        history_open_round_edit(&app, e, 0);
+        std::snprintf(app.history.edit_text, sizeof app.history.edit_text, "%d", value);
+        value = value == 10 ? 11 : 10;
+        if (!history_commit_edit(&app, e)) {
+            state.SkipWithError("commit failed");
+            return;
+        }
+        history_refresh();
+    }
+}
+BENCHMARK(BM_HistoryEditThenRefresh)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// A change above the days made by another program (a year directory appears
+// or goes): the whole tree is listed again, but unchanged files are not reread.
+void BM_HistoryRebuildAfterOutsideChange(benchmark::State &state) {
+    use_tree((int)state.range(0));
+    history_refresh();
+    const std::string year = std::string(data_root_dir()) + "/1999";
+    bool made = false;
+    for (auto _ : state) {
+        made = made ? rmdir(year.c_str()) != 0 : mkdir(year.c_str(), 0755) == 0;
+        for (int i = 0; i < 61; i++) history_refresh();  // polled: within a second
+    }
+    if (made) rmdir(year.c_str());
+}
+BENCHMARK(BM_HistoryRebuildAfterOutsideChange)->Arg(3650)->Unit(benchmark::kMillisecond);
+
+// A full rescan: list the tree, read and sort every session.
+void BM_HistoryRescan(benchmark::State &state) {
+    use_tree((int)state.range(0));
+    for (auto _ : state) {
+        history_invalidate();  // nothing to take over: every file is read
+        history_refresh();
+        benchmark::DoNotOptimize(history_entries().data());
+    }
+    state.counters["listed"] = (double)history_entries().size();
+}
+BENCHMARK(BM_HistoryRescan)->Arg(48)->Arg(3650)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The list of saved sessions the history shows, kept between frames. Reading
+// ten years of session files takes a tenth of a second, far too long for a
+// frame, so the list is rebuilt only where the disk changed: on Linux the
+// kernel reports changes in the watched directories (inotify); elsewhere, or
+// when watches run out, the data store's change counter and a slice of the
+// tree's file stamps checked each frame (all of it about once a second) tell.
+// A change confined to one day directory, the usual case, rereads that day
+// only; a full rebuild reuses every file whose stamp did not move.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "data/data.h"
+#include "history/history.h"
+
+namespace {
+
+struct Stamp {
+    long long mtime_ns = -1;
+    long long size = -1;
+    bool operator==(const Stamp &o) const { return mtime_ns == o.mtime_ns && size == o.size; }
+};
+
+enum Depth { DEPTH_ROOT = 0, DEPTH_YEAR = 1, DEPTH_MONTH = 2, DEPTH_DAY = 3, DEPTH_FILE = 4 };
+
+// A directory or session file of the tree, in scan order: every directory
+// comes before what it holds, so a day and its files form one run.
+struct Watched {
+    std::string path;
+    Stamp stamp;
+    int depth;
+    int year, month, day;  // day directories only
+};
+
+struct WatchedDir {
+    std::string path;
+    int depth;
+};
+
+struct Cache {
+    std::vector<HistoryEntry> entries;  // newest first
+    std::vector<Watched> watched;       // [0] is the root
+    size_t next_check = 1;
+    unsigned seen_counter = 0;
+    std::string root;
+    bool valid = false;
+    std::vector<std::string> pending_days;  // changed by this program, reread next refresh
+    int notify_fd = -1;
+    std::unordered_map<int, WatchedDir> notify_dirs;  // watch descriptor -> directory
+};
+
+Cache g_cache;
+bool g_notify_allowed = true;
+
+// Frames over which the whole tree is checked once when polling.
+constexpr size_t kCheckFrames = 60;
+
+Stamp stamp_of(const char *path) {
+    Stamp s;
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        s.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        s.size = (long long)st.st_size;
+    }
+    return s;
+}
+
+// false when the joined path does not fit; such an entry is passed over.
+bool join(char *out, size_t size, const char *dir, const char *name) {
+    int n = snprintf(out, size, "%s/%s", dir, name);
+    return n >= 0 && (size_t)n < size;
+}
+
+// What a rebuild may take over from the list it replaces: each session
+// file's stamp and, when it was listed, its entry.
+struct Known {
+    Stamp stamp;
+    const HistoryEntry *entry;
+};
+using KnownFiles = std::unordered_map<std::string, Known>;
+
+KnownFiles known_files(const std::vector<Watched> &watched, const std::vector<HistoryEntry> &entries,
+                       const std::string &prefix) {
+    KnownFiles known;
+    for (const Watched &w : watched)
+        if (w.depth == DEPTH_FILE && w.path.compare(0, prefix.size(), prefix) == 0)
+            known[w.path] = Known{w.stamp, nullptr};
+    for (const HistoryEntry &e : entries) {
+        auto it = known.find(e.path);
+        if (it != known.end()) it->second.entry = &e;
+    }
+    return known;
+}
+
+// Watches a directory for changes when the kernel offers it; a failure
+// (no more watches allowed) drops back to polling for the whole tree.
+void notify_add(Cache *c, const char *path, int depth) {
+#ifdef __linux__
+    if (!c || c->notify_fd < 0) return;
+    int wd = inotify_add_watch(c->notify_fd, path,
+                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                   IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd < 0) {
+        close(c->notify_fd);
+        c->notify_fd = -1;
+        c->notify_dirs.clear();
+        return;
+    }
+    c->notify_dirs[wd] = WatchedDir{path, depth};
+#else
+    (void)c;
+    (void)path;
+    (void)depth;
+#endif
+}
+
+// Lists one day directory. With watched, records each session file's stamp;
+// with known, takes over the entry of a file whose stamp did not move.
+void scan_day(const char *dpath, int year, int month, int day, std::vector<HistoryEntry> &out,
+              std::vector<Watched> *watched, const KnownFiles *known) {
+    DIR *dd = opendir(dpath);
+    if (!dd) return;
+    while (dirent *fe = readdir(dd)) {
+        if (fe->d_name[0] == '.') continue;
+        char fpath[512];
+        if (!join(fpath, sizeof fpath, dpath, fe->d_name)) continue;
+        if (strncmp(fe->d_name, "velu-", 5) != 0) continue;
+        int hour, minute, second;
+        if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
+        Stamp stamp;
+        if (watched) {
+            stamp = stamp_of(fpath);
+            watched->push_back(Watched{fpath, stamp, DEPTH_FILE, 0, 0, 0});
+        }
+        if (known) {
+            auto it = known->find(fpath);
+            if (it != known->end() && it->second.stamp == stamp && stamp.mtime_ns >= 0) {
+                if (it->second.entry) out.push_back(*it->second.entry);
+                continue;  // unchanged, and listed only if it was before
+            }
+        }
+        HistoryEntry e;
+        memset(&e, 0, sizeof e);
+        snprintf(e.path, sizeof e.path, "%s", fpath);
+        e.year = year;
+        e.month = month;
+        e.day = day;
+        e.hour = hour;
+        e.minute = minute;
+        e.second = second;
+        history_read_session(e.path, &e);
+        if (e.hold_count == 0) continue;
+        out.push_back(e);
+    }
+    closedir(dd);
+}
+
+// Lists the whole tree into out (unsorted). With c, also records the stamps
+// and watches of the cache.
+void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const KnownFiles *known) {
+    out.clear();
+    std::vector<Watched> *watched = c ? &c->watched : nullptr;
+    if (watched) watched->push_back(Watched{root, stamp_of(root), DEPTH_ROOT, 0, 0, 0});
+    DIR *rd = opendir(root);
+    if (!rd) return;
+    notify_add(c, root, DEPTH_ROOT);
+    while (dirent *ye = readdir(rd)) {
+        if (!is_all_digits(ye->d_name, 4)) continue;
+        char ypath[512];
+        if (!join(ypath, sizeof ypath, root, ye->d_name)) continue;
+        DIR *yd = opendir(ypath);
+        if (!yd) continue;
+        if (watched) watched->push_back(Watched{ypath, stamp_of(ypath), DEPTH_YEAR, 0, 0, 0});
+        notify_add(c, ypath, DEPTH_YEAR);
+        while (dirent *me = readdir(yd)) {
+            if (!is_all_digits(me->d_name, 2)) continue;
+            char mpath[512];
+            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
+            DIR *md = opendir(mpath);
+            if (!md) continue;
+            if (watched) watched->push_back(Watched{mpath, stamp_of(mpath), DEPTH_MONTH, 0, 0, 0});
+            notify_add(c, mpath, DEPTH_MONTH);
+            while (dirent *de = readdir(md)) {
+                if (!is_all_digits(de->d_name, 2)) continue;
+                int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
+                char dpath[512];
+                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
+                struct stat st;
+                if (stat(dpath, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+                if (watched) watched->push_back(Watched{dpath, stamp_of(dpath), DEPTH_DAY, year, month, day});
+                notify_add(c, dpath, DEPTH_DAY);
+                scan_day(dpath, year, month, day, out, watched, known);
+            }
+            closedir(md);
+        }
+        closedir(yd);
+    }
+    closedir(rd);
+}
+
+void close_notify(Cache *c) {
+#ifdef __linux__
+    if (c->notify_fd >= 0) close(c->notify_fd);
+#endif
+    c->notify_fd = -1;
+    c->notify_dirs.clear();
+}
+
+void rebuild() {
+    const char *root = data_root_dir();
+    std::vector<HistoryEntry> old_entries = std::move(g_cache.entries);
+    std::vector<Watched> old_watched = std::move(g_cache.watched);
+    // Stamps of an earlier tree under another root mean nothing here.
+    bool same_root = g_cache.valid && g_cache.root == (root ? root : "");
+    KnownFiles known;
+    if (same_root) known = known_files(old_watched, old_entries, std::string());
+    g_cache.entries.clear();
+    g_cache.watched.clear();
+    g_cache.root = root ? root : "";
+    close_notify(&g_cache);
+#ifdef __linux__
+    if (g_notify_allowed) g_cache.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+#endif
+    scan_tree(g_cache.root.c_str(), g_cache.entries, &g_cache, same_root ? &known : nullptr);
+    // Without a watch on the root nothing would ever be reported: poll instead.
+    if (g_cache.notify_dirs.empty()) close_notify(&g_cache);
+    std::sort(g_cache.entries.begin(), g_cache.entries.end(), history_compare_newest_first);
+    g_cache.next_check = 1;
+    g_cache.seen_counter = data_change_counter();
+    g_cache.pending_days.clear();
+    g_cache.valid = true;
+}
+
+// Rereads one day directory and puts its sessions in place in the list;
+// false when the day is not part of the kept tree (a full rebuild is due).
+bool refresh_day(const std::string &day_path) {
+    std::vector<Watched> &w = g_cache.watched;
+    size_t at = 0;
+    while (at < w.size() && !(w[at].depth == DEPTH_DAY && w[at].path == day_path)) at++;
+    if (at == w.size()) return false;
+    struct stat st;
+    if (stat(day_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    size_t end = at + 1;
+    while (end < w.size() && w[end].depth == DEPTH_FILE) end++;
+
+    const std::string prefix = day_path + "/";
+    std::vector<Watched> old_files(w.begin() + (long)at + 1, w.begin() + (long)end);
+    std::vector<HistoryEntry> &list = g_cache.entries;
+    auto has_prefix = [&](const HistoryEntry &e) { return strncmp(e.path, prefix.c_str(), prefix.size()) == 0; };
+    auto first = std::find_if(list.begin(), list.end(), has_prefix);
+    auto last = std::find_if_not(first, list.end(), has_prefix);
+    std::vector<HistoryEntry> old_day(first, last);
+    KnownFiles known = known_files(old_files, old_day, prefix);
+
+    std::vector<HistoryEntry> fresh;
+    std::vector<Watched> files;
+    const Watched day = w[at];
+    scan_day(day_path.c_str(), day.year, day.month, day.day, fresh, &files, &known);
+    std::sort(fresh.begin(), fresh.end(), history_compare_newest_first);
+
+    w[at].stamp = stamp_of(day_path.c_str());
+    w.erase(w.begin() + (long)at + 1, w.begin() + (long)end);
+    w.insert(w.begin() + (long)at + 1, files.begin(), files.end());
+    if (g_cache.next_check >= w.size()) g_cache.next_check = 1;
+
+    list.erase(first, last);
+    if (!fresh.empty()) {
+        auto pos = std::lower_bound(list.begin(), list.end(), fresh.front(), history_compare_newest_first);
+        list.insert(pos, fresh.begin(), fresh.end());
+    }
+    return true;
+}
+
+std::string parent_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void add_pending(const std::string &day) {
+    auto &p = g_cache.pending_days;
+    if (std::find(p.begin(), p.end(), day) == p.end()) p.push_back(day);
+}
+
+// Applies the days waiting to be reread; false when one of them needs a full rebuild.
+bool apply_pending() {
+    std::vector<std::string> days = std::move(g_cache.pending_days);
+    g_cache.pending_days.clear();
+    for (const std::string &d : days)
+        if (!refresh_day(d)) return false;
+    return true;
+}
+
+// Reads what the kernel reported; false when a full rebuild is due.
+bool drain_notify() {
+#ifdef __linux__
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(g_cache.notify_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (char *p = buf; p < buf + n;) {
+            const struct inotify_event *ev = reinterpret_cast<const struct inotify_event *>(p);
+            p += sizeof(struct inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) return false;
+            auto it = g_cache.notify_dirs.find(ev->wd);
+            if (it == g_cache.notify_dirs.end()) continue;  // a watch already dropped
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) return false;
+            const WatchedDir &dir = it->second;
+            if (dir.depth == DEPTH_DAY) {
+                add_pending(dir.path);
+                continue;
+            }
+            // Above the days only a new or vanished year, month or day matters
+            // (the settings file beside the years changes often).
+            const char *name = ev->len ? ev->name : "";
+            if (is_all_digits(name, dir.depth == DEPTH_ROOT ? 4 : 2)) return false;
+        }
+    }
+#endif
+    return true;
+}
+
+// One slice of the polled stamps; false when something above the days
+// changed (a full rebuild is due). A changed day or file queues its day.
+bool poll_slice() {
+    std::vector<Watched> &w = g_cache.watched;
+    if (w.empty() || !(stamp_of(w[0].path.c_str()) == w[0].stamp)) return false;
+    size_t n = w.size() - 1;
+    size_t slice = n / kCheckFrames + 1;
+    for (size_t i = 0; i < slice && n > 0; i++) {
+        if (g_cache.next_check >= w.size()) g_cache.next_check = 1;
+        const Watched &x = w[g_cache.next_check];
+        g_cache.next_check++;
+        if (stamp_of(x.path.c_str()) == x.stamp) continue;
+        if (x.depth == DEPTH_FILE)
+            add_pending(parent_of(x.path));
+        else if (x.depth == DEPTH_DAY)
+            add_pending(x.path);
+        else
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void history_scan(std::vector<HistoryEntry> &out) {
+    const char *root = data_root_dir();
+    scan_tree(root ? root : "", out, nullptr, nullptr);
+    std::sort(out.begin(), out.end(), history_compare_newest_first);
+}
+
+void history_refresh() {
+    const char *root = data_root_dir();
+    if (!g_cache.valid || g_cache.root != (root ? root : "")) {
+        rebuild();
+        return;
+    }
+    if (g_cache.notify_fd >= 0) {
+        if (!drain_notify() || !apply_pending()) rebuild();
+        return;
+    }
+    // Polling: a change by the data store that this module did not account
+    // for can lie anywhere.
+    if (data_change_counter() != g_cache.seen_counter) {
+        rebuild();
+        return;
+    }
+    if (!poll_slice() || !apply_pending()) rebuild();
+}
+
+void history_note_own_change(const char *path, unsigned counter_before) {
+    if (!path || !g_cache.valid) return;
+    // The counter moved only by this change: the reread of its day covers it.
+    if (counter_before == g_cache.seen_counter) g_cache.seen_counter = data_change_counter();
+    add_pending(parent_of(path));
+}
+
+const std::vector<HistoryEntry> &history_entries() {
+    return g_cache.entries;
+}
+
+void history_invalidate() {
+    g_cache.valid = false;
+    g_cache.entries.clear();
+    g_cache.watched.clear();
+    g_cache.pending_days.clear();
+    close_notify(&g_cache);
+}
+
+void history_set_notify_for_test(int allowed) {
+    g_notify_allowed = allowed != 0;
+    history_invalidate();
+}
+
+int history_uses_notify() {
+    return g_cache.notify_fd >= 0;
+}
+
+const HistoryEntry *history_find_entry(const char *path) {
+    if (!path || !path[0]) return nullptr;
+    for (const HistoryEntry &e : g_cache.entries)
+        if (strcmp(e.path, path) == 0) return &e;
+    return nullptr;
+}
