@@ -98,6 +98,23 @@ TEST_F(AppTest, LoweringSpeedLowersStartSpeedAndWritesOnRelease) {
     EXPECT_EQ(read_settings()["speed"], "10");
 }
 
+TEST_F(AppTest, ClickingTheSelectedTabRestartsThePreview) {
+    st::start_with(st::Config{});
+    st::open_tab(0, 0);
+    ui::run_frames(40);
+    const BreathState &p = app()->speed_preview;
+    ASSERT_GT(p.radius, p.min_radius) << "the preview breathes on an open page";
+    ui::mouse_move(st::tab_x(0, 2), st::TAB_Y);
+    ui::mouse_down();
+    ui::run_frames(1);
+    const int before = p.radius;
+    ui::mouse_up();
+    ui::run_frames(1);
+    EXPECT_LT(p.radius, before) << "back to the start of a breath";
+    EXPECT_LE(p.radius, p.min_radius + 2);
+    EXPECT_EQ(app()->settings_tab, 0);
+}
+
 TEST_F(AppTest, ProgressiveSwitchAndTheStartSpeedButton) {
     st::Config cfg;
     cfg.progressive = 0;
