@@ -235,8 +235,12 @@ void tutorial_screen(AppState *app) {
     draw_page(app, p, cx, cw, h0 + S(16) - scroll, ts);
     plat::end_scissor_mode();
 
+    // The bar stands S(4) right of the column; on tall windows the side margin
+    // is narrower than S(4) + S(8), and the bar moves left just enough to stay
+    // whole inside the window instead of being cut by its edge.
+    const int bar_x = std::min(cx + cw + S(4), W - S(8));
     if (max > 0)
-        kovra_scrollbar((int)((float)(cx + cw + S(4)) * zoom + cam.offset.x),
+        kovra_scrollbar((int)((float)bar_x * zoom + cam.offset.x),
                         (int)(cam.offset.y + (float)h0 * zoom), (int)((float)vh * zoom),
                         (int)((float)c * zoom), &scroll, max);
 

@@ -16,7 +16,6 @@ using st::read_settings;
 constexpr int BUTTON_Y = 560 - 38 + 17;
 constexpr int LEFT_X = 12 + 71, RIGHT_X = 12 + 143 + 10 + 71;
 constexpr int VIEW_TOP = 60, VIEW_H = 560 - 60 - 56 - 8;  // 436
-constexpr int BAR_X = 12 + 296 + 4 + 4;                    // middle of the scroll thumb
 
 void start_tutorial(st::Config cfg = st::Config{}) {
     cfg.tutorial_seen = 0;
@@ -37,8 +36,17 @@ int ink_width(int x0, int y0, int w, int h) {
     return right < left ? 0 : right - left + 1;
 }
 
+// The thumb's middle column: S(4) right of the column, or against the right
+// edge where the margin is narrower than the bar.
 bool scroll_bar_drawn() {
-    ui::Pixels px = ui::read_rect(BAR_X - 2, VIEW_TOP, 5, VIEW_H);
+    int m = std::max(std::min((int)((float)g_frame_w * 0.96f), kovra_scale(800)), kovra_scale(280));
+    int cx = 0, cw = 0;
+    kovra_content_column(m, kovra_side_margin(), &cx, &cw);
+    const int col_right = cx + cw;
+    const int bar_x = std::min(col_right + kovra_scale(4), g_frame_w - kovra_scale(8)) + kovra_scale(4);
+    const int view_top = kovra_header_height();
+    const int view_h = g_frame_h - view_top - kovra_scale(56) - kovra_text_size() / 2;
+    ui::Pixels px = ui::read_rect(bar_x - 2, view_top, 5, view_h);
     for (int y = 0; y < px.h; y++)
         for (int x = 0; x < px.w; x++)
             if (!ui::same_color(px.at(x, y), app_colors.background, 4)) return true;
@@ -201,9 +209,7 @@ TEST_F(AppTest, ScrollsOnlyWhereContentOverflows) {
             ui::run_frames(1);
             const int max = app()->tutorial_scroll;
             ui::run_frames(1);
-            if (!big) {
-                EXPECT_EQ(scroll_bar_drawn(), max > 0);
-            }
+            EXPECT_EQ(scroll_bar_drawn(), max > 0);
             ui::wheel(40.0f);
             ui::run_frames(1);
             EXPECT_EQ(app()->tutorial_scroll, 0);
