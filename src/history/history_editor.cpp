@@ -51,8 +51,10 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
     }
     if (h.level != HISTORY_LEVEL_EDIT) return;
     int index = -1, row = 1;
-    for (const HistoryEntry &e : list) {
-        if (!history_same_day(app, e)) continue;
+    size_t begin = 0, end = 0;
+    history_selected_day_run(app, list, &begin, &end);
+    for (size_t i = begin; i < end; i++) {
+        const HistoryEntry &e = list[i];
         bool same = strcmp(e.path, h.edit_path) == 0;
         if (same && h.edit_kind == HISTORY_EDIT_TIME) {
             index = row;
@@ -191,8 +193,10 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
         return true;
     };
 
-    for (const HistoryEntry &e : list) {
-        if (!history_same_day(app, e)) continue;
+    size_t begin = 0, end = 0;
+    history_selected_day_run(app, list, &begin, &end);
+    for (size_t k = begin; k < end; k++) {
+        const HistoryEntry &e = list[k];
         plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 6));
         kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 28), kovra_darken(c.button, 20));
         bool same = strcmp(h.edit_path, e.path) == 0;

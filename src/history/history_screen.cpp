@@ -17,42 +17,44 @@ namespace {
 
 int S(int v) { return kovra_scale(v); }
 
-// Counts the rows the tree shows for the current selection.
+long long run_key(const HistoryEntry &e, int kind) {
+    long long key = (long long)e.year * 10000 + (long long)e.month * 100 + e.day;
+    return kind == HISTORY_RUN_YEAR ? key / 10000 : kind == HISTORY_RUN_MONTH ? key / 100 : key;
+}
+
+// Counts the rows the tree shows for the current selection, a run at a time.
 int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int open_index) {
     const HistoryState &h = app->history;
+    const size_t n = list.size();
     int rows = 0;
-    bool has_year = false, has_month = false, has_day = false;
-    for (size_t i = 0; i < list.size(); i++) {
-        const HistoryEntry &e = list[i];
-        if (i == 0 || e.year != list[i - 1].year) rows++;
-        has_year |= e.year == h.selected_year;
-        has_month |= e.year == h.selected_year && e.month == h.selected_month;
-        has_day |= e.year == h.selected_year && e.month == h.selected_month &&
-                   e.day == h.selected_day;
-    }
-    if (h.level < 1 || !has_year) return rows;
-    for (size_t i = 0; i < list.size(); i++) {
-        const HistoryEntry &e = list[i];
-        if (e.year != h.selected_year) continue;
-        if (i == 0 || list[i - 1].year != e.year || list[i - 1].month != e.month) rows++;
-    }
-    if (h.level < 2 || !has_month) return rows;
-    for (size_t i = 0; i < list.size(); i++) {
-        const HistoryEntry &e = list[i];
-        if (e.year != h.selected_year || e.month != h.selected_month) continue;
-        if (i == 0 || list[i - 1].year != e.year || list[i - 1].month != e.month ||
-            list[i - 1].day != e.day)
-            rows++;
+    bool has_day = false;
+    for (size_t y = 0; y < n;) {
+        const size_t y_end = history_run_end(list, y, HISTORY_RUN_YEAR);
+        rows++;
+        if (h.level >= 1 && list[y].year == h.selected_year) {
+            for (size_t m = y; m < y_end;) {
+                const size_t m_end = history_run_end(list, m, HISTORY_RUN_MONTH);
+                rows++;
+                if (h.level >= 2 && list[m].month == h.selected_month) {
+                    for (size_t d = m; d < m_end; d = history_run_end(list, d, HISTORY_RUN_DAY)) {
+                        rows++;
+                        if (list[d].day == h.selected_day) has_day = true;
+                    }
+                }
+                m = m_end;
+            }
+        }
+        y = y_end;
     }
     if (h.level < 3 || !has_day) return rows;
+    size_t begin = 0, end = 0;
+    history_selected_day_run(app, list, &begin, &end);
     if (h.level >= 4) {
         int editor = 1;
-        for (const HistoryEntry &e : list)
-            if (history_same_day(app, e)) editor += 1 + e.hold_count;
+        for (size_t i = begin; i < end; i++) editor += 1 + list[i].hold_count;
         return editor;
     }
-    for (const HistoryEntry &e : list)
-        if (history_same_day(app, e)) rows++;
+    rows += (int)(end - begin);
     if (open_index >= 0) rows += list[(size_t)open_index].hold_count;
     return rows;
 }
@@ -66,13 +68,33 @@ void close_edit_and_scroll(AppState *app) {
 
 // ---- Shared with the day editor ----
 
-bool history_same_day(const AppState *app, const HistoryEntry &e) {
-    const HistoryState &h = app->history;
-    return e.year == h.selected_year && e.month == h.selected_month && e.day == h.selected_day;
-}
-
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
     snprintf(buf, size, "velu-%02d%02d%02d", e.hour % 100, e.minute % 100, e.second % 100);
+}
+
+size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind) {
+    if (i >= list.size()) return list.size();
+    const long long key = run_key(list[i], kind);
+    auto it = std::partition_point(list.begin() + (long)i, list.end(),
+                                   [&](const HistoryEntry &e) { return run_key(e, kind) == key; });
+    return (size_t)(it - list.begin());
+}
+
+void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list,
+                              size_t *begin, size_t *end) {
+    const HistoryState &h = app->history;
+    HistoryEntry probe{};
+    probe.year = h.selected_year;
+    probe.month = h.selected_month;
+    probe.day = h.selected_day;
+    const long long key = run_key(probe, HISTORY_RUN_DAY);
+    // Newest first: keys fall along the list.
+    auto lo = std::partition_point(list.begin(), list.end(),
+                                   [&](const HistoryEntry &e) { return run_key(e, HISTORY_RUN_DAY) > key; });
+    auto hi = std::partition_point(lo, list.end(),
+                                   [&](const HistoryEntry &e) { return run_key(e, HISTORY_RUN_DAY) == key; });
+    *begin = (size_t)(lo - list.begin());
+    *end = (size_t)(hi - list.begin());
 }
 
 // ---- Rows and labels ----
@@ -135,11 +157,12 @@ void history_screen(AppState *app) {
     if (!list.empty()) history_check_selection(app);
     const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
 
+    size_t day_begin = 0, day_end = 0;
+    history_selected_day_run(app, list, &day_begin, &day_end);
     int open_index = -1;
     if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0]) {
         char key[16];
-        for (size_t i = 0; i < list.size(); i++) {
-            if (!history_same_day(app, list[i])) continue;
+        for (size_t i = day_begin; i < day_end; i++) {
             history_session_key(list[i], key, sizeof key);
             if (strcmp(key, h.selected_session) == 0) {
                 open_index = (int)i;
@@ -184,8 +207,7 @@ void history_screen(AppState *app) {
     KovraColors c = kovra_colors();
     int y = S(12) + header_h - h.scroll_offset;
     bool drawn_all = true;
-    bool day_has_entries = std::any_of(list.begin(), list.end(),
-                                       [&](const HistoryEntry &e) { return history_same_day(app, e); });
+    const bool day_has_entries = day_end > day_begin;
     if (list.empty()) {
         RichTextSpec spec{};
         spec.text = locale_get("history_empty");
@@ -199,7 +221,9 @@ void history_screen(AppState *app) {
     } else {
         int last_year = -1, last_month = -1, last_day = -1;
         char label[96];
-        for (size_t i = 0; i < list.size(); i++) {
+        // Runs that stay closed are stepped over whole.
+        for (size_t i = 0, next = 0; i < list.size(); i = next) {
+            next = i + 1;
             const HistoryEntry &e = list[i];
             if (e.year != last_year) {
                 snprintf(label, sizeof label, "%04d", e.year);
@@ -215,7 +239,10 @@ void history_screen(AppState *app) {
                 last_year = e.year;
                 last_month = last_day = -1;
             }
-            if (h.level <= 0 || e.year != h.selected_year) continue;
+            if (h.level <= 0 || e.year != h.selected_year) {
+                next = history_run_end(list, i, HISTORY_RUN_YEAR);
+                continue;
+            }
             if (e.month != last_month) {
                 locale_format(label, sizeof label, "history_month_label", e.month);
                 if (history_row(app, col_x, y, col_w, row_h, label,
@@ -230,7 +257,10 @@ void history_screen(AppState *app) {
                 last_month = e.month;
                 last_day = -1;
             }
-            if (h.level <= 1 || e.month != h.selected_month) continue;
+            if (h.level <= 1 || e.month != h.selected_month) {
+                next = history_run_end(list, i, HISTORY_RUN_MONTH);
+                continue;
+            }
             if (e.day != last_day) {
                 const int button = S(16) + 2 * S(4);
                 locale_format(label, sizeof label, "history_day_label", e.day);
@@ -251,7 +281,10 @@ void history_screen(AppState *app) {
                 y += row_h;
                 last_day = e.day;
             }
-            if (h.level <= 2 || e.day != h.selected_day) continue;
+            if (h.level <= 2 || e.day != h.selected_day) {
+                next = history_run_end(list, i, HISTORY_RUN_DAY);
+                continue;
+            }
             // A session row; its rounds follow when it is the open one.
             char key[16];
             history_session_key(e, key, sizeof key);

@@ -8,7 +8,14 @@
 #include "history/history_types.h"
 #include "kovra.h"
 
-bool history_same_day(const AppState *app, const HistoryEntry &e);
+// The list is sorted newest first, so each year, month and day is one run of
+// entries; these find runs by binary search instead of walking the list.
+enum HistoryRunKind { HISTORY_RUN_YEAR = 0, HISTORY_RUN_MONTH = 1, HISTORY_RUN_DAY = 2 };
+// Index one past the run of the given kind that holds list[i].
+size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind);
+// The run [*begin, *end) of the selected day (empty when it has no entries).
+void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list,
+                              size_t *begin, size_t *end);
 void history_session_key(const HistoryEntry &e, char *buf, size_t size);
 
 // While alive and `on`, the toolkit sees the mouse far away from everything,

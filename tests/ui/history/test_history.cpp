@@ -350,6 +350,55 @@ TEST_F(HistoryUi, WheelScrollsTwentyFourPixelsPerNotchAtAnyScale) {
     EXPECT_EQ(hs().scroll_offset, 24);
 }
 
+TEST_F(HistoryUi, ScrollRangeFollowsTheOpenBranchOfALargerTree) {
+    // Three years, two months each, four days each, three sessions a day.
+    for (int y = 2024; y <= 2026; y++)
+        for (int m : {3, 7})
+            for (int d : {5, 10, 20, 25})
+                for (int hh : {7, 12, 19}) hd::write_session(y, m, d, hh, 0, 0, {30, 40 + hh});
+    hd::open_history();
+    // No session today: the newest month (July 2026) opens; nothing scrolls.
+    EXPECT_EQ(hs().selected_month, 7);
+    struct Case {
+        const char *what;
+        int level, year, month, day;
+        const char *session;
+        int max_scroll;  // 12 + rows * 32 + 12 - 444, at least 0
+    } cases[] = {
+        {"a middle year's month: 3 + 2 + 4 rows", HISTORY_LEVEL_MONTH, 2025, 3, 0, "", 0},
+        {"its day with an open session: 3 + 2 + 4 + 3 + 2", HISTORY_LEVEL_DAY, 2025, 3, 20, "velu-120000", 28},
+        {"the oldest year's last day, nothing open: 3 + 2 + 4 + 3", HISTORY_LEVEL_DAY, 2024, 7, 25, "", 0},
+        {"the day editor: 1 + 3 * 3", HISTORY_LEVEL_EDIT, 2024, 7, 25, "", 0},
+        {"only years and one year's months: 3 + 2", HISTORY_LEVEL_YEAR, 2024, 0, 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hs().level = c.level;
+        hs().selected_year = c.year;
+        hs().selected_month = c.month;
+        hs().selected_day = c.day;
+        snprintf(hs().selected_session, sizeof hs().selected_session, "%s", c.session);
+        ui::mouse_move(150, 300);
+        ui::wheel(-100);
+        ui::run_frames(1);
+        EXPECT_EQ(hs().scroll_offset, c.max_scroll);
+        EXPECT_EQ(hs().level, c.level) << "the selection check reset a valid selection";
+        ui::wheel(100);
+        ui::run_frames(1);
+    }
+    // Clicking the first session row of the open day
+    // (row 6, under 2026, 2025, its months 07 and 03, and days 25 and 20)
+    // becomes the open one.
+    hs().level = HISTORY_LEVEL_DAY;
+    hs().selected_year = 2025;
+    hs().selected_month = 3;
+    hs().selected_day = 20;
+    hs().selected_session[0] = '\0';
+    ui::run_frames(1);
+    ui::click(hd::ROW_X, row_y(6));
+    EXPECT_STREQ(hs().selected_session, "velu-190000");
+}
+
 TEST_F(HistoryUi, RowsOutsideTheListDoNotReact) {
     write_long_day();
     hd::open_history();
