@@ -38,15 +38,17 @@ void set_line(char *dst, const char *text) {
 struct Link {
     int icon_slot;
     int icon_number;
-    const char *target;
+};
+const Link kLinks[4] = {
+    {ICON_DISCORD, 0},
+    {ICON_TELEGRAM, 10},
+    {ICON_BTC, 13},
+    {ICON_MONERO, 14},
 };
 // The targets are build options; a link without one is left out.
-const Link kLinks[4] = {
-    {ICON_DISCORD, 0, VELUMO_LINK_DISCORD},
-    {ICON_TELEGRAM, 10, VELUMO_LINK_TELEGRAM},
-    {ICON_BTC, 13, VELUMO_LINK_BTC},
-    {ICON_MONERO, 14, VELUMO_LINK_MONERO},
-};
+const char *const kBuildTargets[4] = {VELUMO_LINK_DISCORD, VELUMO_LINK_TELEGRAM, VELUMO_LINK_BTC,
+                                      VELUMO_LINK_MONERO};
+const char *g_targets[4] = {kBuildTargets[0], kBuildTargets[1], kBuildTargets[2], kBuildTargets[3]};
 
 int button_width(const char *label) {
     return kovra_measure_text(label, kovra_text_size()) + S(24);
@@ -265,13 +267,15 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
     locale_format(version, sizeof version, "version_label", "1.2.6");
     kovra_draw_text(version, cx, y, kovra_text_size(), kovra_darken(c.text, 40));
 
-    const char *targets[4];
-    for (int i = 0; i < 4; i++) targets[i] = kLinks[i].target;
     SettingsLinkSlot slots[4];
-    const int n = settings_link_layout(targets, cx, cw, y, slots);
+    const int n = settings_link_layout(g_targets, cx, cw, y, slots);
     for (int i = 0; i < n; i++) {
         const Link &link = kLinks[slots[i].link];
         kovra_link_button(slots[i].x, slots[i].y, S(32), app->icons[link.icon_slot], link.icon_number,
-                          link.target);
+                          g_targets[slots[i].link]);
     }
+}
+
+void settings_set_link_targets_for_test(const char *const targets[4]) {
+    for (int i = 0; i < 4; i++) g_targets[i] = targets ? (targets[i] ? targets[i] : "") : kBuildTargets[i];
 }

@@ -47,3 +47,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y);
 void settings_about_tab(AppState *app, int cx, int cw, int y);
 // The delete-all confirmation, drawn over everything while it is open.
 void settings_delete_all_dialog(AppState *app);
+
+// Test hook: the link targets the About tab uses instead of the build's
+// (null restores them). The strings must outlive their use.
+void settings_set_link_targets_for_test(const char *const targets[4]);

@@ -19,6 +19,10 @@ void show(int category, int tab, int frames = 3) {
 
 TEST_F(AppTest, SettingsGallery) {
     if (!gallery::wanted()) GTEST_SKIP() << "VELUMO_TEST_OUT not set";
+    // The About tab as a build with all four link targets shows it.
+    static const char *const links[4] = {"https://chat.invalid/", "https://channel.invalid/", "bitcoin:x",
+                                         "monero:x"};
+    settings_set_link_targets_for_test(links);
     int n = 0;
     const gallery::Variant *vs = gallery::variants(&n);
     for (int i = 0; i < n; i++) {
@@ -80,6 +84,7 @@ TEST_F(AppTest, SettingsGallery) {
         ui::resize(320, 560);
         ui::run_frames(1);
     }
+    settings_set_link_targets_for_test(nullptr);
 }
 
 }  // namespace

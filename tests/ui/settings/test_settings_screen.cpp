@@ -446,6 +446,51 @@ TEST_F(AppTest, FullscreenCheckBoxFollowsTheWindow) {
     ui::run_frames(1);
 }
 
+// Pixels in the square of a link's frame that are not the background.
+int frame_ink(const SettingsLinkSlot &slot) {
+    ui::Pixels px = ui::read_rect(slot.x - 4, slot.y - 4, 40, 40);
+    int n = 0;
+    for (int y = 0; y < px.h; y++)
+        for (int x = 0; x < px.w; x++) n += ui::same_color(px.at(x, y), app_colors.background, 4) ? 0 : 1;
+    return n;
+}
+
+TEST_F(AppTest, AboutLinksOnlyForTargetsGiven) {
+    st::start_with(st::Config{});
+    st::open_tab(2, 1);
+    RichTextSpec spec{};
+    spec.text = locale_get("about_description");
+    spec.width = st::COL_W;
+    spec.size = 16;
+    spec.line_gap = 10;
+    const int version_y = st::CONTENT_Y + kovra_rich_text_height(spec) + 20;
+    const char *all[4] = {"https://chat.invalid/x", "https://channel.invalid/y", "bitcoin:z", "monero:w"};
+    SettingsLinkSlot four[4];
+    ASSERT_EQ(settings_link_layout(all, st::COL_X, st::COL_W, version_y, four), 4);
+    ui::mouse_move(160, 540);
+
+    settings_set_link_targets_for_test(all);
+    ui::run_frames(1);
+    ui::save_screenshot("settings_about_links_en");
+    for (int i = 0; i < 4; i++) EXPECT_GT(frame_ink(four[i]), 200) << "link " << i << " drawn";
+
+    const char *two[4] = {"", "https://channel.invalid/y", "", "monero:w"};
+    settings_set_link_targets_for_test(two);
+    ui::run_frames(1);
+    SettingsLinkSlot shown[4];
+    ASSERT_EQ(settings_link_layout(two, st::COL_X, st::COL_W, version_y, shown), 2);
+    EXPECT_GT(frame_ink(shown[0]), 200);
+    EXPECT_GT(frame_ink(shown[1]), 200);
+    EXPECT_EQ(frame_ink(four[0]), 0) << "no frame where the first link would stand";
+    EXPECT_EQ(frame_ink(four[3]), 0);
+
+    const char *none[4] = {"", "", "", ""};
+    settings_set_link_targets_for_test(none);
+    ui::run_frames(1);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(frame_ink(four[i]), 0) << "link " << i;
+    settings_set_link_targets_for_test(nullptr);
+}
+
 TEST_F(AppTest, StorageLineFitsTheBox) {
     st::start_with(st::Config{});
     const int room = st::COL_W - 32;
