@@ -419,6 +419,9 @@ void settings_screen(AppState *app) {
         open_page(app, cx, cw, y0);
     }
     block.release();
+    // The back key can leave the Language tab while its list is open, without
+    // the press that would close it: the list must not greet the next visit.
+    if (app->settings_category != 1 || app->settings_tab != 2) kovra_dropdown_state(101)->open = 0;
 
     if (app->dialog_open && app->dialog_kind == DIALOG_DELETE_ALL) settings_delete_all_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);

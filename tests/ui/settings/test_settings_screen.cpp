@@ -412,6 +412,20 @@ TEST_F(AppTest, LanguageTabListChoosesAndWrites) {
     EXPECT_EQ(app()->settings_tab, 2) << "still on the Language tab";
 }
 
+TEST_F(AppTest, LanguageListLeftOpenByTheBackKeyIsClosedNextTime) {
+    st::start_with(st::Config{});
+    st::open_tab(1, 2);
+    ui::click(160, st::CONTENT_Y + 28 + 18);
+    ASSERT_TRUE(kovra_dropdown_state(101)->open);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    EXPECT_EQ(app()->settings_category, -1);
+    ui::click(160, st::ROW_Y[1]);
+    ui::click(st::tab_x(2, 3), st::TAB_Y);
+    ASSERT_EQ(app()->settings_tab, 2);
+    EXPECT_FALSE(kovra_dropdown_state(101)->open);
+    EXPECT_STREQ(locale_current_code(), "en");
+}
+
 // The Fullscreen check box at whatever size the window has now.
 void click_fullscreen_box() {
     ui::run_frames(1);
