@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +66,13 @@ bool g_notify_allowed = true;
 
 // Frames over which the whole tree is checked once when polling.
 constexpr size_t kCheckFrames = 60;
+
+// What a look at the disk found.
+enum Found {
+    FOUND_DAYS = 0,       // at most some known days changed (queued in pending_days)
+    FOUND_STRUCTURE = 1,  // a year, month or day directory came or went
+    FOUND_ALL = 2,        // track was lost: read everything again
+};
 
 Stamp stamp_of(const char *path) {
     Stamp s;
@@ -282,6 +290,111 @@ bool refresh_day(const std::string &day_path) {
     return true;
 }
 
+// Lists the years, months and days again after one of them came or went.
+// A day already known keeps its sessions and stamps (a change inside it is
+// reported or polled on its own); only new days are read. false when the
+// root cannot be listed.
+bool refresh_structure() {
+    const std::string &root = g_cache.root;
+    DIR *rd = opendir(root.c_str());
+    if (!rd) return false;
+    std::vector<Watched> old_watched = std::move(g_cache.watched);
+    std::vector<HistoryEntry> old_entries = std::move(g_cache.entries);
+    g_cache.watched.clear();
+    g_cache.entries.clear();
+
+    // Each known day's place among the old stamps and the old entries.
+    struct OldDay {
+        size_t at, files_end;
+        size_t first = 0, last = 0;
+    };
+    std::unordered_map<std::string, OldDay> old_days;
+    std::unordered_set<std::string> old_dirs;
+    for (size_t i = 0; i < old_watched.size(); i++) {
+        const Watched &w = old_watched[i];
+        if (w.depth == DEPTH_YEAR || w.depth == DEPTH_MONTH) old_dirs.insert(w.path);
+        if (w.depth != DEPTH_DAY) continue;
+        size_t end = i + 1;
+        while (end < old_watched.size() && old_watched[end].depth == DEPTH_FILE) end++;
+        old_days[w.path] = OldDay{i, end};
+    }
+    for (size_t i = 0; i < old_entries.size();) {
+        const char *slash = strrchr(old_entries[i].path, '/');
+        std::string day(old_entries[i].path, slash ? (size_t)(slash - old_entries[i].path) : 0);
+        size_t j = i + 1;
+        while (j < old_entries.size() && strncmp(old_entries[j].path, day.c_str(), day.size()) == 0 &&
+               old_entries[j].path[day.size()] == '/')
+            j++;
+        auto it = old_days.find(day);
+        if (it != old_days.end()) {
+            it->second.first = i;
+            it->second.last = j;
+        }
+        i = j;
+    }
+
+    struct Day {
+        std::string path;
+        int year, month, day;
+    };
+    std::vector<Day> days;
+    g_cache.watched.push_back(Watched{root, stamp_of(root.c_str()), DEPTH_ROOT, 0, 0, 0});
+    while (dirent *ye = readdir(rd)) {
+        if (!is_all_digits(ye->d_name, 4)) continue;
+        char ypath[512];
+        if (!join(ypath, sizeof ypath, root.c_str(), ye->d_name)) continue;
+        DIR *yd = opendir(ypath);
+        if (!yd) continue;
+        g_cache.watched.push_back(Watched{ypath, stamp_of(ypath), DEPTH_YEAR, 0, 0, 0});
+        if (!old_dirs.count(ypath)) notify_add(&g_cache, ypath, DEPTH_YEAR);
+        while (dirent *me = readdir(yd)) {
+            if (!is_all_digits(me->d_name, 2)) continue;
+            char mpath[512];
+            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
+            DIR *md = opendir(mpath);
+            if (!md) continue;
+            g_cache.watched.push_back(Watched{mpath, stamp_of(mpath), DEPTH_MONTH, 0, 0, 0});
+            if (!old_dirs.count(mpath)) notify_add(&g_cache, mpath, DEPTH_MONTH);
+            while (dirent *de = readdir(md)) {
+                if (!is_all_digits(de->d_name, 2)) continue;
+                char dpath[512];
+                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
+                days.push_back(Day{dpath, atoi(ye->d_name), atoi(me->d_name), atoi(de->d_name)});
+            }
+            closedir(md);
+        }
+        closedir(yd);
+    }
+    closedir(rd);
+
+    // Newest day first: every day's sessions are already in order, so the
+    // list comes out sorted.
+    std::sort(days.begin(), days.end(), [](const Day &a, const Day &b) { return a.path > b.path; });
+    for (const Day &d : days) {
+        auto it = old_days.find(d.path);
+        if (it != old_days.end()) {
+            const OldDay &o = it->second;
+            g_cache.watched.insert(g_cache.watched.end(),
+                                   std::make_move_iterator(old_watched.begin() + (long)o.at),
+                                   std::make_move_iterator(old_watched.begin() + (long)o.files_end));
+            g_cache.entries.insert(g_cache.entries.end(), old_entries.begin() + (long)o.first,
+                                   old_entries.begin() + (long)o.last);
+            continue;
+        }
+        struct stat st;
+        if (stat(d.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        g_cache.watched.push_back(Watched{d.path, stamp_of(d.path.c_str()), DEPTH_DAY, d.year, d.month, d.day});
+        notify_add(&g_cache, d.path.c_str(), DEPTH_DAY);
+        std::vector<HistoryEntry> fresh;
+        scan_day(d.path.c_str(), d.year, d.month, d.day, fresh, &g_cache.watched, nullptr);
+        std::sort(fresh.begin(), fresh.end(), history_compare_newest_first);
+        g_cache.entries.insert(g_cache.entries.end(), fresh.begin(), fresh.end());
+    }
+    // Watches of directories that went are dropped by the kernel itself.
+    g_cache.next_check = 1;
+    return true;
+}
+
 std::string parent_of(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -292,17 +405,19 @@ void add_pending(const std::string &day) {
     if (std::find(p.begin(), p.end(), day) == p.end()) p.push_back(day);
 }
 
-// Applies the days waiting to be reread; false when one of them needs a full rebuild.
-bool apply_pending() {
+// Rereads the days waiting for it; a day that is not (or no longer) a
+// directory of the kept tree means the structure changed.
+Found apply_pending() {
     std::vector<std::string> days = std::move(g_cache.pending_days);
     g_cache.pending_days.clear();
     for (const std::string &d : days)
-        if (!refresh_day(d)) return false;
-    return true;
+        if (!refresh_day(d)) return FOUND_STRUCTURE;
+    return FOUND_DAYS;
 }
 
-// Reads what the kernel reported; false when a full rebuild is due.
-bool drain_notify() {
+// Reads what the kernel reported: changed days go to pending_days.
+Found drain_notify() {
+    Found found = FOUND_DAYS;
 #ifdef __linux__
     alignas(struct inotify_event) char buf[16384];
     for (;;) {
@@ -311,10 +426,15 @@ bool drain_notify() {
         for (char *p = buf; p < buf + n;) {
             const struct inotify_event *ev = reinterpret_cast<const struct inotify_event *>(p);
             p += sizeof(struct inotify_event) + ev->len;
-            if (ev->mask & IN_Q_OVERFLOW) return false;
+            if (ev->mask & IN_Q_OVERFLOW) return FOUND_ALL;
             auto it = g_cache.notify_dirs.find(ev->wd);
             if (it == g_cache.notify_dirs.end()) continue;  // a watch already dropped
-            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) return false;
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                if (it->second.depth == DEPTH_ROOT) return FOUND_ALL;
+                if (ev->mask & IN_IGNORED) g_cache.notify_dirs.erase(it);
+                found = FOUND_STRUCTURE;
+                continue;
+            }
             const WatchedDir &dir = it->second;
             if (dir.depth == DEPTH_DAY) {
                 add_pending(dir.path);
@@ -323,18 +443,18 @@ bool drain_notify() {
             // Above the days only a new or vanished year, month or day matters
             // (the settings file beside the years changes often).
             const char *name = ev->len ? ev->name : "";
-            if (is_all_digits(name, dir.depth == DEPTH_ROOT ? 4 : 2)) return false;
+            if (is_all_digits(name, dir.depth == DEPTH_ROOT ? 4 : 2)) found = FOUND_STRUCTURE;
         }
     }
 #endif
-    return true;
+    return found;
 }
 
-// One slice of the polled stamps; false when something above the days
-// changed (a full rebuild is due). A changed day or file queues its day.
-bool poll_slice() {
+// One slice of the polled stamps (the root's every time). A changed day or
+// file queues its day.
+Found poll_slice() {
     std::vector<Watched> &w = g_cache.watched;
-    if (w.empty() || !(stamp_of(w[0].path.c_str()) == w[0].stamp)) return false;
+    if (w.empty() || !(stamp_of(w[0].path.c_str()) == w[0].stamp)) return FOUND_STRUCTURE;
     size_t n = w.size() - 1;
     size_t slice = n / kCheckFrames + 1;
     for (size_t i = 0; i < slice && n > 0; i++) {
@@ -347,9 +467,22 @@ bool poll_slice() {
         else if (x.depth == DEPTH_DAY)
             add_pending(x.path);
         else
-            return false;
+            return FOUND_STRUCTURE;
     }
-    return true;
+    return FOUND_DAYS;
+}
+
+// Brings the kept list up to what was found.
+void catch_up(Found found) {
+    if (found == FOUND_ALL) {
+        rebuild();
+        return;
+    }
+    if (found == FOUND_STRUCTURE && !refresh_structure()) {
+        rebuild();
+        return;
+    }
+    if (apply_pending() == FOUND_STRUCTURE && !refresh_structure()) rebuild();
 }
 
 }  // namespace
@@ -367,16 +500,17 @@ void history_refresh() {
         return;
     }
     if (g_cache.notify_fd >= 0) {
-        if (!drain_notify() || !apply_pending()) rebuild();
+        catch_up(drain_notify());
         return;
     }
     // Polling: a change by the data store that this module did not account
-    // for can lie anywhere.
+    // for can lie anywhere, so everything is listed again (unchanged files
+    // are not reread).
     if (data_change_counter() != g_cache.seen_counter) {
         rebuild();
         return;
     }
-    if (!poll_slice() || !apply_pending()) rebuild();
+    catch_up(poll_slice());
 }
 
 void history_note_own_change(const char *path, unsigned counter_before) {
