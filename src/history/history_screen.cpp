@@ -148,7 +148,8 @@ void history_screen(AppState *app) {
     const int W = g_frame_w, H = g_frame_h;
     const int header_h = kovra_header_height();
     const int keypad_h = h.edit_active && app->on_screen_keyboard ? history_keypad_height() : 0;
-    const int view_h = H - header_h - S(56) - keypad_h;
+    // A window too small for the keypad leaves no list rather than a negative one.
+    const int view_h = std::max(0, H - header_h - S(56) - keypad_h);
     const int row_h = S(32);
     const int gap_bar = S(8), gap_side = S(6);
 

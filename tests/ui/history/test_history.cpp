@@ -452,3 +452,29 @@ TEST_F(HistoryUi, ChangeOutsideTheProgramShowsWithinASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HistoryUi, TinyWindowWithTheKeypadKeepsWorking) {
+    hd::Tree t = hd::write_tree();
+    hd::open_history();
+    ui::app()->on_screen_keyboard = 1;
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ui::click(hd::EDIT_X, row_y(2));  // the evening's first round
+    ASSERT_EQ(hs().edit_active, 1);
+    // Too low for header, margin and keypad together: no list is left.
+    ui::resize(320, 80);
+    ui::run_frames(3);
+    ui::wheel(-5);
+    ui::run_frames(1);
+    EXPECT_GE(hs().scroll_offset, 0);
+    ui::type_text("1");
+    ui::run_frames(1);
+    EXPECT_STREQ(hs().edit_text, "601");
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::key_tap(plat::KEY_ENTER);
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
+}
+
+}  // namespace
