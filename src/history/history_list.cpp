@@ -251,7 +251,7 @@ void rebuild() {
 }
 
 // Rereads one day directory and puts its sessions in place in the list;
-// false when the day is not part of the kept tree (a full rebuild is due).
+// false when the day is not (or no longer) a directory of the kept tree.
 bool refresh_day(const std::string &day_path) {
     std::vector<Watched> &w = g_cache.watched;
     size_t at = 0;
