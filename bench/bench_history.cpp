@@ -143,6 +143,16 @@ void BM_HistoryRefreshUnchanged(benchmark::State &state) {
 }
 BENCHMARK(BM_HistoryRefreshUnchanged)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrosecond);
 
+// The same where the kernel's reports are not to be had: a slice of stamps a frame.
+void BM_HistoryRefreshUnchangedPolled(benchmark::State &state) {
+    history_set_notify_for_test(0);
+    use_tree((int)state.range(0));
+    history_refresh();
+    for (auto _ : state) history_refresh();
+    history_set_notify_for_test(1);
+}
+BENCHMARK(BM_HistoryRefreshUnchangedPolled)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
 // The frame after an edit: the round is written through the editor's rules
 // (the file rewritten by the data store) and the kept list catches up.
 void BM_HistoryEditThenRefresh(benchmark::State &state) {
