@@ -73,7 +73,12 @@ TEST_F(HistoryUi, OpensOnTodaysMonthAndEveryKindOfRowResponds) {
     ui::click(hd::ROW_X, row_y(3));
     EXPECT_STREQ(hs().selected_session, "velu-214010");
     EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
-    // Round rows (4..6) do not react; the morning session follows them.
+    // Round rows (4..6) show the hover look and the hand but do not react;
+    // the morning session follows them.
+    ui::mouse_move(200, row_y(5));
+    ui::run_frames(1);
+    EXPECT_EQ(ui::app()->hand_cursor, 1);
+    EXPECT_TRUE(ui::same_color(pixel(200, row_y(5) - 8), kovra_darken(c.button_hover, 6)));
     ui::click(hd::ROW_X, row_y(5));
     EXPECT_STREQ(hs().selected_session, "velu-214010");
     EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY);
