@@ -309,10 +309,8 @@ bool refresh_structure() {
         size_t first = 0, last = 0;
     };
     std::unordered_map<std::string, OldDay> old_days;
-    std::unordered_set<std::string> old_dirs;
     for (size_t i = 0; i < old_watched.size(); i++) {
         const Watched &w = old_watched[i];
-        if (w.depth == DEPTH_YEAR || w.depth == DEPTH_MONTH) old_dirs.insert(w.path);
         if (w.depth != DEPTH_DAY) continue;
         size_t end = i + 1;
         while (end < old_watched.size() && old_watched[end].depth == DEPTH_FILE) end++;
@@ -333,6 +331,12 @@ bool refresh_structure() {
         i = j;
     }
 
+    // A directory removed and made again under the same name lost its watch:
+    // it is watched again, and as a day it is read again.
+    const bool notify = g_cache.notify_fd >= 0;
+    std::unordered_set<std::string> live;
+    for (const auto &[wd, dir] : g_cache.notify_dirs) live.insert(dir.path);
+
     struct Day {
         std::string path;
         int year, month, day;
@@ -346,7 +350,7 @@ bool refresh_structure() {
         DIR *yd = opendir(ypath);
         if (!yd) continue;
         g_cache.watched.push_back(Watched{ypath, stamp_of(ypath), DEPTH_YEAR, 0, 0, 0});
-        if (!old_dirs.count(ypath)) notify_add(&g_cache, ypath, DEPTH_YEAR);
+        if (notify && !live.count(ypath)) notify_add(&g_cache, ypath, DEPTH_YEAR);
         while (dirent *me = readdir(yd)) {
             if (!is_all_digits(me->d_name, 2)) continue;
             char mpath[512];
@@ -354,7 +358,7 @@ bool refresh_structure() {
             DIR *md = opendir(mpath);
             if (!md) continue;
             g_cache.watched.push_back(Watched{mpath, stamp_of(mpath), DEPTH_MONTH, 0, 0, 0});
-            if (!old_dirs.count(mpath)) notify_add(&g_cache, mpath, DEPTH_MONTH);
+            if (notify && !live.count(mpath)) notify_add(&g_cache, mpath, DEPTH_MONTH);
             while (dirent *de = readdir(md)) {
                 if (!is_all_digits(de->d_name, 2)) continue;
                 char dpath[512];
@@ -372,7 +376,7 @@ bool refresh_structure() {
     std::sort(days.begin(), days.end(), [](const Day &a, const Day &b) { return a.path > b.path; });
     for (const Day &d : days) {
         auto it = old_days.find(d.path);
-        if (it != old_days.end()) {
+        if (it != old_days.end() && (!notify || live.count(d.path))) {
             const OldDay &o = it->second;
             g_cache.watched.insert(g_cache.watched.end(),
                                    std::make_move_iterator(old_watched.begin() + (long)o.at),

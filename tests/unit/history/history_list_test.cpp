@@ -143,6 +143,13 @@ TEST_P(KeptListTest, OutsideChangesShowWithinASecond) {
              fs::create_directories(r + "/2027/01/01");
              std::ofstream(r + "/2027/01/01/velu-070000") << "13\n";
          }},
+        {"a day removed and made again", [](const std::string &r) {
+             fs::remove_all(r + "/2026/12/06");
+             fs::create_directories(r + "/2026/12/06");
+             std::ofstream(r + "/2026/12/06/velu-090000") << "44\n";
+         }},
+        {"a session added to the day made again",
+         [](const std::string &r) { std::ofstream(r + "/2026/12/06/velu-100000") << "45\n"; }},
         {"a removed day", [](const std::string &r) { fs::remove_all(r + "/2026/12/03"); }},
         {"a removed month", [](const std::string &r) { fs::remove_all(r + "/2026/12"); }},
         {"a file emptied", [](const std::string &r) {
