@@ -67,6 +67,9 @@ bool g_notify_allowed = true;
 // Frames over which the whole tree is checked once when polling.
 constexpr size_t kCheckFrames = 60;
 
+// More changed days than this are read in one pass over the tree.
+constexpr size_t kMaxDaysOneByOne = 32;
+
 // What a look at the disk found.
 enum Found {
     FOUND_DAYS = 0,       // at most some known days changed (queued in pending_days)
@@ -414,6 +417,9 @@ void add_pending(const std::string &day) {
 Found apply_pending() {
     std::vector<std::string> days = std::move(g_cache.pending_days);
     g_cache.pending_days.clear();
+    // Past a few dozen days (an import, a restored backup) one pass over the
+    // whole tree is cheaper than finding each day's place in the list.
+    if (days.size() > kMaxDaysOneByOne) return FOUND_ALL;
     for (const std::string &d : days)
         if (!refresh_day(d)) return FOUND_STRUCTURE;
     return FOUND_DAYS;
@@ -442,6 +448,7 @@ Found drain_notify() {
             const WatchedDir &dir = it->second;
             if (dir.depth == DEPTH_DAY) {
                 add_pending(dir.path);
+                if (g_cache.pending_days.size() > kMaxDaysOneByOne) return FOUND_ALL;
                 continue;
             }
             // Above the days only a new or vanished year, month or day matters
@@ -486,7 +493,8 @@ void catch_up(Found found) {
         rebuild();
         return;
     }
-    if (apply_pending() == FOUND_STRUCTURE && !refresh_structure()) rebuild();
+    Found days = apply_pending();
+    if (days == FOUND_ALL || (days == FOUND_STRUCTURE && !refresh_structure())) rebuild();
 }
 
 }  // namespace

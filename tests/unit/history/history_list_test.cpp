@@ -165,6 +165,30 @@ TEST_P(KeptListTest, OutsideChangesShowWithinASecond) {
     EXPECT_TRUE(history_entries().empty());
 }
 
+TEST_P(KeptListTest, ManyDaysChangedAtOnce) {
+    for (int d = 1; d <= 28; d++)
+        for (int m : {1, 2}) {
+            char rel[64];
+            snprintf(rel, sizeof rel, "2026/%02d/%02d/velu-070000", m, d);
+            put(rel, "30\n");
+        }
+    history_refresh();
+    ASSERT_EQ(history_entries().size(), 56u);
+    // Another program rewrites every file (a restored backup).
+    usleep(20000);
+    for (int d = 1; d <= 28; d++)
+        for (int m : {1, 2}) {
+            char rel[64];
+            snprintf(rel, sizeof rel, "2026/%02d/%02d/velu-070000", m, d);
+            put(rel, "31\n32\n");
+        }
+    EXPECT_TRUE(settles());
+    // The store deletes everything: the very next refresh shows it.
+    EXPECT_EQ(data_delete_all_sessions(), 56);
+    history_refresh();
+    EXPECT_TRUE(history_entries().empty());
+}
+
 TEST_P(KeptListTest, SavesOfTheStoreShowAtTheNextRefresh) {
     history_refresh();
     int holds[2] = {40, 41};
