@@ -59,6 +59,7 @@ struct Cache {
     std::vector<std::string> pending_days;  // changed by this program, reread next refresh
     int notify_fd = -1;
     std::unordered_map<int, WatchedDir> notify_dirs;  // watch descriptor -> directory
+    bool notify_exhausted = false;  // the kernel ran out of watches: poll from now on
 };
 
 Cache g_cache;
@@ -85,6 +86,33 @@ Stamp stamp_of(const char *path) {
         s.size = (long long)st.st_size;
     }
     return s;
+}
+
+// Stamps are what polling compares; while the kernel reports changes they
+// are not needed, and not taking them saves a stat per file and directory.
+bool polling() {
+    return g_cache.notify_fd < 0;
+}
+
+Stamp stamp_if_polling(const char *path) {
+    return polling() ? stamp_of(path) : Stamp{};
+}
+
+// Whether a listed name is a directory, with its stamp when polling.
+bool day_dir(const char *path, unsigned char d_type, Stamp *stamp) {
+    if (!polling() && d_type == DT_DIR) {
+        *stamp = Stamp{};
+        return true;
+    }
+    if (d_type != DT_DIR && d_type != DT_UNKNOWN && d_type != DT_LNK) return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *stamp = Stamp{};
+    if (polling()) {
+        stamp->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        stamp->size = (long long)st.st_size;
+    }
+    return true;
 }
 
 // false when the joined path does not fit; such an entry is passed over.
@@ -123,6 +151,7 @@ void notify_add(Cache *c, const char *path, int depth) {
                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
                                    IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (wd < 0) {
+        c->notify_exhausted = true;
         close(c->notify_fd);
         c->notify_fd = -1;
         c->notify_dirs.clear();
@@ -151,7 +180,7 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
         if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
         Stamp stamp;
         if (watched) {
-            stamp = stamp_of(fpath);
+            stamp = stamp_if_polling(fpath);
             watched->push_back(Watched{fpath, stamp, DEPTH_FILE, 0, 0, 0});
         }
         if (known) {
@@ -207,9 +236,9 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const
                 int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
                 char dpath[512];
                 if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
-                struct stat st;
-                if (stat(dpath, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-                if (watched) watched->push_back(Watched{dpath, stamp_of(dpath), DEPTH_DAY, year, month, day});
+                Stamp stamp;
+                if (!day_dir(dpath, de->d_type, &stamp)) continue;
+                if (watched) watched->push_back(Watched{dpath, stamp, DEPTH_DAY, year, month, day});
                 notify_add(c, dpath, DEPTH_DAY);
                 scan_day(dpath, year, month, day, out, watched, known);
             }
@@ -241,7 +270,9 @@ void rebuild() {
     g_cache.root = root ? root : "";
     close_notify(&g_cache);
 #ifdef __linux__
-    if (g_notify_allowed) g_cache.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (!same_root) g_cache.notify_exhausted = false;
+    if (g_notify_allowed && !g_cache.notify_exhausted)
+        g_cache.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 #endif
     scan_tree(g_cache.root.c_str(), g_cache.entries, &g_cache, same_root ? &known : nullptr);
     // Without a watch on the root nothing would ever be reported: poll instead.
@@ -280,7 +311,7 @@ bool refresh_day(const std::string &day_path) {
     scan_day(day_path.c_str(), day.year, day.month, day.day, fresh, &files, &known);
     std::sort(fresh.begin(), fresh.end(), history_compare_newest_first);
 
-    w[at].stamp = stamp_of(day_path.c_str());
+    w[at].stamp = stamp_if_polling(day_path.c_str());
     w.erase(w.begin() + (long)at + 1, w.begin() + (long)end);
     w.insert(w.begin() + (long)at + 1, files.begin(), files.end());
     if (g_cache.next_check >= w.size()) g_cache.next_check = 1;
@@ -343,6 +374,7 @@ bool refresh_structure() {
     struct Day {
         std::string path;
         int year, month, day;
+        unsigned char d_type;
     };
     std::vector<Day> days;
     g_cache.watched.push_back(Watched{root, stamp_of(root.c_str()), DEPTH_ROOT, 0, 0, 0});
@@ -366,7 +398,7 @@ bool refresh_structure() {
                 if (!is_all_digits(de->d_name, 2)) continue;
                 char dpath[512];
                 if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
-                days.push_back(Day{dpath, atoi(ye->d_name), atoi(me->d_name), atoi(de->d_name)});
+                days.push_back(Day{dpath, atoi(ye->d_name), atoi(me->d_name), atoi(de->d_name), de->d_type});
             }
             closedir(md);
         }
@@ -388,9 +420,9 @@ bool refresh_structure() {
                                    old_entries.begin() + (long)o.last);
             continue;
         }
-        struct stat st;
-        if (stat(d.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        g_cache.watched.push_back(Watched{d.path, stamp_of(d.path.c_str()), DEPTH_DAY, d.year, d.month, d.day});
+        Stamp stamp;
+        if (!day_dir(d.path.c_str(), d.d_type, &stamp)) continue;
+        g_cache.watched.push_back(Watched{d.path, stamp, DEPTH_DAY, d.year, d.month, d.day});
         notify_add(&g_cache, d.path.c_str(), DEPTH_DAY);
         std::vector<HistoryEntry> fresh;
         scan_day(d.path.c_str(), d.year, d.month, d.day, fresh, &g_cache.watched, nullptr);
@@ -538,6 +570,7 @@ const std::vector<HistoryEntry> &history_entries() {
 
 void history_invalidate() {
     g_cache.valid = false;
+    g_cache.notify_exhausted = false;
     g_cache.entries.clear();
     g_cache.watched.clear();
     g_cache.pending_days.clear();
