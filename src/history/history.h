@@ -68,7 +68,8 @@ int history_confirm_delete(AppState *app);
 // Replaces the clock that decides "today" (null restores the wall clock).
 void history_set_clock_for_test(long long (*clock)());
 // 0 makes the kept list poll the disk even where the kernel could report
-// changes; 1 (the default) allows the reports. Forgets the kept list.
-void history_set_notify_for_test(int allowed);
+// changes; 1 (the default) allows the reports; 2 allows them but runs out of
+// watches after three directories. Forgets the kept list.
+void history_set_notify_for_test(int mode);
 // 1 while the kept list is kept up to date by the kernel's reports.
 int history_uses_notify();

@@ -64,6 +64,7 @@ struct Cache {
 
 Cache g_cache;
 bool g_notify_allowed = true;
+size_t g_watch_limit = 0;  // tests: watches the kernel pretends to allow (0: its own limit)
 
 // Frames over which the whole tree is checked once when polling.
 constexpr size_t kCheckFrames = 60;
@@ -147,7 +148,8 @@ KnownFiles known_files(const std::vector<Watched> &watched, const std::vector<Hi
 void notify_add(Cache *c, const char *path, int depth) {
 #ifdef __linux__
     if (!c || c->notify_fd < 0) return;
-    int wd = inotify_add_watch(c->notify_fd, path,
+    const bool test_limit = g_watch_limit > 0 && c->notify_dirs.size() >= g_watch_limit;
+    int wd = test_limit ? -1 : inotify_add_watch(c->notify_fd, path,
                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
                                    IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (wd < 0) {
@@ -577,8 +579,9 @@ void history_invalidate() {
     close_notify(&g_cache);
 }
 
-void history_set_notify_for_test(int allowed) {
-    g_notify_allowed = allowed != 0;
+void history_set_notify_for_test(int mode) {
+    g_notify_allowed = mode != 0;
+    g_watch_limit = mode == 2 ? 3 : 0;
     history_invalidate();
 }
 

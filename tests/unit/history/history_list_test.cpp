@@ -1,5 +1,5 @@
 // The kept session list staying true to the disk, with the kernel's change
-// reports and with polling alone: the program's own edits show at the next
+// reports, with polling alone, and when the kernel runs out of watches: the program's own edits show at the next
 // refresh, other programs' changes (new files, rewrites in place, removed
 // days, new years) within a second of refreshes, and the list always equals
 // a fresh scan.
@@ -70,9 +70,12 @@ protected:
 };
 
 TEST_P(KeptListTest, ReportsMatchTheKernelsOffer) {
+    put("2026/12/01/velu-070000", "45\n");
+    put("2026/12/02/velu-070000", "45\n");
     history_refresh();
+    EXPECT_EQ(history_entries().size(), 2u);
 #ifdef __linux__
-    EXPECT_EQ(history_uses_notify(), GetParam());
+    EXPECT_EQ(history_uses_notify(), GetParam() == 1 ? 1 : 0);
 #else
     EXPECT_EQ(history_uses_notify(), 0);
 #endif
@@ -202,7 +205,9 @@ TEST_P(KeptListTest, SavesOfTheStoreShowAtTheNextRefresh) {
     EXPECT_EQ(history_entries().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KeptListTest, ::testing::Values(1, 0),
-                         [](const ::testing::TestParamInfo<int> &i) { return i.param ? "Reported" : "Polled"; });
+INSTANTIATE_TEST_SUITE_P(Modes, KeptListTest, ::testing::Values(1, 0, 2),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return i.param == 1 ? "Reported" : i.param == 0 ? "Polled" : "WatchesRunOut";
+                         });
 
 }  // namespace
