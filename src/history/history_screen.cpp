@@ -156,7 +156,6 @@ void history_screen(AppState *app) {
     history_refresh();
     const std::vector<HistoryEntry> &list = history_entries();
     if (!list.empty()) history_check_selection(app);
-    const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
 
     size_t day_begin = 0, day_end = 0;
     history_selected_day_run(app, list, &day_begin, &day_end);
@@ -320,7 +319,8 @@ void history_screen(AppState *app) {
                         (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset,
                         max_scroll);
     }
-    edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
+    // Looked up after the list was drawn: an edit may have opened meanwhile.
+    const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
     modal_block.release();
     history_delete_dialog(app);
