@@ -177,7 +177,7 @@ void history_screen(AppState *app) {
     // The delete confirmation is modal: nothing beneath it reacts, not even
     // a row button that happens to lie under one of its own buttons.
     const bool modal = app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE;
-    HistoryMouseBlock modal_block(modal);
+    KovraPointerBlock modal_block(modal);
 
     float wheel = modal ? 0.0f : plat::get_mouse_wheel_move();
     h.scroll_offset -= (int)(wheel * 24);
@@ -202,7 +202,7 @@ void history_screen(AppState *app) {
     // Rows outside the viewport are clipped away; they must not react either.
     Vector2 mouse = kovra_mouse_position();
     bool outside = mouse.y < (float)header_h || mouse.y >= (float)(header_h + view_h);
-    HistoryMouseBlock block(outside && !modal);
+    KovraPointerBlock block(outside && !modal);
 
     KovraColors c = kovra_colors();
     int y = S(12) + header_h - h.scroll_offset;

@@ -18,29 +18,6 @@ void history_selected_day_run(const AppState *app, const std::vector<HistoryEntr
                               size_t *begin, size_t *end);
 void history_session_key(const HistoryEntry &e, char *buf, size_t size);
 
-// While alive and `on`, the toolkit sees the mouse far away from everything,
-// so the controls drawn meanwhile neither hover nor click.
-class HistoryMouseBlock {
-public:
-    explicit HistoryMouseBlock(bool on) : on_(on) {
-        if (!on_) return;
-        saved_ = kovra_camera();
-        Camera2D away = saved_;
-        away.target = Vector2{-1.0e7f, -1.0e7f};
-        kovra_set_camera(away);
-    }
-    ~HistoryMouseBlock() { release(); }
-    void release() {
-        if (on_) kovra_set_camera(saved_);
-        on_ = false;
-    }
-    HistoryMouseBlock(const HistoryMouseBlock &) = delete;
-    HistoryMouseBlock &operator=(const HistoryMouseBlock &) = delete;
-
-private:
-    bool on_;
-    Camera2D saved_{};
-};
 
 // Scrolls the edited row into view once per new edit target.
 void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list,

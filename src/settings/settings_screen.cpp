@@ -25,32 +25,6 @@ bool released() {
 // control sees it (so the overlay block below reaches these rows too).
 Vector2 world_mouse() { return kovra_mouse_position(); }
 
-// While an overlay is open the page under it is still drawn, but nothing on it
-// may react: a click inside the start-speed editor's panel would otherwise
-// flip the progressive switch that lies beneath it. The toolkit is shown a
-// camera that puts the mouse far away from everything.
-class PageMouseBlock {
-public:
-    explicit PageMouseBlock(bool on) : on_(on) {
-        if (!on_) return;
-        saved_ = kovra_camera();
-        Camera2D away = saved_;
-        away.target = Vector2{-1.0e7f, -1.0e7f};
-        kovra_set_camera(away);
-    }
-    ~PageMouseBlock() { release(); }
-    void release() {
-        if (on_) kovra_set_camera(saved_);
-        on_ = false;
-    }
-    PageMouseBlock(const PageMouseBlock &) = delete;
-    PageMouseBlock &operator=(const PageMouseBlock &) = delete;
-
-private:
-    bool on_;
-    Camera2D saved_{};
-};
-
 struct SessionValues {
     int speed, rounds, breaths, pause;
 };
@@ -361,7 +335,10 @@ void settings_screen(AppState *app) {
     KovraColors c = kovra_colors();
     const bool overlay = app->dialog_open &&
                          (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED);
-    PageMouseBlock block(overlay);
+    // While an overlay is open the page under it is still drawn, but nothing
+    // on it may react: a click inside the start-speed editor's panel would
+    // otherwise flip the progressive switch that lies beneath it.
+    KovraPointerBlock block(overlay);
 
     if (app->settings_category != -1) {
         plat::draw_rectangle(0, 0, W, h0, kovra_darken(c.background, 14));

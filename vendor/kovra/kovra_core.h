@@ -51,6 +51,32 @@ void kovra_set_camera(Camera2D camera);
 void kovra_set_cursor_flag(int *flag);
 void kovra_request_hand_cursor();
 
+// While alive and switched on, every control sees the mouse far away from
+// everything, so what is drawn meanwhile neither hovers nor clicks. Screens
+// use it for the part of a page under an open overlay, or outside a clipped
+// list, which is still drawn but must not react.
+class KovraPointerBlock {
+public:
+    explicit KovraPointerBlock(bool on) : on_(on) {
+        if (!on_) return;
+        saved_ = kovra_camera();
+        Camera2D away = saved_;
+        away.target = Vector2{-1.0e7f, -1.0e7f};
+        kovra_set_camera(away);
+    }
+    ~KovraPointerBlock() { release(); }
+    void release() {
+        if (on_) kovra_set_camera(saved_);
+        on_ = false;
+    }
+    KovraPointerBlock(const KovraPointerBlock &) = delete;
+    KovraPointerBlock &operator=(const KovraPointerBlock &) = delete;
+
+private:
+    bool on_;
+    Camera2D saved_{};
+};
+
 // ============================================================================
 // Themes and colours
 // ============================================================================
