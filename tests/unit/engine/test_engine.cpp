@@ -3,6 +3,8 @@
 // radius layouts. The timing here is what users practise with every day.
 #include <gtest/gtest.h>
 
+#include "common/scratch_data_dir.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,22 +71,9 @@ RoundFrames run_round(AppState *app, int hold_frames) {
 
 class EngineTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Skipping the last release saves the session; keep it in a scratch tree.
-        char tmpl[] = "/tmp/velumo-engine-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-        data_reset_root_for_test();
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        data_reset_root_for_test();
-    }
-    std::string dir_;
+    // Skipping the last release saves the session; keep it in a scratch tree.
+    ScratchDataDir scratch_{"engine"};
+    const std::string &dir_ = scratch_.dir();
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "history/history.h"
 
@@ -24,13 +25,6 @@ namespace {
 class KeptListTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velumo-history-list-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
-        setenv("XDG_DATA_HOME", tmp_.c_str(), 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-        data_reset_root_for_test();
         root_ = data_root_dir();
         history_set_notify_for_test(GetParam());
         app_ = new AppState{};
@@ -39,8 +33,6 @@ protected:
     void TearDown() override {
         delete app_;
         history_set_notify_for_test(1);
-        fs::remove_all(tmp_);
-        data_reset_root_for_test();
     }
     std::string put(const std::string &rel, const std::string &text) {
         fs::path p = fs::path(root_) / rel;
@@ -65,7 +57,8 @@ protected:
             if (memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
         return true;
     }
-    std::string tmp_, root_;
+    ScratchDataDir scratch_{"history-list"};
+    std::string root_;
     AppState *app_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "history/history.h"
 
@@ -37,13 +38,6 @@ time_t local_time(int y, int mo, int d, int h = 12, int mi = 0) {
 class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velumo-history-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        tmp_ = tmpl;
-        setenv("XDG_DATA_HOME", tmp_.c_str(), 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-        data_reset_root_for_test();
         root_ = data_root_dir();
         history_invalidate();
         g_now = local_time(2026, 12, 15);
@@ -55,8 +49,6 @@ protected:
         delete app_;
         history_set_clock_for_test(nullptr);
         history_invalidate();
-        fs::remove_all(tmp_);
-        data_reset_root_for_test();
     }
     // Writes root/<rel> with the given text, creating its directories.
     std::string put(const std::string &rel, const std::string &text) {
@@ -71,7 +63,8 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    std::string tmp_, root_;
+    ScratchDataDir scratch_{"history"};
+    std::string root_;
     AppState *app_ = nullptr;
 };
 

@@ -3,6 +3,8 @@
 // the writes that must carry the user's pause while a session counts down.
 #include <gtest/gtest.h>
 
+#include "common/scratch_data_dir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +57,6 @@ void write_text(const std::string &path, const std::string &text) {
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velumo-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-        data_reset_root_for_test();
         root_ = data_root_dir();
         ASSERT_EQ(root_, dir_ + "/Velu");
         path_ = root_ + "/settings.ini";
@@ -73,12 +68,7 @@ class SettingsTest : public ::testing::Test {
         std::memset(app_.get(), 0, sizeof(AppState));
         breath_reset(&app_->session);  // as the shell does before loading
     }
-    void TearDown() override {
-        locale_set_text_source(nullptr);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        data_reset_root_for_test();
-    }
+    void TearDown() override { locale_set_text_source(nullptr); }
     // Loads `text` as the settings file into a fresh record.
     void load(const std::string &text) {
         std::memset(app_.get(), 0, sizeof(AppState));
@@ -96,7 +86,9 @@ class SettingsTest : public ::testing::Test {
         return n;
     }
 
-    std::string dir_, root_, path_;
+    ScratchDataDir scratch_{"settings"};
+    const std::string &dir_ = scratch_.dir();
+    std::string root_, path_;
     std::unique_ptr<AppState> app_;
 };
 
