@@ -15,43 +15,26 @@
 #include "data/data.h"
 #include "session/engine.h"
 #include "ui/fixture/fixture.h"
+#include "ui/fixture/prepared_settings.h"
 
 namespace sd {
 
-struct Config {
-    int speed = 12;
-    int rounds = 2;
-    int breaths = 15;
-    int pause = 2;
-    int volume = 100;
-    int advanced = 0;
-    int hold_display = 0;
-    int theme = 0;
-    int dark = 0;
-    int tutorial_seen = 1;
-    const char *language = "en";
+// A short session at the fastest pace, progressive start off.
+struct Config : ui::PreparedSettings {
+    Config() {
+        speed = 12;
+        rounds = 2;
+        breaths = 15;
+        progressive = 0;
+    }
 };
 
-inline std::string settings_path() { return ui::data_dir() + "/Velu/settings.ini"; }
-
-inline std::string read_file(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using ui::read_file;
+using ui::settings_path;
 
 // Writes the settings file and returns to the start, as a second program start would.
 inline void start_with(const Config &c) {
-    char text[1200];
-    std::snprintf(text, sizeof text,
-                  "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
-                  "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen 0\non_screen_keyboard 0\n"
-                  "progressive_speed 0\nprogressive_start_speed 3\nadvanced_session_controls %d\n"
-                  "hold_display_mode %d\nlanguage %s\n",
-                  c.speed, c.rounds, c.breaths, c.pause, c.volume, c.tutorial_seen, c.theme, c.dark,
-                  c.advanced, c.hold_display, c.language);
-    std::ofstream(settings_path(), std::ios::binary) << text;
+    ui::write_settings(c);
     app_init(ui::app());
     ui::run_frames(1);
 }

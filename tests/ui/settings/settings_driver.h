@@ -18,33 +18,14 @@
 #include "locale/locale.h"
 #include "session/engine.h"
 #include "ui/fixture/fixture.h"
+#include "ui/fixture/prepared_settings.h"
 
 namespace st {
 
-struct Config {
-    int speed = 6;
-    int rounds = 4;
-    int breaths = 30;
-    int pause = 2;
-    int volume = 100;
-    int tutorial_seen = 1;
-    int theme = 0;
-    int dark = 0;
-    int progressive = 1;
-    int start_speed = 3;
-    int advanced = 0;
-    int hold_display = 0;
-    const char *language = "en";
-};
+using Config = ui::PreparedSettings;
 
-inline std::string settings_path() { return ui::data_dir() + "/Velu/settings.ini"; }
-
-inline std::string read_file(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using ui::read_file;
+using ui::settings_path;
 
 // The settings file as key -> value ("" for a key with an empty value).
 inline std::map<std::string, std::string> read_settings() {
@@ -68,15 +49,7 @@ inline bool settings_file_exists() {
 
 // Writes the settings file and runs app_init, as the next program start would.
 inline void start_with(const Config &c) {
-    char text[1200];
-    std::snprintf(text, sizeof text,
-                  "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
-                  "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen 0\non_screen_keyboard 0\n"
-                  "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
-                  "hold_display_mode %d\nlanguage %s\n",
-                  c.speed, c.rounds, c.breaths, c.pause, c.volume, c.tutorial_seen, c.theme, c.dark,
-                  c.progressive, c.start_speed, c.advanced, c.hold_display, c.language);
-    std::ofstream(settings_path(), std::ios::binary) << text;
+    ui::write_settings(c);
     kovra_widgets_reset();
     app_init(ui::app());
     ui::run_frames(1);
