@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all setup build run test bench fuzz clean
+.PHONY: all setup build run test bench fuzz format clean
 
 all: build
 
@@ -30,6 +30,10 @@ fuzz: setup
 	@command -v clang++ >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || \
 		VELUMO_EXTRA_PACKAGES="clang python3" bash scripts/setup.sh
 	bash scripts/fuzz_import.sh
+
+# Rewrites every source file to the tree's .clang-format; `make test` checks it.
+format:
+	@bash scripts/format.sh
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libzip-dev zlib1g-dev libpng-dev
   libvorbis-dev libogg-dev unifont
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
 )
 # Optional extras for a target that needs them (make fuzz: clang, python3).

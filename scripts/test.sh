@@ -30,6 +30,12 @@ build() {  # dir extra-cmake-args...
   cmake -S . -B "$dir" $GEN "$@" >/dev/null && cmake --build "$dir" -j "$JOBS"
 }
 
+if bash scripts/format.sh --check; then
+  passed=$((passed + 1))
+else
+  echo "FORMAT CHECK FAILED: run 'make format'"; failed=$((failed + 1)); failed_names+=("format")
+fi
+
 if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_suite build plain -j "$JOBS" -LE e2e
   run_suite build e2e -L e2e
