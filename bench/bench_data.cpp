@@ -17,12 +17,13 @@
 
 namespace {
 
-std::string g_top;  // one data directory per tree size below it
+std::string g_top; // one data directory per tree size below it
 
 void remove_tree() {
     if (g_top.empty()) return;
-    nftw(g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 // Points the store at a tree of one session a day from 2015-01-01 on, built
@@ -91,16 +92,18 @@ void BM_FullDatedWalk(benchmark::State &state) {
     use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         long long sum = 0;
-        data_walk_sessions_dated([](const char *path, int y, int m, int d, void *u) {
-            *static_cast<long long *>(u) += y + m + d + path[0];
-            return 1;
-        }, &sum);
+        data_walk_sessions_dated(
+            [](const char *path, int y, int m, int d, void *u) {
+                *static_cast<long long *>(u) += y + m + d + path[0];
+                return 1;
+            },
+            &sum);
         benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(BM_FullDatedWalk)->Apply(tree_sizes);
 
-}  // namespace
+} // namespace
 
 // Other benchmark files may bring their own entry point; this one gives way.
 __attribute__((weak)) int main(int argc, char **argv) {

@@ -25,8 +25,9 @@ long g_rss_after_start_kb = 0;
 
 void remove_bench_data() {
     if (g_bench_data.empty()) return;
-    nftw(g_bench_data.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        g_bench_data.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 long resident_kb() {
@@ -83,4 +84,4 @@ void BM_IdleFrameHome(benchmark::State &state) { idle_frames(state, SCREEN_HOME)
 BENCHMARK(BM_IdleFrameLanguagePicker)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleFrameHome)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -26,12 +26,13 @@ namespace {
 
 AppState g_history_app;
 bool g_history_started = false;
-std::map<int, std::string> g_trees;  // session count -> XDG_DATA_HOME
+std::map<int, std::string> g_trees; // session count -> XDG_DATA_HOME
 
 void remove_trees() {
     for (auto &[n, dir] : g_trees)
-        nftw(dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
+        nftw(
+            dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
 }
 
 // A data directory with `count` daily sessions ending today (3 rounds each).
@@ -49,8 +50,7 @@ const std::string &tree_with(int count) {
         struct tm d;
         localtime_r(&t, &d);
         char dir[512], path[600];
-        std::snprintf(dir, sizeof dir, "%s/%04d/%02d/%02d", root.c_str(), d.tm_year + 1900, d.tm_mon + 1,
-                      d.tm_mday);
+        std::snprintf(dir, sizeof dir, "%s/%04d/%02d/%02d", root.c_str(), d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
         ensure_dir(dir);
         std::snprintf(path, sizeof path, "%s/velu-0715%02d", dir, i % 60);
         FILE *f = std::fopen(path, "w");
@@ -184,7 +184,7 @@ void BM_HistoryRebuildAfterOutsideChange(benchmark::State &state) {
     bool made = false;
     for (auto _ : state) {
         made = made ? rmdir(year.c_str()) != 0 : mkdir(year.c_str(), 0755) == 0;
-        for (int i = 0; i < 61; i++) history_refresh();  // polled: within a second
+        for (int i = 0; i < 61; i++) history_refresh(); // polled: within a second
     }
     if (made) rmdir(year.c_str());
 }
@@ -194,7 +194,7 @@ BENCHMARK(BM_HistoryRebuildAfterOutsideChange)->Arg(3650)->Unit(benchmark::kMill
 void BM_HistoryRescan(benchmark::State &state) {
     use_tree((int)state.range(0));
     for (auto _ : state) {
-        history_invalidate();  // nothing to take over: every file is read
+        history_invalidate(); // nothing to take over: every file is read
         history_refresh();
         benchmark::DoNotOptimize(history_entries().data());
     }
@@ -202,4 +202,4 @@ void BM_HistoryRescan(benchmark::State &state) {
 }
 BENCHMARK(BM_HistoryRescan)->Arg(48)->Arg(3650)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

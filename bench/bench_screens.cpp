@@ -31,9 +31,9 @@ std::string g_screens_data;
 
 void remove_screens_data() {
     if (g_screens_data.empty()) return;
-    nftw(g_screens_data.c_str(),
-         [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        g_screens_data.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 bool use_fresh_data_dir() {
@@ -87,7 +87,7 @@ void enter_scene(AppState *app, int scene) {
     if (scene == SCENE_HOME) return;
     breath_configure(&app->session, 12, 2, 80, 2);
     session_start(app);
-    session_skip(app);  // straight into breathing
+    session_skip(app); // straight into breathing
     if (scene == SCENE_HOLD_RINGS) {
         session_skip(app);
         counter3_format(&app->session.counter, 150);
@@ -219,12 +219,11 @@ void BM_ProcessStartToFirstFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 // The benchmark entry point, which also serves as the start-up child.
 int main(int argc, char **argv) {
-    if (argc == 3 && std::strcmp(argv[1], STARTUP_CHILD_FLAG) == 0)
-        return startup_child(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], STARTUP_CHILD_FLAG) == 0) return startup_child(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

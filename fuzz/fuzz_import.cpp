@@ -18,11 +18,11 @@
 
 namespace {
 
-std::string g_base;   // XDG_DATA_HOME: must hold only the data root
-std::string g_root;   // the data root below it
-std::string g_inbox;  // where the archive is written: must hold only it
-std::string g_cwd;    // the working directory: must stay empty
-std::string g_top;    // holds the three above; removed at exit
+std::string g_base;  // XDG_DATA_HOME: must hold only the data root
+std::string g_root;  // the data root below it
+std::string g_inbox; // where the archive is written: must hold only it
+std::string g_cwd;   // the working directory: must stay empty
+std::string g_top;   // holds the three above; removed at exit
 
 [[noreturn]] void fail(const char *what, const char *path) {
     std::fprintf(stderr, "fuzz_import: %s: %s\n", what, path);
@@ -72,8 +72,9 @@ void expect_only(const std::string &dir, const char *const *allowed) {
 void quiet_log(int, const char *, va_list) {}
 
 void remove_all() {
-    nftw(g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 void set_up() {
@@ -94,7 +95,7 @@ void set_up() {
     g_root = data_root_dir();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (g_root.empty()) set_up();

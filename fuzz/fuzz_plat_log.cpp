@@ -8,7 +8,7 @@ namespace plat {
 namespace {
 TraceLogCallback g_callback = nullptr;
 int g_level = LOG_INFO;
-}  // namespace
+} // namespace
 
 void set_trace_log_level(int level) { g_level = level; }
 void set_trace_log_callback(TraceLogCallback callback) { g_callback = callback; }
@@ -21,4 +21,4 @@ void trace_log(int level, const char *format, ...) {
     va_end(args);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -16,9 +16,9 @@
 namespace {
 
 struct FileRow {
-    const char *path;  // path in the table, relative to the data folder
+    const char *path; // path in the table, relative to the data folder
     const char *mime;
-    bool generated;    // made by the build (the font), not in the source tree
+    bool generated; // made by the build (the font), not in the source tree
 };
 
 // The file table, in byte order of the paths (checked at run of this tool).
@@ -63,15 +63,12 @@ struct IconRow {
 // The icons the program requests, by id; the ids are also the codes of the
 // vector glyphs drawn when an icon cannot be used.
 const IconRow kIcons[] = {
-    {1, "backward"}, {2, "btc"},     {4, "discord"},   {9, "forward"},  {10, "gear"},
-    {12, "globe"},   {21, "manual"}, {24, "monero"},   {27, "pause"},   {28, "pencil"},
-    {29, "play"},    {34, "return"}, {38, "save"},     {40, "sound0"},  {41, "sound1"},
-    {42, "sound2"},  {43, "sound3"}, {46, "stat"},     {50, "telegram"}, {58, "trash"},
-    {65, "x"},
+    {1, "backward"}, {2, "btc"},     {4, "discord"}, {9, "forward"}, {10, "gear"},     {12, "globe"}, {21, "manual"},
+    {24, "monero"},  {27, "pause"},  {28, "pencil"}, {29, "play"},   {34, "return"},   {38, "save"},  {40, "sound0"},
+    {41, "sound1"},  {42, "sound2"}, {43, "sound3"}, {46, "stat"},   {50, "telegram"}, {58, "trash"}, {65, "x"},
 };
 
-bool read_file(const std::string &path, std::string &out)
-{
+bool read_file(const std::string &path, std::string &out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -80,8 +77,7 @@ bool read_file(const std::string &path, std::string &out)
     return bool(in) || in.eof();
 }
 
-void write_bytes(std::string &out, const std::string &name, const std::string &bytes)
-{
+void write_bytes(std::string &out, const std::string &name, const std::string &bytes) {
     out += "alignas(16) const unsigned char " + name + "[] = {";
     char buf[8];
     for (size_t i = 0; i < bytes.size(); i++) {
@@ -94,8 +90,7 @@ void write_bytes(std::string &out, const std::string &name, const std::string &b
     out += "\n};\n";
 }
 
-std::string quoted(const char *s)
-{
+std::string quoted(const char *s) {
     std::string q = "\"";
     for (const char *p = s; *p; p++) {
         if (*p == '"' || *p == '\\') q += '\\';
@@ -104,10 +99,9 @@ std::string quoted(const char *s)
     return q + "\"";
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: gen_assets <source dir> <font dir> <output.cpp> [--allow-missing]\n");
         return 2;
@@ -132,13 +126,11 @@ int main(int argc, char **argv)
     std::vector<std::string> file_rows;
     for (size_t i = 0; i < std::size(kFiles); i++) {
         const FileRow &row = kFiles[i];
-        std::string disk = row.generated
-            ? font_dir + "/" + std::string(row.path).substr(std::strlen("assets/fonts/"))
-            : source_dir + "/" + row.path;
+        std::string disk = row.generated ? font_dir + "/" + std::string(row.path).substr(std::strlen("assets/fonts/"))
+                                         : source_dir + "/" + row.path;
         std::string bytes;
         if (!read_file(disk, bytes)) {
-            std::fprintf(stderr, "gen_assets: %s: missing %s\n",
-                         allow_missing ? "warning" : "error", disk.c_str());
+            std::fprintf(stderr, "gen_assets: %s: missing %s\n", allow_missing ? "warning" : "error", disk.c_str());
             missing++;
             continue;
         }
@@ -154,15 +146,14 @@ int main(int argc, char **argv)
         std::string disk = source_dir + "/assets/icons/" + row.name + ".png";
         std::string bytes;
         if (!read_file(disk, bytes)) {
-            std::fprintf(stderr, "gen_assets: %s: missing %s\n",
-                         allow_missing ? "warning" : "error", disk.c_str());
+            std::fprintf(stderr, "gen_assets: %s: missing %s\n", allow_missing ? "warning" : "error", disk.c_str());
             missing++;
             continue;
         }
         std::string name = "icon_" + std::to_string(i);
         write_bytes(out, name, bytes);
-        icon_rows.push_back("    {" + std::to_string(row.id) + ", " + quoted(row.name) + ", " + name +
-                            ", " + std::to_string(bytes.size()) + "u},\n");
+        icon_rows.push_back("    {" + std::to_string(row.id) + ", " + quoted(row.name) + ", " + name + ", " +
+                            std::to_string(bytes.size()) + "u},\n");
     }
     if (missing > 0 && !allow_missing) return 1;
 

@@ -18,22 +18,21 @@
 
 namespace {
 
-constexpr int kCell = 32;       // atlas cell, pixels
-constexpr int kColumns = 16;    // cells per atlas row
-constexpr int kMinRows = 48;    // the atlas never shrinks below 512 x 1536
+constexpr int kCell = 32;    // atlas cell, pixels
+constexpr int kColumns = 16; // cells per atlas row
+constexpr int kMinRows = 48; // the atlas never shrinks below 512 x 1536
 constexpr int kLineFeed = 10;
 
 struct Bitmap {
-    int width = 0;  // 8 (half-width) or 16 (full-width); height is always 16
-    std::vector<unsigned char> ink;  // width * 16, 1 = ink
+    int width = 0;                  // 8 (half-width) or 16 (full-width); height is always 16
+    std::vector<unsigned char> ink; // width * 16, 1 = ink
 };
 
 struct Glyph {
     int codepoint, x, y, width, height, offset_x, offset_y, advance;
 };
 
-bool read_file(const std::string &path, std::string &out)
-{
+bool read_file(const std::string &path, std::string &out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -42,8 +41,7 @@ bool read_file(const std::string &path, std::string &out)
     return true;
 }
 
-int hex_value(char c)
-{
+int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -51,8 +49,7 @@ int hex_value(char c)
 }
 
 // Parses the lines "XXXX:<32 or 64 hex digits>" of the codepoints wanted.
-bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map<int, Bitmap> &out)
-{
+bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map<int, Bitmap> &out) {
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
@@ -64,9 +61,12 @@ bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map
         std::string bits = line.substr(colon + 1);
         while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
         Bitmap bm;
-        if (bits.size() == 32) bm.width = 8;
-        else if (bits.size() == 64) bm.width = 16;
-        else continue;
+        if (bits.size() == 32)
+            bm.width = 8;
+        else if (bits.size() == 64)
+            bm.width = 16;
+        else
+            continue;
         bm.ink.assign(size_t(bm.width) * 16, 0);
         int digits_per_row = bm.width / 4;
         bool ok = true;
@@ -89,21 +89,31 @@ bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map
 
 // Adds the drawable codepoints of a UTF-8 text. Control characters are never
 // drawn, so they get no glyph (the line feed is added on its own).
-void collect_codepoints(const std::string &path, const std::string &text, std::set<int> &out)
-{
+void collect_codepoints(const std::string &path, const std::string &text, std::set<int> &out) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = (unsigned char)text[i];
         int cp = 0, len = 0;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        }
         bool valid = len > 0 && i + size_t(len) <= text.size();
         for (int k = 1; valid && k < len; k++) {
             unsigned char cc = (unsigned char)text[i + size_t(k)];
-            if ((cc & 0xC0) != 0x80) valid = false;
-            else cp = (cp << 6) | (cc & 0x3F);
+            if ((cc & 0xC0) != 0x80)
+                valid = false;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
         }
         if (!valid) {
             std::fprintf(stderr, "gen_font: warning: %s: invalid UTF-8 at byte %zu\n", path.c_str(), i);
@@ -116,14 +126,12 @@ void collect_codepoints(const std::string &path, const std::string &text, std::s
     }
 }
 
-void put_le32(std::string &out, int32_t v)
-{
+void put_le32(std::string &out, int32_t v) {
     uint32_t u = uint32_t(v);
     for (int k = 0; k < 4; k++) out.push_back(char((u >> (8 * k)) & 0xFF));
 }
 
-bool write_file(const std::string &path, const std::string &data)
-{
+bool write_file(const std::string &path, const std::string &data) {
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -134,10 +142,9 @@ bool write_file(const std::string &path, const std::string &data)
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: gen_font <unifont.hex> <output dir> <text file>...\n");
         return 2;
@@ -191,8 +198,8 @@ int main(int argc, char **argv)
         }
         auto it = bitmaps.find(cp);
         if (it == bitmaps.end()) {
-            std::fprintf(stderr, "gen_font: warning: U+%04X is not in %s, drawn as '?'\n",
-                         unsigned(cp), hex_path.c_str());
+            std::fprintf(stderr, "gen_font: warning: U+%04X is not in %s, drawn as '?'\n", unsigned(cp),
+                         hex_path.c_str());
             it = bitmaps.find('?');
         }
         const Bitmap &bm = it->second;

@@ -29,26 +29,22 @@ struct Pt {
     double x, y;
 };
 
-Inside circle(double cx, double cy, double r)
-{
+Inside circle(double cx, double cy, double r) {
     return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
 }
 
-Inside ellipse(double cx, double cy, double rx, double ry)
-{
+Inside ellipse(double cx, double cy, double rx, double ry) {
     return [=](double x, double y) {
         double u = (x - cx) / rx, v = (y - cy) / ry;
         return u * u + v * v <= 1.0;
     };
 }
 
-Inside rect(double x0, double y0, double x1, double y1)
-{
+Inside rect(double x0, double y0, double x1, double y1) {
     return [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
 }
 
-Inside rounded_rect(double x0, double y0, double x1, double y1, double r)
-{
+Inside rounded_rect(double x0, double y0, double x1, double y1, double r) {
     return [=](double x, double y) {
         if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
         double cx = std::fmin(std::fmax(x, x0 + r), x1 - r);
@@ -58,23 +54,23 @@ Inside rounded_rect(double x0, double y0, double x1, double y1, double r)
 }
 
 // Non-zero winding test, so point order (clockwise or not) does not matter.
-Inside polygon(std::vector<Pt> pts)
-{
+Inside polygon(std::vector<Pt> pts) {
     return [pts](double x, double y) {
         int winding = 0;
         for (size_t i = 0; i < pts.size(); i++) {
             Pt a = pts[i], b = pts[(i + 1) % pts.size()];
             double side = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
-            if (a.y <= y && b.y > y && side > 0) winding++;
-            else if (a.y > y && b.y <= y && side < 0) winding--;
+            if (a.y <= y && b.y > y && side > 0)
+                winding++;
+            else if (a.y > y && b.y <= y && side < 0)
+                winding--;
         }
         return winding != 0;
     };
 }
 
 // A stroke of the given width along a segment, with round ends.
-Inside line(double x0, double y0, double x1, double y1, double width)
-{
+Inside line(double x0, double y0, double x1, double y1, double width) {
     return [=](double x, double y) {
         double dx = x1 - x0, dy = y1 - y0;
         double t = ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy);
@@ -86,8 +82,7 @@ Inside line(double x0, double y0, double x1, double y1, double width)
 
 // A stroke along a circle between two angles (degrees, 0 along +x, clockwise
 // on screen), with flat ends.
-Inside arc(double cx, double cy, double r, double width, double from_deg, double to_deg)
-{
+Inside arc(double cx, double cy, double r, double width, double from_deg, double to_deg) {
     return [=](double x, double y) {
         double d = std::hypot(x - cx, y - cy);
         if (std::fabs(d - r) > width / 2) return false;
@@ -96,8 +91,7 @@ Inside arc(double cx, double cy, double r, double width, double from_deg, double
     };
 }
 
-Inside ring(double cx, double cy, double r0, double r1)
-{
+Inside ring(double cx, double cy, double r0, double r1) {
     return [=](double x, double y) {
         double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
         return d2 >= r0 * r0 && d2 <= r1 * r1;
@@ -106,8 +100,7 @@ Inside ring(double cx, double cy, double r0, double r1)
 
 // A polygon given in a frame along an axis: u runs from `from` towards `to`,
 // v to the left of it. Used for shapes lying on a diagonal.
-Inside along(Pt from, Pt to, std::vector<Pt> uv)
-{
+Inside along(Pt from, Pt to, std::vector<Pt> uv) {
     double len = std::hypot(to.x - from.x, to.y - from.y);
     double ux = (to.x - from.x) / len, uy = (to.y - from.y) / len;
     std::vector<Pt> pts;
@@ -120,8 +113,7 @@ Step cut(Inside f) { return {true, std::move(f)}; }
 
 // ---- the icons (16 px unless noted) ----
 
-Icon gear()
-{
+Icon gear() {
     Icon icon;
     const double c = 8.0;
     icon.push_back(add(circle(c, c, 5.4)));
@@ -136,20 +128,16 @@ Icon gear()
     return icon;
 }
 
-Icon close_cross()
-{
-    return {add(line(3.5, 3.5, 12.5, 12.5, 2.2)), add(line(12.5, 3.5, 3.5, 12.5, 2.2))};
-}
+Icon close_cross() { return {add(line(3.5, 3.5, 12.5, 12.5, 2.2)), add(line(12.5, 3.5, 3.5, 12.5, 2.2))}; }
 
 // 32 px: an open book seen from above.
-Icon manual()
-{
+Icon manual() {
     Icon icon;
     icon.push_back(add(polygon({{3, 7}, {15, 9}, {15, 26}, {3, 24}})));
     icon.push_back(add(polygon({{17, 9}, {29, 7}, {29, 24}, {17, 26}})));
     // Cover edge under the pages.
-    icon.push_back(add(polygon({{1.5, 24.5}, {3, 24.5}, {16, 27}, {29, 24.5}, {30.5, 24.5}, {30.5, 26},
-                                {16, 29}, {1.5, 26}})));
+    icon.push_back(
+        add(polygon({{1.5, 24.5}, {3, 24.5}, {16, 27}, {29, 24.5}, {30.5, 24.5}, {30.5, 26}, {16, 29}, {1.5, 26}})));
     // Lines of text on both pages.
     for (int k = 0; k < 4; k++) {
         double y = 12.5 + k * 3.4;
@@ -159,8 +147,7 @@ Icon manual()
     return icon;
 }
 
-Icon return_arrow()
-{
+Icon return_arrow() {
     return {
         add(polygon({{1.0, 5.0}, {6.0, 0.5}, {6.0, 9.5}})),
         add(rect(5.5, 4.0, 10.0, 6.0)),
@@ -169,47 +156,32 @@ Icon return_arrow()
     };
 }
 
-Icon skip_backward()
-{
-    return {add(rect(2, 3, 4, 13)), add(polygon({{13.5, 2.5}, {13.5, 13.5}, {4.5, 8}}))};
-}
+Icon skip_backward() { return {add(rect(2, 3, 4, 13)), add(polygon({{13.5, 2.5}, {13.5, 13.5}, {4.5, 8}}))}; }
 
-Icon skip_forward()
-{
-    return {add(rect(12, 3, 14, 13)), add(polygon({{2.5, 2.5}, {2.5, 13.5}, {11.5, 8}}))};
-}
+Icon skip_forward() { return {add(rect(12, 3, 14, 13)), add(polygon({{2.5, 2.5}, {2.5, 13.5}, {11.5, 8}}))}; }
 
 Icon play() { return {add(polygon({{4, 2}, {4, 14}, {14, 8}}))}; }
 
 Icon pause() { return {add(rect(4, 3, 7, 13)), add(rect(9, 3, 12, 13))}; }
 
-Icon bar_chart()
-{
+Icon bar_chart() {
     return {
-        add(rect(1, 8, 3, 14)),
-        add(rect(5, 4, 7, 14)),
-        add(rect(9, 6, 11, 14)),
-        add(rect(13, 2, 15, 14)),
-        add(rect(0, 14, 16, 15)),
+        add(rect(1, 8, 3, 14)),   add(rect(5, 4, 7, 14)),   add(rect(9, 6, 11, 14)),
+        add(rect(13, 2, 15, 14)), add(rect(0, 14, 16, 15)),
     };
 }
 
-Icon trash_can()
-{
+Icon trash_can() {
     return {
-        add(rect(6, 1, 10, 3)),
-        cut(rect(7, 2, 9, 3)),
-        add(rect(2, 3, 14, 5)),
-        add(polygon({{3.5, 6}, {12.5, 6}, {11.6, 15}, {4.4, 15}})),
-        cut(rect(6, 8, 7, 13)),
-        cut(rect(9, 8, 10, 13)),
+        add(rect(6, 1, 10, 3)), cut(rect(7, 2, 9, 3)),
+        add(rect(2, 3, 14, 5)), add(polygon({{3.5, 6}, {12.5, 6}, {11.6, 15}, {4.4, 15}})),
+        cut(rect(6, 8, 7, 13)), cut(rect(9, 8, 10, 13)),
     };
 }
 
-Icon pencil()
-{
+Icon pencil() {
     Pt tip{1.5, 14.5}, end{14.5, 1.5};
-    const double h = 2.4;  // half width
+    const double h = 2.4; // half width
     return {
         add(along(tip, end, {{0, 0}, {4.6, h}, {4.6, -h}})),
         add(along(tip, end, {{5.6, h}, {13.4, h}, {13.4, -h}, {5.6, -h}})),
@@ -217,8 +189,7 @@ Icon pencil()
     };
 }
 
-Icon floppy()
-{
+Icon floppy() {
     return {
         add(polygon({{2, 2}, {11.5, 2}, {14, 4.5}, {14, 14}, {2, 14}})),
         cut(rect(5, 3, 10, 6)),
@@ -226,8 +197,7 @@ Icon floppy()
     };
 }
 
-Icon chat_bubble()
-{
+Icon chat_bubble() {
     return {
         add(rounded_rect(1, 2, 15, 11.5, 3.0)),
         add(polygon({{3.5, 10}, {8, 10}, {3.5, 14.5}})),
@@ -237,8 +207,7 @@ Icon chat_bubble()
     };
 }
 
-Icon paper_plane()
-{
+Icon paper_plane() {
     Pt a{0.8, 7.2}, b{15.2, 1.2}, c{11.2, 14.8}, d{6.8, 9.6};
     return {
         add(polygon({a, b, d})),
@@ -249,8 +218,7 @@ Icon paper_plane()
 }
 
 // A single coin face: rim, groove, and a four-pointed spark stamped in.
-Icon coin_face()
-{
+Icon coin_face() {
     std::vector<Pt> star;
     for (int k = 0; k < 8; k++) {
         double a = k * kPi / 4 - kPi / 2;
@@ -261,8 +229,7 @@ Icon coin_face()
 }
 
 // Two coins, one in front of the other, with a gap around the front one.
-Icon coin_pair()
-{
+Icon coin_pair() {
     return {
         add(circle(6.0, 6.0, 4.8)),
         cut(circle(9.8, 9.8, 6.3)),
@@ -271,22 +238,16 @@ Icon coin_pair()
     };
 }
 
-Icon globe()
-{
+Icon globe() {
     return {
-        add(ring(8, 8, 6.1, 7.4)),
-        add(ellipse(8, 8, 3.2, 6.8)),
-        cut(ellipse(8, 8, 2.0, 5.6)),
-        add(rect(1, 7.4, 15, 8.6)),
-        add(rect(2.5, 4.0, 13.5, 5.0)),
-        add(rect(2.5, 11.0, 13.5, 12.0)),
+        add(ring(8, 8, 6.1, 7.4)),  add(ellipse(8, 8, 3.2, 6.8)),   cut(ellipse(8, 8, 2.0, 5.6)),
+        add(rect(1, 7.4, 15, 8.6)), add(rect(2.5, 4.0, 13.5, 5.0)), add(rect(2.5, 11.0, 13.5, 12.0)),
         cut(ring(8, 8, 7.4, 9.0)),
     };
 }
 
 // 24 px: a speaker with as many sound waves as the volume step.
-Icon speaker(int waves)
-{
+Icon speaker(int waves) {
     Icon icon{
         add(rect(2, 9, 7, 15)),
         add(polygon({{6, 9}, {12, 3.5}, {12, 20.5}, {6, 15}})),
@@ -296,8 +257,7 @@ Icon speaker(int waves)
     return icon;
 }
 
-std::vector<unsigned char> rasterise(const Icon &icon, int size)
-{
+std::vector<unsigned char> rasterise(const Icon &icon, int size) {
     const int ss = 16;
     std::vector<unsigned char> rgba(size_t(size) * size_t(size) * 4, 0);
     for (int py = 0; py < size; py++) {
@@ -322,10 +282,9 @@ std::vector<unsigned char> rasterise(const Icon &icon, int size)
     return rgba;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_icons <output dir>\n");
         return 2;

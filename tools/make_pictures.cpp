@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>  // needs size_t and FILE declared first
+#include <jpeglib.h> // needs size_t and FILE declared first
 
 #include "png_write.h"
 
@@ -31,8 +31,7 @@ Rgb add(Rgb a, Rgb b, double k) { return {a.r + b.r * k, a.g + b.g * k, a.b + b.
 Rgb scale(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
 
 double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-double smooth(double e0, double e1, double x)
-{
+double smooth(double e0, double e1, double x) {
     double t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
@@ -42,8 +41,7 @@ struct Stop {
     double at;
     Rgb color;
 };
-Rgb gradient(const std::vector<Stop> &stops, double t)
-{
+Rgb gradient(const std::vector<Stop> &stops, double t) {
     if (t <= stops.front().at) return stops.front().color;
     for (size_t i = 1; i < stops.size(); i++) {
         if (t <= stops[i].at) {
@@ -54,22 +52,19 @@ Rgb gradient(const std::vector<Stop> &stops, double t)
     return stops.back().color;
 }
 
-double dist_to_segment(double x, double y, double x0, double y0, double x1, double y1)
-{
+double dist_to_segment(double x, double y, double x0, double y0, double x1, double y1) {
     double dx = x1 - x0, dy = y1 - y0;
     double t = clamp01(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy));
     return std::hypot(x0 + t * dx - x, y0 + t * dy - y);
 }
 
-bool in_ellipse(double x, double y, double cx, double cy, double rx, double ry)
-{
+bool in_ellipse(double x, double y, double cx, double cy, double rx, double ry) {
     double u = (x - cx) / rx, v = (y - cy) / ry;
     return u * u + v * v <= 1;
 }
 
 // A soft cloud band: elongated blobs, 0..1.
-double cloud(double x, double y, double cx, double cy, double rx, double ry)
-{
+double cloud(double x, double y, double cx, double cy, double rx, double ry) {
     double u = (x - cx) / rx, v = (y - cy) / ry;
     double d = u * u + v * v;
     double wobble = 0.15 * std::sin(x * 0.045 + cy) + 0.1 * std::sin(x * 0.11 + cx);
@@ -83,34 +78,31 @@ constexpr double kAngelHorizon = 340;
 // The seated figure on the shore, centred on x = 256: head, shoulders, a
 // torso narrowing to the waist, arms bent to hands resting on the knees, and
 // the crossed legs as one wide base.
-bool in_figure(double x, double y)
-{
+bool in_figure(double x, double y) {
     const double c = 256;
     double dx = std::fabs(x - c);
-    if (std::hypot(x - c, y - 313) <= 22) return true;           // head
-    if (std::hypot(x - c, y - 288) <= 8.5) return true;          // hair knot
-    if (dx <= 11 && y >= 325 && y <= 350) return true;           // neck
-    if (in_ellipse(x, y, c, 360, 40, 15)) return true;           // shoulders
+    if (std::hypot(x - c, y - 313) <= 22) return true;  // head
+    if (std::hypot(x - c, y - 288) <= 8.5) return true; // hair knot
+    if (dx <= 11 && y >= 325 && y <= 350) return true;  // neck
+    if (in_ellipse(x, y, c, 360, 40, 15)) return true;  // shoulders
     if (y >= 360 && y <= 450) {
         double t = (y - 360) / 90;
-        double half = 37 - 9 * std::sin(t * kPi * 0.8);           // waist in, hips out
+        double half = 37 - 9 * std::sin(t * kPi * 0.8); // waist in, hips out
         if (dx <= half) return true;
     }
-    double ex = 57, ey = 414;  // elbow, mirrored on both sides
+    double ex = 57, ey = 414; // elbow, mirrored on both sides
     if (dist_to_segment(dx, y, 33, 362, ex, ey) <= 9.5) return true;
     if (dist_to_segment(dx, y, ex, ey, 62, 447) <= 8.0) return true;
-    if (in_ellipse(x, y, c, 455, 82, 20)) return true;           // crossed legs
+    if (in_ellipse(x, y, c, 455, 82, 20)) return true; // crossed legs
     return false;
 }
 
-double shore_top(double x)
-{
+double shore_top(double x) {
     double u = (x - 256) / 256;
     return 458 + 30 * u * u - 4 * std::sin(x * 0.03);
 }
 
-Rgb angel_sky(double x, double y)
-{
+Rgb angel_sky(double x, double y) {
     static const std::vector<Stop> sky = {
         {0.00, hex(0x44548c)}, {0.35, hex(0x8a86b8)}, {0.62, hex(0xd9a9bd)},
         {0.85, hex(0xf6c9a6)}, {1.00, hex(0xfde3bd)},
@@ -127,8 +119,7 @@ Rgb angel_sky(double x, double y)
     return col;
 }
 
-Rgb angel_pixel(double x, double y)
-{
+Rgb angel_pixel(double x, double y) {
     if (y < shore_top(x) && in_figure(x, y)) {
         // The figure, lit faintly from behind.
         Rgb body = hex(0x2a2440);
@@ -145,8 +136,7 @@ Rgb angel_pixel(double x, double y)
     double depth = (y - kAngelHorizon) / (512 - kAngelHorizon);
     double my = 2 * kAngelHorizon - y;
     Rgb col = mix(angel_sky(x, my), hex(0x6e6a9a), 0.25 + 0.35 * depth);
-    double ripple = std::sin(y * 0.9 + 3 * std::sin(x * 0.013 + y * 0.05)) *
-                    std::sin(x * 0.02 + y * 0.3);
+    double ripple = std::sin(y * 0.9 + 3 * std::sin(x * 0.013 + y * 0.05)) * std::sin(x * 0.02 + y * 0.3);
     col = add(col, hex(0xffffff), 0.035 * ripple * (0.3 + depth));
     double path = std::exp(-std::pow((x - 256) / (14 + 70 * depth), 2));
     double glint = 0.5 + 0.5 * std::sin(y * 1.3 + std::sin(x * 0.08) * 2);
@@ -158,13 +148,11 @@ Rgb angel_pixel(double x, double y)
 
 constexpr double kBeginHorizon = 362;
 
-double hill(double x, double base, double a1, double f1, double p1, double a2, double f2, double p2)
-{
+double hill(double x, double base, double a1, double f1, double p1, double a2, double f2, double p2) {
     return base - a1 * std::sin(x * f1 + p1) - a2 * std::sin(x * f2 + p2);
 }
 
-Rgb begin_pixel(double x, double y)
-{
+Rgb begin_pixel(double x, double y) {
     double far = hill(x, kBeginHorizon, 10, 0.011, 1.2, 5, 0.029, 0.3);
     double mid = hill(x, 410, 18, 0.008, 2.6, 7, 0.021, 1.1);
     double near = hill(x, 462, 22, 0.006, 0.4, 6, 0.017, 2.0);
@@ -179,8 +167,8 @@ Rgb begin_pixel(double x, double y)
     };
     Rgb col = gradient(sky, y / kBeginHorizon);
     // Light clouds high up, parting around the sun.
-    double cl = 0.6 * cloud(x, y, 110, 95, 120, 10) + 0.5 * cloud(x, y, 410, 70, 140, 9) +
-                0.4 * cloud(x, y, 430, 170, 90, 7);
+    double cl =
+        0.6 * cloud(x, y, 110, 95, 120, 10) + 0.5 * cloud(x, y, 410, 70, 140, 9) + 0.4 * cloud(x, y, 430, 170, 90, 7);
     col = mix(col, hex(0xfdf6ec), clamp01(cl) * 0.6);
 
     const double sx = 256, sy = kBeginHorizon + 6;
@@ -197,8 +185,7 @@ Rgb begin_pixel(double x, double y)
 
 // ---- output ----
 
-std::vector<unsigned char> render(const std::function<Rgb(double, double)> &paint)
-{
+std::vector<unsigned char> render(const std::function<Rgb(double, double)> &paint) {
     const int ss = 4;
     std::vector<unsigned char> rgb(size_t(kSize) * kSize * 3);
     unsigned seed = 12345;
@@ -223,8 +210,7 @@ std::vector<unsigned char> render(const std::function<Rgb(double, double)> &pain
     return rgb;
 }
 
-bool write_jpeg(const std::string &path, const std::vector<unsigned char> &rgb)
-{
+bool write_jpeg(const std::string &path, const std::vector<unsigned char> &rgb) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct cinfo;
@@ -248,8 +234,7 @@ bool write_jpeg(const std::string &path, const std::vector<unsigned char> &rgb)
     return std::fclose(f) == 0;
 }
 
-bool write_preview(const std::string &path, const std::vector<unsigned char> &rgb)
-{
+bool write_preview(const std::string &path, const std::vector<unsigned char> &rgb) {
     std::vector<unsigned char> rgba(size_t(kSize) * kSize * 4);
     for (size_t i = 0; i < size_t(kSize) * kSize; i++) {
         rgba[i * 4] = rgb[i * 3];
@@ -260,10 +245,9 @@ bool write_preview(const std::string &path, const std::vector<unsigned char> &rg
     return write_png_rgba(path, kSize, kSize, rgba);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_pictures <output dir> [preview dir]\n");
         return 2;

@@ -24,8 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Deterministic noise, so a rerun makes the same files.
 struct Noise {
     uint32_t state = 0x9E3779B9u;
-    double next()
-    {
+    double next() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -38,8 +37,7 @@ struct Noise {
 struct Svf {
     double ic1 = 0, ic2 = 0;
     double band = 0, low = 0;
-    void run(double in, double cutoff, double q)
-    {
+    void run(double in, double cutoff, double q) {
         double g = std::tan(kPi * cutoff / kRate);
         double k = 1.0 / q;
         double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
@@ -53,8 +51,7 @@ struct Svf {
     }
 };
 
-double smoothstep(double t)
-{
+double smoothstep(double t) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
     return t * t * (3 - 2 * t);
 }
@@ -62,8 +59,7 @@ double smoothstep(double t)
 // Breath: noise through a band-pass whose centre glides from f0 to f1 (on a
 // logarithmic scale), a little low body and a thin high hiss for the air,
 // shaped by the envelope.
-std::vector<float> breath(double seconds, double f0, double f1, double (*envelope)(double))
-{
+std::vector<float> breath(double seconds, double f0, double f1, double (*envelope)(double)) {
     const int n = int(seconds * kRate);
     std::vector<float> out(static_cast<size_t>(n));
     Noise noise;
@@ -82,29 +78,26 @@ std::vector<float> breath(double seconds, double f0, double f1, double (*envelop
 }
 
 // In-breath: a swell that grows through most of the sound, then lets go.
-double inhale_envelope(double t)
-{
+double inhale_envelope(double t) {
     if (t < 0.75) return std::pow(std::sin(0.5 * kPi * t / 0.75), 2.0);
     return std::pow(std::cos(0.5 * kPi * (t - 0.75) / 0.25), 2.0);
 }
 
 // Out-breath: a soft start, then a long falling sigh.
-double exhale_envelope(double t)
-{
+double exhale_envelope(double t) {
     if (t < 0.12) return std::pow(std::sin(0.5 * kPi * t / 0.12), 2.0);
     double u = (t - 0.12) / 0.88;
     return (1 - u) * (1 - u) * (1 - 0.3 * u);
 }
 
-std::vector<float> bell(double seconds)
-{
+std::vector<float> bell(double seconds) {
     struct Partial {
-        double ratio, amplitude, decay;  // decay: seconds to fall by 1/e
+        double ratio, amplitude, decay; // decay: seconds to fall by 1/e
     };
     // A few inharmonic partials as in a small struck bell: the higher ones
     // fade first, leaving a warm hum.
     const Partial partials[] = {
-        {0.5, 0.35, 1.10}, {1.0, 1.00, 0.80}, {1.19, 0.30, 0.55},
+        {0.5, 0.35, 1.10}, {1.0, 1.00, 0.80},  {1.19, 0.30, 0.55},
         {2.0, 0.45, 0.45}, {2.76, 0.25, 0.30}, {4.07, 0.12, 0.18},
     };
     const double f0 = 523.25;
@@ -126,8 +119,7 @@ std::vector<float> bell(double seconds)
     return out;
 }
 
-void normalise(std::vector<float> &samples, double peak_db)
-{
+void normalise(std::vector<float> &samples, double peak_db) {
     float peak = 0;
     for (float s : samples) peak = std::fmax(peak, std::fabs(s));
     if (peak <= 0) return;
@@ -135,8 +127,7 @@ void normalise(std::vector<float> &samples, double peak_db)
     for (float &s : samples) s *= gain;
 }
 
-bool write_ogg(const std::string &path, const std::vector<float> &samples)
-{
+bool write_ogg(const std::string &path, const std::vector<float> &samples) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     vorbis_info vi;
@@ -154,7 +145,7 @@ bool write_ogg(const std::string &path, const std::vector<float> &samples)
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 0x56454c55);  // fixed serial: reruns give identical files
+    ogg_stream_init(&os, 0x56454c55); // fixed serial: reruns give identical files
 
     ogg_packet header, header_comm, header_code;
     vorbis_analysis_headerout(&vd, &vc, &header, &header_comm, &header_code);
@@ -177,7 +168,7 @@ bool write_ogg(const std::string &path, const std::vector<float> &samples)
             for (size_t i = 0; i < count; i++) buffer[0][i] = samples[pos + i];
             pos += count;
         }
-        vorbis_analysis_wrote(&vd, int(count));  // 0 marks the end of the stream
+        vorbis_analysis_wrote(&vd, int(count)); // 0 marks the end of the stream
         while (vorbis_analysis_blockout(&vd, &vb) == 1) {
             vorbis_analysis(&vb, nullptr);
             vorbis_bitrate_addblock(&vb);
@@ -201,8 +192,7 @@ bool write_ogg(const std::string &path, const std::vector<float> &samples)
 }
 
 // 16-bit PCM WAV copy for listening and inspection.
-bool write_wav(const std::string &path, const std::vector<float> &samples)
-{
+bool write_wav(const std::string &path, const std::vector<float> &samples) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
@@ -227,10 +217,9 @@ bool write_wav(const std::string &path, const std::vector<float> &samples)
     return std::fclose(f) == 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_sounds <output dir> [wav dir]\n");
         return 2;

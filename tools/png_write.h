@@ -11,9 +11,7 @@
 // Writes width x height RGBA8 pixels (top row first) to path. The file is
 // written beside its target and renamed over it, so a failed run never leaves
 // a half-written picture for the build to embed.
-inline bool write_png_rgba(const std::string &path, int width, int height,
-                           const std::vector<unsigned char> &rgba)
-{
+inline bool write_png_rgba(const std::string &path, int width, int height, const std::vector<unsigned char> &rgba) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
     std::string tmp = path + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
@@ -32,8 +30,8 @@ inline bool write_png_rgba(const std::string &path, int width, int height,
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {

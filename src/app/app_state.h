@@ -3,8 +3,8 @@
 // field is the current screen, so a screen changes the screen by writing it.
 #pragma once
 
-#include "plat.h"
 #include "history/history_types.h"
+#include "plat.h"
 #include "session/breath_types.h"
 
 enum Screen {
@@ -27,9 +27,27 @@ enum DialogKind {
 
 // Icon slots, in the order they are loaded at start-up.
 enum AppIcon {
-    ICON_GEAR, ICON_X, ICON_MANUAL, ICON_RETURN, ICON_BACKWARD, ICON_FORWARD, ICON_PLAY,
-    ICON_PAUSE, ICON_STAT, ICON_TRASH, ICON_PENCIL, ICON_SAVE, ICON_DISCORD, ICON_TELEGRAM,
-    ICON_GLOBE, ICON_BTC, ICON_MONERO, ICON_SOUND0, ICON_SOUND1, ICON_SOUND2, ICON_SOUND3,
+    ICON_GEAR,
+    ICON_X,
+    ICON_MANUAL,
+    ICON_RETURN,
+    ICON_BACKWARD,
+    ICON_FORWARD,
+    ICON_PLAY,
+    ICON_PAUSE,
+    ICON_STAT,
+    ICON_TRASH,
+    ICON_PENCIL,
+    ICON_SAVE,
+    ICON_DISCORD,
+    ICON_TELEGRAM,
+    ICON_GLOBE,
+    ICON_BTC,
+    ICON_MONERO,
+    ICON_SOUND0,
+    ICON_SOUND1,
+    ICON_SOUND2,
+    ICON_SOUND3,
     ICON_COUNT
 };
 
@@ -54,7 +72,7 @@ struct AppState {
 
     // settings screen
     int settings_dirty;
-    int settings_category;  // -1: the category list
+    int settings_category; // -1: the category list
     int settings_tab;
 
     int fullscreen;
@@ -70,13 +88,13 @@ struct AppState {
     int tutorial_page;
 
     int tutorial_seen;
-    int theme;  // 0..5
+    int theme; // 0..5
     int dark_mode;
 
     HistoryState history;
 
     int advanced_session_controls;
-    int hold_display_mode;  // 0 circle, 1 stopwatch
+    int hold_display_mode; // 0 circle, 1 stopwatch
 
     int paused;
     int session_saved;

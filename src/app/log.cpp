@@ -26,7 +26,7 @@ const char *level_name(int level) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool log_open(const char *path) {
     g_log_file = std::fopen(path, "ab");
@@ -69,8 +69,7 @@ bool text_contains(const char *text, const char *part) {
 }
 
 void startup_failure_text(char *out, int out_size) {
-    const char *report =
-        g_startup_report[0] != '\0' ? g_startup_report : "No detailed startup error was reported.";
+    const char *report = g_startup_report[0] != '\0' ? g_startup_report : "No detailed startup error was reported.";
     const char *hint = "";
     if (text_contains(report, "OpenGL") || text_contains(report, "WGL") || text_contains(report, "GLFW"))
         hint = "\nThis is usually a graphics driver or virtual GPU problem. Update the GPU driver, "

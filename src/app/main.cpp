@@ -12,7 +12,7 @@ namespace {
 // One record for the whole run, zero-initialised, never freed.
 AppState g_app_state;
 
-}  // namespace
+} // namespace
 
 int main() {
     const int width = g_window_config.width;

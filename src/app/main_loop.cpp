@@ -21,7 +21,7 @@ struct FrameStats {
 };
 FrameStats g_stats{};
 
-}  // namespace
+} // namespace
 
 Rectangle current_frame_rect() {
     int sw = plat::get_screen_width(), sh = plat::get_screen_height();
@@ -56,8 +56,10 @@ void frame_stats_begin() {
 void frame_stats_tick() {
     if (!g_stats.on) return;
     double now = plat::get_time();
-    if (g_stats.frames > 0) g_stats.worst = std::max(g_stats.worst, now - g_stats.last);
-    else g_stats.first = now;
+    if (g_stats.frames > 0)
+        g_stats.worst = std::max(g_stats.worst, now - g_stats.last);
+    else
+        g_stats.first = now;
     g_stats.last = now;
     g_stats.frames++;
 }

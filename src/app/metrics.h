@@ -6,15 +6,15 @@ struct WindowConfig {
     char title[64];
     int width;
     int height;
-    int themes_ready;  // set once the built-in themes are registered
-    int title_fixed;   // 0: the title follows the localised "app_title"
+    int themes_ready; // set once the built-in themes are registered
+    int title_fixed;  // 0: the title follows the localised "app_title"
 };
 
 struct LayoutMetrics {
     int width;
     int height;
-    float raw_scale;  // height / 560
-    float ui_scale;   // max(1, raw_scale): the factor logical sizes are scaled by
+    float raw_scale; // height / 560
+    float ui_scale;  // max(1, raw_scale): the factor logical sizes are scaled by
     int base_width;
     int base_height;
 };

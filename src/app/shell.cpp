@@ -27,10 +27,9 @@
 namespace {
 
 const char *const ICON_FILES[ICON_COUNT] = {
-    "gear.png",     "x.png",        "manual.png",  "return.png", "backward.png", "forward.png",
-    "play.png",     "pause.png",    "stat.png",    "trash.png",  "pencil.png",   "save.png",
-    "discord.png",  "telegram.png", "globe.png",   "btc.png",    "monero.png",   "sound0.png",
-    "sound1.png",   "sound2.png",   "sound3.png",
+    "gear.png",  "x.png",    "manual.png", "return.png", "backward.png", "forward.png", "play.png",
+    "pause.png", "stat.png", "trash.png",  "pencil.png", "save.png",     "discord.png", "telegram.png",
+    "globe.png", "btc.png",  "monero.png", "sound0.png", "sound1.png",   "sound2.png",  "sound3.png",
 };
 
 const char *const CUE_FILES[CUE_COUNT] = {"breath-in.ogg", "breath-out.ogg", "bell.ogg"};
@@ -41,9 +40,7 @@ TabItem g_tabs[TAB_COUNT];
 // Whether the display is currently kept awake for a session (-1: never set).
 int g_screensaver_held = -1;
 
-void tab_history(void *user) {
-    history_open(static_cast<AppState *>(user));
-}
+void tab_history(void *user) { history_open(static_cast<AppState *>(user)); }
 
 void tab_manual(void *user) {
     AppState *app = static_cast<AppState *>(user);
@@ -71,8 +68,8 @@ void load_locale_font(AppState *app) {
     const AssetEntry *atlas = kovra_asset_find("assets/fonts/locales.png");
     const AssetEntry *table = kovra_asset_find("assets/fonts/locales.dat");
     if (atlas && table) {
-        Font font = kovra_load_chopped_font(atlas->data, (long long)atlas->size, table->data,
-                                            (long long)table->size, 16);
+        Font font =
+            kovra_load_chopped_font(atlas->data, (long long)atlas->size, table->data, (long long)table->size, 16);
         if (font.texture.id != 0) {
             Image white = plat::gen_image_color(1, 1, WHITE);
             app->white_texture = plat::load_texture_from_image(white);
@@ -88,13 +85,12 @@ void load_locale_font(AppState *app) {
             }
         }
     }
-    plat::trace_log(plat::LOG_WARNING,
-                    "FONT: Failed to load chopped locale font -> using built-in default");
+    plat::trace_log(plat::LOG_WARNING, "FONT: Failed to load chopped locale font -> using built-in default");
 }
 
 void release_locale_font(AppState *app) {
     if (app->locale_font.texture.id != 0) {
-        kovra_set_font(Font{});  // the toolkit must not draw with the released atlas
+        kovra_set_font(Font{}); // the toolkit must not draw with the released atlas
         kovra_unload_font(&app->locale_font);
     }
     if (app->white_texture.id != 0) plat::unload_texture(app->white_texture);
@@ -106,8 +102,8 @@ void home_screen(AppState *app, int cx, int cy) {
     const int H = g_frame_h;
     const char *title = g_window_config.title;
     int title_size = kovra_scale(32);
-    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(20),
-                    title_size, app_colors.text);
+    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(20), title_size,
+                    app_colors.text);
 
     int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
     int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
@@ -126,13 +122,12 @@ void update_screensaver(const AppState *app) {
     plat::set_screensaver_held_off(want != 0);
 }
 
-}  // namespace
+} // namespace
 
 void shell_refresh_texts(AppState *app) {
     set_tab_labels();
     if (!g_window_config.title_fixed)
-        std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s",
-                      locale_get("app_title"));
+        std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s", locale_get("app_title"));
     if (!app) return;
     app->tutorial_scroll = 0;
     int index = locale_current_index();
@@ -150,8 +145,7 @@ void app_init(AppState *app) {
     // 5: themes once per run
     if (!g_window_config.themes_ready) {
         if (g_window_config.title[0] == '\0') {
-            std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s",
-                          locale_get("app_title"));
+            std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s", locale_get("app_title"));
             g_window_config.title_fixed = 0;
         }
         kovra_theme_register_builtin("vendor/kovra/themes");
@@ -203,8 +197,7 @@ void app_init(AppState *app) {
         if (app->icons[i].id == 0) app->icons[i] = kovra_load_icon(ICON_FILES[i]);
     g_tabs[TAB_HISTORY] = TabItem{g_tabs[TAB_HISTORY].label, app->icons[ICON_STAT], 9, tab_history, app};
     g_tabs[TAB_MANUAL] = TabItem{g_tabs[TAB_MANUAL].label, app->icons[ICON_MANUAL], 3, tab_manual, app};
-    g_tabs[TAB_SETTINGS] =
-        TabItem{g_tabs[TAB_SETTINGS].label, app->icons[ICON_GEAR], 1, tab_settings, app};
+    g_tabs[TAB_SETTINGS] = TabItem{g_tabs[TAB_SETTINGS].label, app->icons[ICON_GEAR], 1, tab_settings, app};
     // 17
     app->volume_panel_open = 0;
     kovra_set_dialog_icons(app->icons[ICON_GEAR], app->icons[ICON_X]);
@@ -240,7 +233,7 @@ void app_back_action(AppState *app) {
         }
         break;
     case SCREEN_RESULTS:
-        session_save(app);  // whatever the outcome, the results are left
+        session_save(app); // whatever the outcome, the results are left
         app_init(app);
         break;
     case SCREEN_SETTINGS:
@@ -253,13 +246,11 @@ void app_back_action(AppState *app) {
             app->session.screen = SCREEN_HOME;
         }
         break;
-    case SCREEN_TUTORIAL:
-        tutorial_finish(app);
-        break;
+    case SCREEN_TUTORIAL: tutorial_finish(app); break;
     case SCREEN_HISTORY:
         if (!history_back(app)) app->session.screen = SCREEN_HOME;
         break;
-    default:  // home and the language picker have nowhere to go back to
+    default: // home and the language picker have nowhere to go back to
         break;
     }
 }
@@ -304,23 +295,12 @@ void app_frame(AppState *app, Rectangle frame) {
         circle_draw(app, cx, cy);
         session_screen(app, cx, cy);
         break;
-    case SCREEN_RESULTS:
-        results_screen(app, cx);
-        break;
-    case SCREEN_SETTINGS:
-        settings_screen(app);
-        break;
-    case SCREEN_LANGUAGE:
-        language_picker_screen(app);
-        break;
-    case SCREEN_TUTORIAL:
-        tutorial_screen(app);
-        break;
-    case SCREEN_HISTORY:
-        history_screen(app);
-        break;
-    default:
-        break;
+    case SCREEN_RESULTS: results_screen(app, cx); break;
+    case SCREEN_SETTINGS: settings_screen(app); break;
+    case SCREEN_LANGUAGE: language_picker_screen(app); break;
+    case SCREEN_TUTORIAL: tutorial_screen(app); break;
+    case SCREEN_HISTORY: history_screen(app); break;
+    default: break;
     }
 
     app->session.tick++;

@@ -79,8 +79,8 @@ void build_metadata(char *out, size_t out_size, int count) {
     char date[64] = "Unknown";
     struct tm tm;
     if (local_now(&tm)) {
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
     char header[128], version[128], when[128], total[128];
     locale_format(header, sizeof header, "export_metadata_header");
@@ -117,13 +117,12 @@ int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int data_export_add_session(const char *path, int year, int month, int day, void *user) {
     auto *za = static_cast<zip_t *>(user);
     char name[PATH_SIZE];
-    build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day,
-               plat::get_file_name(path));
+    build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day, plat::get_file_name(path));
     size_t size = 0;
     char *text = read_whole_file(path, &size);
     if (!text) return 1;

@@ -37,9 +37,12 @@ char *extract_entry(zip_t *za, zip_uint64_t index, size_t *size) {
     bool ok = buf != nullptr;
     while (ok) {
         zip_int64_t n = zip_fread(f, buf + used, MAX_ENTRY_SIZE + 1 - used);
-        if (n < 0) ok = false;        // damaged entry (checksum or data error)
-        else if (n == 0) break;
-        else if ((used += static_cast<size_t>(n)) > MAX_ENTRY_SIZE) ok = false;
+        if (n < 0)
+            ok = false; // damaged entry (checksum or data error)
+        else if (n == 0)
+            break;
+        else if ((used += static_cast<size_t>(n)) > MAX_ENTRY_SIZE)
+            ok = false;
     }
     zip_fclose(f);
     if (!ok || used == 0) {
@@ -67,15 +70,14 @@ int read_number(const char *s, int n) {
 // plain file name; anything else could land outside its day directory.
 bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
     if (std::strlen(name) < 31) return false;
-    if (!all_digits(name + 20, 4) || name[24] != '/' || !all_digits(name + 25, 2) ||
-        name[27] != '/' || !all_digits(name + 28, 2) || name[30] != '/')
+    if (!all_digits(name + 20, 4) || name[24] != '/' || !all_digits(name + 25, 2) || name[27] != '/' ||
+        !all_digits(name + 28, 2) || name[30] != '/')
         return false;
     *year = read_number(name + 20, 4);
     *month = read_number(name + 25, 2);
     *day = read_number(name + 28, 2);
     *file = name + 31;
-    if (*year < 1970 || *year > 2100 || *month < 1 || *month > 12 || *day < 1 || *day > 31)
-        return false;
+    if (*year < 1970 || *year > 2100 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return false;
     if (std::strncmp(*file, "velu-", 5) != 0) return false;
     return std::strchr(*file, '/') == nullptr && std::strchr(*file, '\\') == nullptr;
 }
@@ -132,8 +134,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     char target[PATH_SIZE];
     bool named = parse_session_name(name, &year, &month, &day, &file);
     if (named) {
-        int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year,
-                              month, day, file);
+        int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
         // A cut path would name some other file; refuse rather than guess.
         named = n > 0 && static_cast<size_t>(n) < sizeof target;
     }
@@ -163,8 +164,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", dir);
         return false;
     }
-    if (path_exists(target))
-        plat::trace_log(plat::LOG_INFO, "DATA: replacing existing imported session: %s", target);
+    if (path_exists(target)) plat::trace_log(plat::LOG_INFO, "DATA: replacing existing imported session: %s", target);
 
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
@@ -177,9 +177,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     case WRITE_OPEN_FAILED:
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to open temp import file: %s", tmp);
         return false;
-    case WRITE_SHORT:
-        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write temp import file: %s", tmp);
-        return false;
+    case WRITE_SHORT: plat::trace_log(plat::LOG_ERROR, "DATA: failed to write temp import file: %s", tmp); return false;
     case WRITE_CLOSE_FAILED:
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to close temp import file: %s", tmp);
         return false;
@@ -190,7 +188,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int data_file_readable(const char *path) {
     if (!path || !path[0] || !path_exists(path)) return 0;
@@ -218,8 +216,7 @@ int data_import_archive(const char *path) {
 
     size_t meta_size = 0;
     zip_int64_t meta_index = zip_name_locate(za, METADATA_ENTRY, 0);
-    char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size)
-                                 : nullptr;
+    char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size) : nullptr;
     if (!meta) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to extract metadata from ZIP");
         zip_discard(za);
@@ -239,11 +236,10 @@ int data_import_archive(const char *path) {
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            continue;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
         char name[PATH_SIZE];
         size_t name_len = std::strlen(st.name);
-        if (name_len == 0 || st.name[name_len - 1] == '/') continue;  // directory entry
+        if (name_len == 0 || st.name[name_len - 1] == '/') continue; // directory entry
         if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
         if (name_len >= sizeof name) {
             // Cut to fit, a name could map to a different file: refuse it.
@@ -254,10 +250,12 @@ int data_import_archive(const char *path) {
             continue;
         }
         std::memcpy(name, st.name, name_len + 1);
-        if (import_entry(za, static_cast<zip_uint64_t>(i), name)) ++imported;
-        else ++failed;
+        if (import_entry(za, static_cast<zip_uint64_t>(i), name))
+            ++imported;
+        else
+            ++failed;
     }
-    zip_discard(za);  // read-only: nothing to write back
+    zip_discard(za); // read-only: nothing to write back
 
     if (imported > 0) {
         plat::trace_log(plat::LOG_INFO, "DATA: import completed: %d imported, %d failed", imported, failed);

@@ -22,10 +22,10 @@ int format_session(const int *holds, int count, char *out);
 
 enum WriteResult {
     WRITE_OK = 0,
-    WRITE_OPEN_FAILED,   // the temporary file could not be created
-    WRITE_SHORT,         // fewer bytes reached the disk than asked
-    WRITE_CLOSE_FAILED,  // flush, sync or close failed
-    WRITE_MOVE_FAILED,   // the rename over the target failed
+    WRITE_OPEN_FAILED,  // the temporary file could not be created
+    WRITE_SHORT,        // fewer bytes reached the disk than asked
+    WRITE_CLOSE_FAILED, // flush, sync or close failed
+    WRITE_MOVE_FAILED,  // the rename over the target failed
 };
 
 // Writes bytes to a temporary file beside path, syncs it and renames it over
@@ -52,4 +52,4 @@ void build_path(char *out, const char *format, ...) __attribute__((format(printf
 bool path_exists(const char *path);
 bool is_directory(const char *path);
 
-}  // namespace data_detail
+} // namespace data_detail

@@ -66,16 +66,19 @@ void sync_parent_dir(const char *path) {
     char dir[PATH_SIZE];
     std::snprintf(dir, sizeof dir, "%s", path);
     char *slash = std::strrchr(dir, '/');
-    if (slash == dir) slash[1] = '\0';
-    else if (slash) *slash = '\0';
-    else std::snprintf(dir, sizeof dir, ".");
+    if (slash == dir)
+        slash[1] = '\0';
+    else if (slash)
+        *slash = '\0';
+    else
+        std::snprintf(dir, sizeof dir, ".");
     int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, char *tmp_out) {
     char tmp[PATH_SIZE];
@@ -103,4 +106,4 @@ WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, 
     return WRITE_OK;
 }
 
-}  // namespace data_detail
+} // namespace data_detail

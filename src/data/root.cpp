@@ -15,8 +15,8 @@
 namespace {
 
 struct StoreState {
-    char root[data_detail::PATH_SIZE];  // empty until the first data_root_dir
-    time_t (*clock)();                  // null: the system clock
+    char root[data_detail::PATH_SIZE]; // empty until the first data_root_dir
+    time_t (*clock)();                 // null: the system clock
     unsigned changes;
 };
 StoreState g_store{};
@@ -28,7 +28,7 @@ const char *env_value(const char *name) {
 
 int make_one_dir(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
 
-}  // namespace
+} // namespace
 
 namespace data_detail {
 
@@ -58,7 +58,7 @@ bool is_directory(const char *path) {
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace data_detail
+} // namespace data_detail
 
 const char *data_root_dir() {
     using data_detail::build_path;

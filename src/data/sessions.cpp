@@ -32,8 +32,7 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
     if (!ensure_dir(month_dir)) return 0;
     build_path(day_dir, "%s/%02d", month_dir, tm.tm_mday);
     if (!ensure_dir(day_dir)) return 0;
-    build_path(path, "%s/velu-%02d%02d%02d", day_dir, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec);
+    build_path(path, "%s/velu-%02d%02d%02d", day_dir, tm.tm_hour, tm.tm_min, tm.tm_sec);
 
     plat::trace_log(plat::LOG_INFO, "DATA: saving session to %s", path);
     // A second save within the same second replaces the first one.

@@ -70,8 +70,8 @@ void list_day(int day_fd, std::vector<std::string> &names) {
 }
 
 // Returns false when the visitor stopped the walk.
-bool walk_day(int day_fd, const char *day_path, int y, int m, int d,
-              std::vector<std::string> &names, InnerVisitor visit, void *ctx) {
+bool walk_day(int day_fd, const char *day_path, int y, int m, int d, std::vector<std::string> &names,
+              InnerVisitor visit, void *ctx) {
     list_day(day_fd, names);
     char path[PATH_SIZE];
     for (const std::string &name : names) {
@@ -122,64 +122,75 @@ struct DatedCtx {
     void *user;
 };
 
-}  // namespace
+} // namespace
 
 void data_walk_sessions(SessionVisitor visitor, void *user) {
     if (!visitor) return;
     PlainCtx ctx{visitor, user};
-    walk([](const Visit &v, void *c) {
-        auto *p = static_cast<PlainCtx *>(c);
-        return p->visitor(v.path, p->user) != 0;
-    }, &ctx);
+    walk(
+        [](const Visit &v, void *c) {
+            auto *p = static_cast<PlainCtx *>(c);
+            return p->visitor(v.path, p->user) != 0;
+        },
+        &ctx);
 }
 
 void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user) {
     if (!visitor) return;
     DatedCtx ctx{visitor, user};
-    walk([](const Visit &v, void *c) {
-        auto *p = static_cast<DatedCtx *>(c);
-        return p->visitor(v.path, v.year, v.month, v.day, p->user) != 0;
-    }, &ctx);
+    walk(
+        [](const Visit &v, void *c) {
+            auto *p = static_cast<DatedCtx *>(c);
+            return p->visitor(v.path, v.year, v.month, v.day, p->user) != 0;
+        },
+        &ctx);
 }
 
 int data_count_sessions() {
     int count = 0;
-    walk([](const Visit &, void *c) {
-        ++*static_cast<int *>(c);
-        return true;
-    }, &count);
+    walk(
+        [](const Visit &, void *c) {
+            ++*static_cast<int *>(c);
+            return true;
+        },
+        &count);
     return count;
 }
 
 long long data_total_size() {
     long long total = 0;
-    walk([](const Visit &v, void *c) {
-        struct stat st;
-        if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0)
-            *static_cast<long long *>(c) += st.st_size;
-        return true;
-    }, &total);
+    walk(
+        [](const Visit &v, void *c) {
+            struct stat st;
+            if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0) *static_cast<long long *>(c) += st.st_size;
+            return true;
+        },
+        &total);
     return total;
 }
 
 int data_has_sessions() {
     int found = 0;
-    walk([](const Visit &, void *c) {
-        *static_cast<int *>(c) = 1;
-        return false;
-    }, &found);
+    walk(
+        [](const Visit &, void *c) {
+            *static_cast<int *>(c) = 1;
+            return false;
+        },
+        &found);
     return found;
 }
 
 long long data_delete_all_sessions() {
     long long deleted = 0;
-    walk([](const Visit &v, void *c) {
-        if (::unlinkat(v.day_fd, v.name, 0) == 0) {
-            ++*static_cast<long long *>(c);
-            note_change();
-        }
-        return true;
-    }, &deleted);
+    walk(
+        [](const Visit &v, void *c) {
+            if (::unlinkat(v.day_fd, v.name, 0) == 0) {
+                ++*static_cast<long long *>(c);
+                note_change();
+            }
+            return true;
+        },
+        &deleted);
     if (deleted > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld session files", deleted);
     return deleted;
 }

@@ -30,7 +30,7 @@ bool stop_frame() {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D icon, int fallback) {
     int x = right_x - (slot + 1) * (S(16) + S(4) + 2 * S(4));
@@ -38,12 +38,10 @@ int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D ic
     return kovra_icon_button_sized(x, y, S(16), S(4), icon, fallback);
 }
 
-int history_keypad_height() {
-    return 4 * S(48) + 3 * S(6) + 2 * S(10);
-}
+int history_keypad_height() { return 4 * S(48) + 3 * S(6) + 2 * S(10); }
 
-void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list,
-                                   int max_scroll, int view_h, int row_h) {
+void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list, int max_scroll, int view_h,
+                                   int row_h) {
     HistoryState &h = app->history;
     if (!h.edit_active) {
         g_remembered = EditTarget{};
@@ -60,15 +58,14 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
             index = row;
             break;
         }
-        if (same && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round >= 0 &&
-            h.edit_round < e.hold_count) {
+        if (same && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round >= 0 && h.edit_round < e.hold_count) {
             index = row + h.edit_round + 1;
             break;
         }
         row += 1 + e.hold_count;
     }
-    bool same_target = g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round &&
-                       g_remembered.path == h.edit_path;
+    bool same_target =
+        g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round && g_remembered.path == h.edit_path;
     if (max_scroll <= 0 || view_h <= 0 || index < 0 || same_target) return;
     g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path};
     const int m = S(10);
@@ -81,8 +78,7 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
     if (h.scroll_offset > max_scroll) h.scroll_offset = max_scroll;
 }
 
-void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, int w, int h,
-                        int s) {
+void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, int w, int h, int s) {
     HistoryState &hs = app->history;
     if (!hs.edit_active) return;
     const int box_y = y + S(3), box_h = h - S(6);
@@ -92,8 +88,7 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
 
     if (plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT)) {
         Vector2 m = kovra_mouse_position();
-        if (m.x >= (float)x && m.x <= (float)(x + w) && m.y >= (float)box_y &&
-            m.y <= (float)(box_y + box_h)) {
+        if (m.x >= (float)x && m.x <= (float)(x + w) && m.y >= (float)box_y && m.y <= (float)(box_y + box_h)) {
             int len = (int)strlen(hs.edit_text);
             if (m.x <= (float)text_x) {
                 hs.edit_cursor = 0;
@@ -131,8 +126,7 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
         if (plat::is_key_pressed(plat::KEY_DELETE)) history_delete_forward(app);
         bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
         for (int ch = plat::get_char_pressed(); ch != 0; ch = plat::get_char_pressed()) {
-            if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':'))
-                history_insert_char(app, (char)ch);
+            if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':')) history_insert_char(app, (char)ch);
         }
         history_clamp_cursor(app);
     }
@@ -143,8 +137,7 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     KovraColors c = kovra_colors();
     plat::draw_rectangle(x, box_y, w, box_h, kovra_darken(c.background, 10));
     if (valid)
-        kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button_hover, 35),
-                         kovra_darken(c.button_hover, 30));
+        kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button_hover, 35), kovra_darken(c.button_hover, 30));
     else
         kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button, 16), kovra_darken(c.button, 34));
     kovra_draw_text(hs.edit_text, text_x, text_y, s, c.text);
@@ -156,8 +149,7 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     }
 }
 
-bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x,
-                        int col_w, int y, int row_h) {
+bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h) {
     HistoryState &h = app->history;
     KovraColors c = kovra_colors();
     const int s = S(16);
@@ -165,8 +157,7 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
     char label[96];
 
     // Day header with the way back to the tree.
-    if (kovra_icon_button_sized(col_x, y + (row_h - button) / 2, S(16), S(4),
-                                app->icons[ICON_RETURN], 4)) {
+    if (kovra_icon_button_sized(col_x, y + (row_h - button) / 2, S(16), S(4), app->icons[ICON_RETURN], 4)) {
         history_close_edit(app);
         h.scroll_offset = 0;
         h.level = HISTORY_LEVEL_DAY;
@@ -185,8 +176,7 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
             h.scroll_offset = 0;
             return false;
         }
-        if (history_row_button(right, y, row_h, 1, app->icons[ICON_SAVE], 18) &&
-            history_commit_edit(app, &e)) {
+        if (history_row_button(right, y, row_h, 1, app->icons[ICON_SAVE], 18) && history_commit_edit(app, &e)) {
             h.scroll_offset = 0;
             return false;
         }
@@ -205,8 +195,7 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
         } else {
             snprintf(label, sizeof label, "%02d:%02d", e.hour, e.minute);
             kovra_draw_text(label, col_x + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
-            if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
-                history_open_time_edit(app, &e);
+            if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17)) history_open_time_edit(app, &e);
         }
         if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
             history_request_delete(app, &e, HISTORY_DELETE_SESSION, -1);
@@ -255,8 +244,7 @@ void history_keypad(AppState *app, const HistoryEntry *entry) {
         bool pressed = false;
         if (plat::check_collision_point_rec(m, r)) {
             plat::draw_rectangle(x, y, key_w, key_h, c.button_hover);
-            kovra_draw_bevel(x, y, key_w, key_h, kovra_darken(c.button_hover, 40),
-                             kovra_lighten(c.button_hover, 40));
+            kovra_draw_bevel(x, y, key_w, key_h, kovra_darken(c.button_hover, 40), kovra_lighten(c.button_hover, 40));
             app->hand_cursor = 1;
             if (plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT))
                 kovra_draw_bevel(x, y, key_w, key_h, kovra_lighten(c.button_hover, 40),
@@ -283,10 +271,9 @@ void history_keypad(AppState *app, const HistoryEntry *entry) {
 void history_delete_dialog(AppState *app) {
     HistoryState &h = app->history;
     if (app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE) {
-        const char *msg = h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message"
-                                                                : "delete_session_message";
-        int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg),
-                             locale_get("cancel_button"), locale_get("delete_button"));
+        const char *msg = h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message" : "delete_session_message";
+        int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg), locale_get("cancel_button"),
+                             locale_get("delete_button"));
         if (r == 1)
             history_clear_delete(app);
         else if (r == 2)

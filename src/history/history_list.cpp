@@ -41,7 +41,7 @@ struct Watched {
     std::string path;
     Stamp stamp;
     int depth;
-    int year, month, day;  // day directories only
+    int year, month, day; // day directories only
 };
 
 struct WatchedDir {
@@ -50,21 +50,21 @@ struct WatchedDir {
 };
 
 struct Cache {
-    std::vector<HistoryEntry> entries;  // newest first
-    std::vector<Watched> watched;       // [0] is the root
+    std::vector<HistoryEntry> entries; // newest first
+    std::vector<Watched> watched;      // [0] is the root
     size_t next_check = 1;
     unsigned seen_counter = 0;
     std::string root;
     bool valid = false;
-    std::vector<std::string> pending_days;  // changed by this program, reread next refresh
+    std::vector<std::string> pending_days; // changed by this program, reread next refresh
     int notify_fd = -1;
-    std::unordered_map<int, WatchedDir> notify_dirs;  // watch descriptor -> directory
-    bool notify_exhausted = false;  // the kernel ran out of watches: poll from now on
+    std::unordered_map<int, WatchedDir> notify_dirs; // watch descriptor -> directory
+    bool notify_exhausted = false;                   // the kernel ran out of watches: poll from now on
 };
 
 Cache g_cache;
 bool g_notify_allowed = true;
-size_t g_watch_limit = 0;  // tests: watches the kernel pretends to allow (0: its own limit)
+size_t g_watch_limit = 0; // tests: watches the kernel pretends to allow (0: its own limit)
 
 // Frames over which the whole tree is checked once when polling.
 constexpr size_t kCheckFrames = 60;
@@ -74,9 +74,9 @@ constexpr size_t kMaxDaysOneByOne = 32;
 
 // What a look at the disk found.
 enum Found {
-    FOUND_DAYS = 0,       // at most some known days changed (queued in pending_days)
-    FOUND_STRUCTURE = 1,  // a year, month or day directory came or went
-    FOUND_ALL = 2,        // track was lost: read everything again
+    FOUND_DAYS = 0,      // at most some known days changed (queued in pending_days)
+    FOUND_STRUCTURE = 1, // a year, month or day directory came or went
+    FOUND_ALL = 2,       // track was lost: read everything again
 };
 
 Stamp stamp_of(const char *path) {
@@ -91,13 +91,9 @@ Stamp stamp_of(const char *path) {
 
 // Stamps are what polling compares; while the kernel reports changes they
 // are not needed, and not taking them saves a stat per file and directory.
-bool polling() {
-    return g_cache.notify_fd < 0;
-}
+bool polling() { return g_cache.notify_fd < 0; }
 
-Stamp stamp_if_polling(const char *path) {
-    return polling() ? stamp_of(path) : Stamp{};
-}
+Stamp stamp_if_polling(const char *path) { return polling() ? stamp_of(path) : Stamp{}; }
 
 // Whether a listed name is a directory, with its stamp when polling.
 bool day_dir(const char *path, unsigned char d_type, Stamp *stamp) {
@@ -149,9 +145,10 @@ void notify_add(Cache *c, const char *path, int depth) {
 #ifdef __linux__
     if (!c || c->notify_fd < 0) return;
     const bool test_limit = g_watch_limit > 0 && c->notify_dirs.size() >= g_watch_limit;
-    int wd = test_limit ? -1 : inotify_add_watch(c->notify_fd, path,
-                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                   IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    int wd = test_limit ? -1
+                        : inotify_add_watch(c->notify_fd, path,
+                                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                                IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (wd < 0) {
         c->notify_exhausted = true;
         close(c->notify_fd);
@@ -189,7 +186,7 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
             auto it = known->find(fpath);
             if (it != known->end() && it->second.stamp == stamp && stamp.mtime_ns >= 0) {
                 if (it->second.entry) out.push_back(*it->second.entry);
-                continue;  // unchanged, and listed only if it was before
+                continue; // unchanged, and listed only if it was before
             }
         }
         HistoryEntry e;
@@ -273,8 +270,7 @@ void rebuild() {
     close_notify(&g_cache);
 #ifdef __linux__
     if (!same_root) g_cache.notify_exhausted = false;
-    if (g_notify_allowed && !g_cache.notify_exhausted)
-        g_cache.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_notify_allowed && !g_cache.notify_exhausted) g_cache.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 #endif
     scan_tree(g_cache.root.c_str(), g_cache.entries, &g_cache, same_root ? &known : nullptr);
     // Without a watch on the root nothing would ever be reported: poll instead.
@@ -415,8 +411,7 @@ bool refresh_structure() {
         auto it = old_days.find(d.path);
         if (it != old_days.end() && (!notify || live.count(d.path))) {
             const OldDay &o = it->second;
-            g_cache.watched.insert(g_cache.watched.end(),
-                                   std::make_move_iterator(old_watched.begin() + (long)o.at),
+            g_cache.watched.insert(g_cache.watched.end(), std::make_move_iterator(old_watched.begin() + (long)o.at),
                                    std::make_move_iterator(old_watched.begin() + (long)o.files_end));
             g_cache.entries.insert(g_cache.entries.end(), old_entries.begin() + (long)o.first,
                                    old_entries.begin() + (long)o.last);
@@ -472,7 +467,7 @@ Found drain_notify() {
             p += sizeof(struct inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) return FOUND_ALL;
             auto it = g_cache.notify_dirs.find(ev->wd);
-            if (it == g_cache.notify_dirs.end()) continue;  // a watch already dropped
+            if (it == g_cache.notify_dirs.end()) continue; // a watch already dropped
             if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                 if (it->second.depth == DEPTH_ROOT) return FOUND_ALL;
                 if (ev->mask & IN_IGNORED) g_cache.notify_dirs.erase(it);
@@ -531,7 +526,7 @@ void catch_up(Found found) {
     if (days == FOUND_ALL || (days == FOUND_STRUCTURE && !refresh_structure())) rebuild();
 }
 
-}  // namespace
+} // namespace
 
 void history_scan(std::vector<HistoryEntry> &out) {
     const char *root = data_root_dir();
@@ -566,9 +561,7 @@ void history_note_own_change(const char *path, unsigned counter_before) {
     add_pending(parent_of(path));
 }
 
-const std::vector<HistoryEntry> &history_entries() {
-    return g_cache.entries;
-}
+const std::vector<HistoryEntry> &history_entries() { return g_cache.entries; }
 
 void history_invalidate() {
     g_cache.valid = false;
@@ -585,9 +578,7 @@ void history_set_notify_for_test(int mode) {
     history_invalidate();
 }
 
-int history_uses_notify() {
-    return g_cache.notify_fd >= 0;
-}
+int history_uses_notify() { return g_cache.notify_fd >= 0; }
 
 const HistoryEntry *history_find_entry(const char *path) {
     if (!path || !path[0]) return nullptr;

@@ -38,7 +38,7 @@ void clear_edit(HistoryState *h) {
     h->edit_text[0] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 // ---- Reading ----
 
@@ -68,7 +68,7 @@ void history_read_session(const char *path, HistoryEntry *entry) {
         char *end = nullptr;
         errno = 0;
         long v = strtol(p, &end, 10);
-        if (end == p) break;  // not an integer, or the end of the text
+        if (end == p) break; // not an integer, or the end of the text
         p = end;
         if (v <= 0) continue;
         if (v > INT_MAX) v = INT_MAX;
@@ -78,9 +78,7 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
 }
 
-bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) {
-    return strcmp(a.path, b.path) > 0;
-}
+bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) { return strcmp(a.path, b.path) > 0; }
 
 // ---- Selection ----
 
@@ -168,9 +166,7 @@ int history_back(AppState *app) {
     return 0;
 }
 
-int history_is_editing(const AppState *app) {
-    return app && app->history.edit_active;
-}
+int history_is_editing(const AppState *app) { return app && app->history.edit_active; }
 
 // ---- Inline editor ----
 
@@ -236,8 +232,7 @@ void history_backspace(AppState *app) {
     history_clamp_cursor(app);
     int len = (int)strlen(h->edit_text);
     if (h->edit_cursor <= 0 || len == 0) return;
-    memmove(h->edit_text + h->edit_cursor - 1, h->edit_text + h->edit_cursor,
-            (size_t)(len - h->edit_cursor + 1));
+    memmove(h->edit_text + h->edit_cursor - 1, h->edit_text + h->edit_cursor, (size_t)(len - h->edit_cursor + 1));
     h->edit_cursor--;
 }
 
@@ -246,8 +241,7 @@ void history_delete_forward(AppState *app) {
     HistoryState *h = &app->history;
     int len = (int)strlen(h->edit_text);
     if (h->edit_cursor < 0 || h->edit_cursor >= len) return;
-    memmove(h->edit_text + h->edit_cursor, h->edit_text + h->edit_cursor + 1,
-            (size_t)(len - h->edit_cursor));
+    memmove(h->edit_text + h->edit_cursor, h->edit_text + h->edit_cursor + 1, (size_t)(len - h->edit_cursor));
 }
 
 int history_parse_time(const char *text, int *hour, int *minute) {
@@ -256,8 +250,7 @@ int history_parse_time(const char *text, int *hour, int *minute) {
     auto dig = [](char c) { return c >= '0' && c <= '9'; };
     int hh, mm;
     if (len == 5) {
-        if (text[2] != ':' || !dig(text[0]) || !dig(text[1]) || !dig(text[3]) || !dig(text[4]))
-            return 0;
+        if (text[2] != ':' || !dig(text[0]) || !dig(text[1]) || !dig(text[3]) || !dig(text[4])) return 0;
         hh = (text[0] - '0') * 10 + (text[1] - '0');
         mm = (text[3] - '0') * 10 + (text[4] - '0');
     } else if (len == 4) {
@@ -297,8 +290,7 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         char dir[512];
         snprintf(dir, sizeof dir, "%.*s", (int)(slash - entry->path), entry->path);
         char new_path[512];
-        int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm,
-                         entry->second % 100);
+        int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm, entry->second % 100);
         if (n < 0 || (size_t)n >= sizeof new_path) return 0;
         unsigned before = data_change_counter();
         if (!data_rename_session(entry->path, new_path)) return 0;
@@ -374,6 +366,4 @@ int history_confirm_delete(AppState *app) {
     return 1;
 }
 
-void history_set_clock_for_test(long long (*clock)()) {
-    g_clock = clock;
-}
+void history_set_clock_for_test(long long (*clock)()) { g_clock = clock; }

@@ -64,7 +64,7 @@ void close_edit_and_scroll(AppState *app) {
     app->history.scroll_offset = 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Shared with the day editor ----
 
@@ -80,8 +80,7 @@ size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind
     return (size_t)(it - list.begin());
 }
 
-void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list,
-                              size_t *begin, size_t *end) {
+void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list, size_t *begin, size_t *end) {
     const HistoryState &h = app->history;
     HistoryEntry probe{};
     probe.year = h.selected_year;
@@ -91,16 +90,15 @@ void history_selected_day_run(const AppState *app, const std::vector<HistoryEntr
     // Newest first: keys fall along the list.
     auto lo = std::partition_point(list.begin(), list.end(),
                                    [&](const HistoryEntry &e) { return run_key(e, HISTORY_RUN_DAY) > key; });
-    auto hi = std::partition_point(lo, list.end(),
-                                   [&](const HistoryEntry &e) { return run_key(e, HISTORY_RUN_DAY) == key; });
+    auto hi =
+        std::partition_point(lo, list.end(), [&](const HistoryEntry &e) { return run_key(e, HISTORY_RUN_DAY) == key; });
     *begin = (size_t)(lo - list.begin());
     *end = (size_t)(hi - list.begin());
 }
 
 // ---- Rows and labels ----
 
-int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected,
-                int indent) {
+int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected, int indent) {
     Vector2 m = kovra_mouse_position();
     int mx = (int)m.x, my = (int)m.y;
     bool hovered = mx > x && mx < x + w && my > y && my < y + h;
@@ -130,8 +128,7 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
 
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size) {
     if (!buf || size == 0 || !entry) return;
-    locale_format(buf, size, "history_session_label", entry->hour, entry->minute,
-                  entry->average_hold);
+    locale_format(buf, size, "history_session_label", entry->hour, entry->minute, entry->average_hold);
 }
 
 void history_format_round_label(const HistoryEntry *entry, int round, char *buf) {
@@ -197,8 +194,8 @@ void history_screen(AppState *app) {
 
     const Camera2D cam = app->camera;
     const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
-    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)header_h * zoom),
-                             (int)((float)W * zoom), (int)((float)view_h * zoom));
+    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)header_h * zoom), (int)((float)W * zoom),
+                             (int)((float)view_h * zoom));
     // Rows outside the viewport are clipped away; they must not react either.
     Vector2 mouse = kovra_mouse_position();
     bool outside = mouse.y < (float)header_h || mouse.y >= (float)(header_h + view_h);
@@ -227,8 +224,7 @@ void history_screen(AppState *app) {
             const HistoryEntry &e = list[i];
             if (e.year != last_year) {
                 snprintf(label, sizeof label, "%04d", e.year);
-                if (history_row(app, col_x, y, col_w, row_h, label,
-                                e.year == h.selected_year && h.level > 0, 10)) {
+                if (history_row(app, col_x, y, col_w, row_h, label, e.year == h.selected_year && h.level > 0, 10)) {
                     h.selected_year = e.year;
                     h.selected_month = h.selected_day = 0;
                     h.selected_session[0] = '\0';
@@ -245,8 +241,7 @@ void history_screen(AppState *app) {
             }
             if (e.month != last_month) {
                 locale_format(label, sizeof label, "history_month_label", e.month);
-                if (history_row(app, col_x, y, col_w, row_h, label,
-                                h.level != 1 && e.month == h.selected_month, 22)) {
+                if (history_row(app, col_x, y, col_w, row_h, label, h.level != 1 && e.month == h.selected_month, 22)) {
                     h.selected_month = e.month;
                     h.selected_day = 0;
                     h.selected_session[0] = '\0';
@@ -270,8 +265,7 @@ void history_screen(AppState *app) {
                     h.level = HISTORY_LEVEL_DAY;
                     h.selected_day = e.day;
                     h.scroll_offset = 0;
-                } else if (kovra_icon_button_sized(col_x + col_w - button - S(4),
-                                                   y + (row_h - button) / 2, S(16), S(4),
+                } else if (kovra_icon_button_sized(col_x + col_w - button - S(4), y + (row_h - button) / 2, S(16), S(4),
                                                    app->icons[ICON_PENCIL], 17)) {
                     h.selected_session[0] = '\0';
                     h.level = HISTORY_LEVEL_EDIT;
@@ -291,8 +285,7 @@ void history_screen(AppState *app) {
             history_format_session_label(&e, label, sizeof label);
             if (W <= 419 && col_w - S(56) < kovra_measure_text(label, S(16)))
                 snprintf(label, sizeof label, "%02d:%02d  %ds", e.hour, e.minute, e.average_hold);
-            if (history_row(app, col_x, y, col_w, row_h, label,
-                            strcmp(key, h.selected_session) == 0, 46)) {
+            if (history_row(app, col_x, y, col_w, row_h, label, strcmp(key, h.selected_session) == 0, 46)) {
                 snprintf(h.selected_session, sizeof h.selected_session, "%s", key);
                 h.level = HISTORY_LEVEL_DAY;
                 open_index = (int)i;
@@ -307,7 +300,7 @@ void history_screen(AppState *app) {
             }
         }
     }
-    if (!drawn_all) return;  // the editor ended the clip and the frame
+    if (!drawn_all) return; // the editor ended the clip and the frame
     block.release();
     plat::end_scissor_mode();
 
@@ -316,8 +309,7 @@ void history_screen(AppState *app) {
         int frozen = h.scroll_offset;
         kovra_scrollbar((int)((float)(col_x + col_w + gap_side) * zoom + cam.offset.x),
                         (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
-                        (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset,
-                        max_scroll);
+                        (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset, max_scroll);
     }
     // Looked up after the list was drawn: an edit may have opened meanwhile.
     const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;

@@ -10,14 +10,12 @@
 void history_screen(AppState *app);
 // One row of the tree; 1 when clicked this frame. Rows outside the list's
 // viewport do not react.
-int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected,
-                int indent);
+int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected, int indent);
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size);
 void history_format_round_label(const HistoryEntry *entry, int round, char *buf);
 
 // Day editor pieces.
 int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D icon, int fallback);
-void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, int w, int h,
-                        int size);
+void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, int w, int h, int size);
 int history_keypad_height();
 void history_keypad(AppState *app, const HistoryEntry *entry);

@@ -14,17 +14,14 @@ enum HistoryRunKind { HISTORY_RUN_YEAR = 0, HISTORY_RUN_MONTH = 1, HISTORY_RUN_D
 // Index one past the run of the given kind that holds list[i].
 size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind);
 // The run [*begin, *end) of the selected day (empty when it has no entries).
-void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list,
-                              size_t *begin, size_t *end);
+void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list, size_t *begin, size_t *end);
 void history_session_key(const HistoryEntry &e, char *buf, size_t size);
 
-
 // Scrolls the edited row into view once per new edit target.
-void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list,
-                                   int max_scroll, int view_h, int row_h);
+void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list, int max_scroll, int view_h,
+                                   int row_h);
 // Draws the selected day's editor rows starting at y. false when it stopped
 // the frame early (it has then ended the clip itself).
-bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x,
-                        int col_w, int y, int row_h);
+bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h);
 // The delete confirmation, and the cleanup of a deletion left pending.
 void history_delete_dialog(AppState *app);

@@ -15,7 +15,7 @@ namespace {
 
 struct LocaleState {
     LocaleTable english;
-    LocaleTable current;  // empty while English is current
+    LocaleTable current; // empty while English is current
     LanguageList languages;
     char current_code[32];
     int loaded;
@@ -39,15 +39,12 @@ char *copy_span(const char *text, std::size_t n) {
     return copy;
 }
 
-char *read_file(const char *path) {
-    return g_locale.source ? g_locale.source(path) : kovra_asset_text(path);
-}
+char *read_file(const char *path) { return g_locale.source ? g_locale.source(path) : kovra_asset_text(path); }
 
 // Calls line(begin, length) for each line of text. A line ends at CR or LF; the
 // pairs CR LF and LF CR each count as one break. A break at the very end does
 // not open another (empty) line.
-template <typename LineFn>
-void for_each_line(const char *text, LineFn line) {
+template <typename LineFn> void for_each_line(const char *text, LineFn line) {
     if (!text) return;
     const char *p = text;
     while (*p) {
@@ -66,7 +63,7 @@ struct TextBuffer {
     char *data;
     std::size_t length;
     std::size_t capacity;
-    int failed;  // an append ran out of memory: the record is dropped
+    int failed; // an append ran out of memory: the record is dropped
 };
 
 void buffer_clear(TextBuffer *b) {
@@ -132,7 +129,7 @@ void set_current_code(const char *code) {
     std::snprintf(g_locale.current_code, sizeof g_locale.current_code, "%s", code);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Tables and parsing ----
 
@@ -141,7 +138,7 @@ int locale_table_put(LocaleTable *table, const char *key, const char *text) {
     for (int i = 0; i < table->count; ++i) {
         if (std::strcmp(table->entries[i].key, key) == 0) {
             char *copy = copy_text(text);
-            if (!copy) return 0;  // keep the old text rather than lose the entry
+            if (!copy) return 0; // keep the old text rather than lose the entry
             std::free(table->entries[i].text);
             table->entries[i].text = copy;
             return 1;
@@ -186,7 +183,7 @@ void locale_table_free(LocaleTable *table) {
 
 void locale_parse_text(LocaleTable *table, const char *text) {
     if (!table || !text) return;
-    char *key = nullptr;  // the pending key, if any
+    char *key = nullptr; // the pending key, if any
     TextBuffer pending{};
     buffer_append(&pending, "", 0);
 
@@ -211,7 +208,7 @@ void locale_parse_text(LocaleTable *table, const char *text) {
             buffer_append(&pending, line, n);
         }
     });
-    store();  // a file may end inside a record
+    store(); // a file may end inside a record
     std::free(pending.data);
 }
 
@@ -343,6 +340,4 @@ int locale_language_index(const char *code) {
     return -1;
 }
 
-int locale_current_index() {
-    return locale_language_index(locale_current_code());
-}
+int locale_current_index() { return locale_language_index(locale_current_code()); }

@@ -8,7 +8,7 @@
 // One text of a language table. Both strings are owned by the table.
 struct LocaleEntry {
     char *key;
-    char *text;  // may hold line breaks
+    char *text; // may hold line breaks
 };
 
 // The texts of one language in file order. Lookups scan from the first entry,
@@ -47,11 +47,11 @@ const char *locale_get(const char *key);
 // size - 1 bytes and always terminated; nothing happens for a null buf or size 0.
 void locale_format(char *buf, std::size_t size, const char *key, ...);
 
-int locale_language_count();               // at least 1
-const char *locale_language_code(int index);  // "" outside the list
-const char *locale_language_name(int index);  // "" outside the list
+int locale_language_count();                 // at least 1
+const char *locale_language_code(int index); // "" outside the list
+const char *locale_language_name(int index); // "" outside the list
 const char *locale_current_code();
-int locale_language_index(const char *code);  // first exact match, or -1
+int locale_language_index(const char *code); // first exact match, or -1
 int locale_current_index();
 
 // ---- Tables and parsing (also used by the tests) ----
@@ -81,4 +81,4 @@ void locale_language_list_free(LanguageList *list);
 // Tests swap in their own texts; the returned buffer is released with free().
 // Setting a source also unloads the catalogue so the next call reads afresh.
 using LocaleTextSource = char *(*)(const char *path);
-void locale_set_text_source(LocaleTextSource source);  // null restores the default
+void locale_set_text_source(LocaleTextSource source); // null restores the default

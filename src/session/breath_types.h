@@ -20,13 +20,13 @@ enum BreathPhase {
 constexpr int BREATH_MAX_ROUNDS = 12;
 
 struct BreathState {
-    int screen;  // in the session record: the application's current Screen
+    int screen; // in the session record: the application's current Screen
     int phase;
     int round;
     int radius;
     int min_radius;
     int max_radius;
-    int direction;  // 0 inhaling, 1 exhaling
+    int direction; // 0 inhaling, 1 exhaling
     int speed;
     int step;
     int pace;

@@ -11,7 +11,7 @@
 
 namespace {
 CuePlayer g_test_player = nullptr;
-}  // namespace
+} // namespace
 
 void cue_set_player_for_test(CuePlayer player) { g_test_player = player; }
 
@@ -22,8 +22,7 @@ Sound load_sound_asset(const char *name) {
     std::snprintf(path, sizeof path, "assets/sounds/%s", name);
     const AssetEntry *file = kovra_asset_find(path);
     if (!file || !file->data || file->size == 0) return empty;
-    Wave wave = plat::load_wave_from_memory(kovra_asset_extension(path), file->data,
-                                            (int)file->size);
+    Wave wave = plat::load_wave_from_memory(kovra_asset_extension(path), file->data, (int)file->size);
     if (!wave.data) return empty;
     Sound sound = plat::load_sound_from_wave(wave);
     plat::unload_wave(wave);
@@ -71,8 +70,7 @@ void cue_update(AppState *app) {
             play_cue(app, app->cue_sounds[which], 1.0f);
         }
         // The bell marks the start of the last breath of the round.
-        if (counter_changed &&
-            counter3_parse(&s.counter) == counter3_parse(&s.max_breaths) - 1) {
+        if (counter_changed && counter3_parse(&s.counter) == counter3_parse(&s.max_breaths) - 1) {
             play_cue(app, app->cue_sounds[CUE_BELL], 0.8f);
         }
     }

@@ -159,7 +159,7 @@ void session_enter(AppState *app) {
     cue_snapshot(app);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Counters ----
 
@@ -223,8 +223,7 @@ void breath_reset(BreathState *s) {
     for (Counter3 &h : s->hold_times) counter3_zero(&h);
 }
 
-void breath_configure(BreathState *s, int speed, int max_rounds, int max_breaths,
-                      int pause_seconds) {
+void breath_configure(BreathState *s, int speed, int max_rounds, int max_breaths, int pause_seconds) {
     s->speed = clamp_int(speed, 1, 12);
     s->pace = pace_frames(s->speed);
     s->start_speed = s->start_speed <= 0 ? 1 : std::min(s->start_speed, s->speed);
@@ -295,8 +294,7 @@ int collect_hold_times(const BreathState *s, int out[BREATH_MAX_ROUNDS]) {
 
 void breath_end_hold(AppState *app) {
     BreathState *s = &app->session;
-    if (s->round >= 0 && s->round < BREATH_MAX_ROUNDS)
-        counter3_copy(&s->hold_times[s->round], &s->counter);
+    if (s->round >= 0 && s->round < BREATH_MAX_ROUNDS) counter3_copy(&s->hold_times[s->round], &s->counter);
     counter3_zero(&s->counter);
     s->frame_count = 0;
     s->radius = s->min_radius;
@@ -319,9 +317,7 @@ void session_restart(AppState *app) {
 void session_skip(AppState *app) {
     BreathState *s = &app->session;
     switch (s->phase) {
-    case PHASE_PAUSE:
-        breath_restart(s);
-        break;
+    case PHASE_PAUSE: breath_restart(s); break;
     case PHASE_BREATHE:
         s->phase = PHASE_EXHALE_HOLD;
         s->step = 0;
@@ -329,9 +325,7 @@ void session_skip(AppState *app) {
         s->frame_count = 0;
         counter3_zero(&s->counter);
         break;
-    case PHASE_EXHALE_HOLD:
-        breath_end_hold(app);
-        break;
+    case PHASE_EXHALE_HOLD: breath_end_hold(app); break;
     case PHASE_INHALE_HOLD:
         s->phase = PHASE_EXHALE;
         s->step = 0;
@@ -354,8 +348,7 @@ void session_skip(AppState *app) {
             app_init(app);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -20,8 +20,7 @@ void counter3_copy(Counter3 *dst, const Counter3 *src);
 int pace_frames(int speed);
 void breath_reset(BreathState *state);
 // Clamps and stores the four settings; start_speed follows speed down. Leaves progressive alone.
-void breath_configure(BreathState *state, int speed, int max_rounds, int max_breaths,
-                      int pause_seconds);
+void breath_configure(BreathState *state, int speed, int max_rounds, int max_breaths, int pause_seconds);
 // Breathing starts over at the smallest radius.
 void breath_restart(BreathState *state);
 // Advances one frame.

@@ -70,8 +70,7 @@ void results_screen(AppState *app, int cx) {
 
     const char *title = locale_get("results_title");
     int title_size = kovra_scale(32);
-    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(34),
-                    title_size, col.text);
+    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(34), title_size, col.text);
 
     ResultsSummary sum = results_summarize(holds, n);
 

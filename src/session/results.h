@@ -18,6 +18,6 @@ void results_screen(AppState *app, int cx);
 struct ResultsSummary {
     int count;
     int best;
-    int average;  // truncated
+    int average; // truncated
 };
 ResultsSummary results_summarize(const int *holds, int count);

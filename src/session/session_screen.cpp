@@ -67,16 +67,14 @@ void volume_panel(AppState *app) {
         // A press on the speaker button is left to its own click, which closes
         // the panel on release; closing here as well would reopen it then.
         int side = kovra_scale(24) + 2 * kovra_scale(10);
-        bool on_speaker = m.x >= x && m.x < x + side && m.y >= kovra_scale(12) &&
-                          m.y < kovra_scale(12) + side;
-        if (!on_speaker && (m.x < x || m.x > x + w || m.y < y || m.y > y + h))
-            app->volume_panel_open = 0;
+        bool on_speaker = m.x >= x && m.x < x + side && m.y >= kovra_scale(12) && m.y < kovra_scale(12) + side;
+        if (!on_speaker && (m.x < x || m.x > x + w || m.y < y || m.y > y + h)) app->volume_panel_open = 0;
     }
     Color button = app_colors.button;
     plat::draw_rectangle(x, y, w, h, button);
     kovra_draw_bevel(x, y, w, h, kovra_lighten(button, 40), kovra_darken(button, 40));
-    if (kovra_vslider(VOLUME_SLIDER_ID, x + w / 2, y + kovra_scale(10), h - kovra_scale(20), 0,
-                      100, &app->sound_volume)) {
+    if (kovra_vslider(VOLUME_SLIDER_ID, x + w / 2, y + kovra_scale(10), h - kovra_scale(20), 0, 100,
+                      &app->sound_volume)) {
         app->settings_dirty = 1;
         cue_update(app);
         // The writer puts the user's own pause, not the countdown, into the file.
@@ -87,13 +85,11 @@ void volume_panel(AppState *app) {
 // Returns 1 when the dialog ended the session (app_init ran).
 int leave_dialog(AppState *app) {
     if (session_has_holds(app)) {
-        int r = kovra_dialog3(locale_get("exit_session_title"),
-                              locale_get("save_completed_rounds_message"),
-                              locale_get("cancel_button"), locale_get("save_button"),
-                              locale_get("discard_button"));
+        int r = kovra_dialog3(locale_get("exit_session_title"), locale_get("save_completed_rounds_message"),
+                              locale_get("cancel_button"), locale_get("save_button"), locale_get("discard_button"));
         if (r == 1) close_dialog(app);
         if (r == 2) {
-            session_save(app);  // a failure is logged there; the session is left anyway
+            session_save(app); // a failure is logged there; the session is left anyway
             close_dialog(app);
             app_init(app);
             return 1;
@@ -135,11 +131,9 @@ int advanced_controls(AppState *app, int cx) {
     int y = H - kovra_scale(6) - N;
     int mid = cx - N / 2;
 
-    if (kovra_icon_button_sized(mid - N - O, y, K, L, app->icons[ICON_BACKWARD], 5))
-        session_restart(app);
+    if (kovra_icon_button_sized(mid - N - O, y, K, L, app->icons[ICON_BACKWARD], 5)) session_restart(app);
     Texture2D pause_icon = app->paused ? app->icons[ICON_PLAY] : app->icons[ICON_PAUSE];
-    if (kovra_icon_button_sized(mid, y, K, L, pause_icon, app->paused ? 7 : 8))
-        app->paused = !app->paused;
+    if (kovra_icon_button_sized(mid, y, K, L, pause_icon, app->paused ? 7 : 8)) app->paused = !app->paused;
     if (kovra_icon_button_sized(mid + N + O, y, K, L, app->icons[ICON_FORWARD], 6) &&
         app->session.phase >= PHASE_PAUSE && app->session.phase <= PHASE_EXHALE)
         session_skip(app);
@@ -165,7 +159,7 @@ bool breath_key_pressed() {
            plat::is_key_pressed(plat::KEY_KP_ENTER);
 }
 
-}  // namespace
+} // namespace
 
 void circle_centre_text(const BreathState *s, char out[4]) {
     if (s->phase == PHASE_INHALE_HOLD) {
@@ -200,18 +194,16 @@ void session_screen(AppState *app, int cx, int cy) {
     const int W = g_frame_w, H = g_frame_h;
     int edge = kovra_scale(24), inset = kovra_scale(10);
 
-    if (kovra_icon_button_sized(kovra_scale(12), kovra_scale(12), edge, inset,
-                                app->icons[ICON_RETURN], 4)) {
+    if (kovra_icon_button_sized(kovra_scale(12), kovra_scale(12), edge, inset, app->icons[ICON_RETURN], 4)) {
         if (app->paused) {
-            app_init(app);  // a paused session is dropped without a question
+            app_init(app); // a paused session is dropped without a question
             return;
         }
         app->dialog_open = 1;
         app->dialog_kind = DIALOG_LEAVE_SESSION;
     }
 
-    if (kovra_icon_button_sized(W - kovra_scale(56), kovra_scale(12), edge, inset,
-                                speaker_texture(app), 19))
+    if (kovra_icon_button_sized(W - kovra_scale(56), kovra_scale(12), edge, inset, speaker_texture(app), 19))
         app->volume_panel_open = !app->volume_panel_open;
     if (app->volume_panel_open) volume_panel(app);
 
@@ -224,7 +216,7 @@ void session_screen(AppState *app, int cx, int cy) {
     int lowest_breath_top = H - kovra_scale(44);
     if (app->advanced_session_controls) {
         int row_y = advanced_controls(app, cx);
-        if (app->session.screen != SCREEN_SESSION) return;  // skip ended the session
+        if (app->session.screen != SCREEN_SESSION) return; // skip ended the session
         lowest_breath_top = row_y - kovra_scale(44);
     }
 
@@ -236,8 +228,7 @@ void session_screen(AppState *app, int cx, int cy) {
     }
 
     if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {
-        int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) +
-                               kovra_scale(24),
+        int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) + kovra_scale(24),
                            lowest_breath_top);
         int clicked = kovra_pill_button(cx, top, locale_get("breath_button"));
         // Space and Enter end the hold too, for a user breathing with eyes closed.

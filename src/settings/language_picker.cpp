@@ -19,7 +19,7 @@ int language_count() {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int language_field(AppState *app, int id, int x, int y, int w, int h, int *index) {
     if (!app || !index) return 0;
@@ -45,8 +45,7 @@ void language_picker_screen(AppState *app) {
 
     Color text = kovra_colors().text;
     const char *title = locale_get("language_picker_title");
-    kovra_draw_text(title, W / 2 - kovra_measure_text(title, title_size) / 2, kovra_scale(28),
-                    title_size, text);
+    kovra_draw_text(title, W / 2 - kovra_measure_text(title, title_size) / 2, kovra_scale(28), title_size, text);
     kovra_draw_text(locale_get("language_label"), x, fy - kovra_scale(24), label_size, text);
 
     if (kovra_pill_button(W / 2, fy + kovra_scale(64), locale_get("next_button")))

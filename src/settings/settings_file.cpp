@@ -20,11 +20,10 @@ namespace {
 constexpr int LINE_BUFFER = 512;
 constexpr int SETTINGS_TEXT_SIZE = 1200;
 
-const char *const SETTINGS_FORMAT =
-    "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
-    "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen %d\non_screen_keyboard %d\n"
-    "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
-    "hold_display_mode %d\nlanguage %s\n";
+const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
+                                    "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen %d\non_screen_keyboard %d\n"
+                                    "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
+                                    "hold_display_mode %d\nlanguage %s\n";
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 int as_flag(int v) { return v != 0 ? 1 : 0; }
@@ -72,7 +71,7 @@ const IniEntry *ini_find(const IniFile *ini, const char *key) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Reader ----
 
@@ -179,10 +178,9 @@ void settings_save(AppState *app) {
     if (!app) return;
     Settings v = settings_current(app);
     char text[SETTINGS_TEXT_SIZE];
-    std::snprintf(text, sizeof text, SETTINGS_FORMAT, v.speed, v.max_rounds, v.max_breaths,
-                  v.pause_seconds, v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode,
-                  v.fullscreen, v.on_screen_keyboard, v.progressive_speed,
-                  v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
+    std::snprintf(text, sizeof text, SETTINGS_FORMAT, v.speed, v.max_rounds, v.max_breaths, v.pause_seconds,
+                  v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode, v.fullscreen, v.on_screen_keyboard,
+                  v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
                   v.language);
     char path[512];
     settings_path(path, sizeof path);

@@ -31,9 +31,7 @@ Notice g_notice;
 
 int S(int v) { return kovra_scale(v); }
 
-void set_line(char *dst, const char *text) {
-    snprintf(dst, 256, "%s", text ? text : "");
-}
+void set_line(char *dst, const char *text) { snprintf(dst, 256, "%s", text ? text : ""); }
 
 struct Link {
     int icon_slot;
@@ -46,15 +44,12 @@ const Link kLinks[4] = {
     {ICON_MONERO, 14},
 };
 // The targets are build options; a link without one is left out.
-const char *const kBuildTargets[4] = {VELUMO_LINK_DISCORD, VELUMO_LINK_TELEGRAM, VELUMO_LINK_BTC,
-                                      VELUMO_LINK_MONERO};
+const char *const kBuildTargets[4] = {VELUMO_LINK_DISCORD, VELUMO_LINK_TELEGRAM, VELUMO_LINK_BTC, VELUMO_LINK_MONERO};
 const char *g_targets[4] = {kBuildTargets[0], kBuildTargets[1], kBuildTargets[2], kBuildTargets[3]};
 
-int button_width(const char *label) {
-    return kovra_measure_text(label, kovra_text_size()) + S(24);
-}
+int button_width(const char *label) { return kovra_measure_text(label, kovra_text_size()) + S(24); }
 
-}  // namespace
+} // namespace
 
 // ---- Notice ----
 
@@ -75,9 +70,7 @@ void notice_info(const char *line1, const char *line2) {
     g_notice.kind = 1;
 }
 
-const Notice &notice_current() {
-    return g_notice;
-}
+const Notice &notice_current() { return g_notice; }
 
 // ---- Helpers shared with tests ----
 
@@ -135,7 +128,7 @@ void settings_storage_text(const char *root, int room, int size, char *buf, int 
     char cut[516];
     while (tail[0] && tail[1]) {
         tail++;
-        while ((*tail & 0xC0) == 0x80) tail++;  // never split a UTF-8 sequence
+        while ((*tail & 0xC0) == 0x80) tail++; // never split a UTF-8 sequence
         snprintf(cut, sizeof cut, "...%s", tail);
         locale_format(buf, (size_t)bufsize, "storage_label", cut);
         if (kovra_measure_text(buf, size) <= room) return;
@@ -163,14 +156,12 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y) {
     }
     kovra_draw_text(locale_get("on_screen_keyboard_label"), cx, y + S(50), ts, text);
     int k = app->on_screen_keyboard;
-    if (kovra_toggle(cx, y + S(50) + S(26), S(56), S(30), &k, locale_get("toggle_off"),
-                     locale_get("toggle_on"))) {
+    if (kovra_toggle(cx, y + S(50) + S(26), S(56), S(30), &k, locale_get("toggle_off"), locale_get("toggle_on"))) {
         app->settings_dirty = 1;
         app->on_screen_keyboard = k;
     }
     if (kovra_theme_picker(cx, y + S(50) + S(26) + S(30) + S(24), cw, locale_get("theme_label"),
-                           locale_get("theme_light"), locale_get("theme_dark"), &app->theme,
-                           &app->dark_mode)) {
+                           locale_get("theme_light"), locale_get("theme_dark"), &app->theme, &app->dark_mode)) {
         theme_apply(app->theme, app->dark_mode);
         app->settings_dirty = 1;
     }

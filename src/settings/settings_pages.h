@@ -15,7 +15,7 @@ void notice_info(const char *line1, const char *line2);
 struct Notice {
     char line1[256];
     char line2[256];
-    int kind;  // 0 none, 1 information, 2 error
+    int kind; // 0 none, 1 information, 2 error
 };
 const Notice &notice_current();
 

@@ -17,9 +17,7 @@ namespace {
 
 int S(int v) { return kovra_scale(v); }
 
-bool released() {
-    return plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
-}
+bool released() { return plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT); }
 
 // The mouse in layout coordinates: the frame camera applied, as every kovra
 // control sees it (so the overlay block below reaches these rows too).
@@ -119,10 +117,8 @@ void session_tab(AppState *app, int cx, int cw, int y) {
     const int y1 = y + S(20);
     bool changed = false;
     changed |= kovra_slider(2, cx, y1, cw, locale_get("max_rounds_label"), 1, 12, &v.rounds, nullptr) != 0;
-    changed |= kovra_slider(3, cx, y1 + S(66), cw, locale_get("max_breaths_label"), 15, 80, &v.breaths,
-                            nullptr) != 0;
-    changed |= kovra_slider(4, cx, y1 + S(132), cw, locale_get("pause_after_round_label"), 0, 30,
-                            &v.pause, "s") != 0;
+    changed |= kovra_slider(3, cx, y1 + S(66), cw, locale_get("max_breaths_label"), 15, 80, &v.breaths, nullptr) != 0;
+    changed |= kovra_slider(4, cx, y1 + S(132), cw, locale_get("pause_after_round_label"), 0, 30, &v.pause, "s") != 0;
     if (changed) {
         configure_both(app, v);
         app->settings_dirty = 1;
@@ -172,7 +168,7 @@ void open_page(AppState *app, int cx, int cw, int y0) {
     case 1: session_tab(app, cx, cw, y); break;
     case 10: settings_sound_tab(app, cx, cw, y); break;
     case 11: settings_appearance_tab(app, cx, cw, y); break;
-    case 12: settings_language_tab(app, cx, cw, y); return;  // ended the clip itself
+    case 12: settings_language_tab(app, cx, cw, y); return; // ended the clip itself
     case 20: settings_data_tab(app, cx, cw, y); break;
     case 21: settings_about_tab(app, cx, cw, y); break;
     default: break;
@@ -180,10 +176,10 @@ void open_page(AppState *app, int cx, int cw, int y0) {
     plat::end_scissor_mode();
 }
 
-}  // namespace
+} // namespace
 
-void settings_category_row(AppState *app, const char *title, const char *description, int x, int y,
-                           int w, int h, int *out_over) {
+void settings_category_row(AppState *app, const char *title, const char *description, int x, int y, int w, int h,
+                           int *out_over) {
     KovraColors c = kovra_colors();
     Vector2 m = world_mouse();
     int mx = (int)m.x, my = (int)m.y;
@@ -208,8 +204,7 @@ void settings_category_row(AppState *app, const char *title, const char *descrip
     kovra_rich_text_draw(spec, x + S(16), &dy);
 }
 
-int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *const *labels, int count,
-                     int selected) {
+int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *const *labels, int count, int selected) {
     if (count <= 0) return -1;
     KovraColors c = kovra_colors();
     const int tw = w / count;
@@ -230,8 +225,8 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
             fill_bevel(tx, y, tw, h, f, kovra_lighten(f, 35), kovra_darken(f, 45));
         }
         const char *label = labels[i];
-        kovra_draw_text(label, tx + (tw - kovra_measure_text(label, ts)) / 2, kovra_text_center_y(label, y, h, ts),
-                        ts, c.text);
+        kovra_draw_text(label, tx + (tw - kovra_measure_text(label, ts)) / 2, kovra_text_center_y(label, y, h, ts), ts,
+                        c.text);
         if (over && released() && !kovra_over_open_dropdown(m) && result < 0) result = i;
     }
     return result;
@@ -295,8 +290,8 @@ void start_speed_editor(AppState *app) {
     const char *title = locale_get("progressive_start_speed_editor_title");
     int size = fitted_size(title, kovra_text_size(), S(12), pw - 2 * (close_edge + 2 * close_inset) - S(24));
     kovra_draw_text(title, px + (pw - kovra_measure_text(title, size)) / 2, py + S(14), size, c.text);
-    if (kovra_icon_button_sized(px + pw - (close_edge + 2 * close_inset) - S(6), py + S(6), close_edge,
-                                close_inset, app->icons[ICON_X], 2)) {
+    if (kovra_icon_button_sized(px + pw - (close_edge + 2 * close_inset) - S(6), py + S(6), close_edge, close_inset,
+                                app->icons[ICON_X], 2)) {
         app->dialog_open = 0;
         app->dialog_kind = DIALOG_NONE;
         return;
@@ -333,8 +328,8 @@ void settings_screen(AppState *app) {
     int cx = 0, cw = 0;
     kovra_content_column(m, kovra_side_margin(), &cx, &cw);
     KovraColors c = kovra_colors();
-    const bool overlay = app->dialog_open &&
-                         (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED);
+    const bool overlay =
+        app->dialog_open && (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED);
     // While an overlay is open the page under it is still drawn, but nothing
     // on it may react: a click inside the start-speed editor's panel would
     // otherwise flip the progressive switch that lies beneath it.
@@ -381,8 +376,8 @@ void settings_screen(AppState *app) {
         };
         int over[3] = {0, 0, 0};
         for (int i = 0; i < 3; i++)
-            settings_category_row(app, locale_get(kRows[i][0]), locale_get(kRows[i][1]), cx,
-                                  y0 + i * (S(12) + S(120)), cw, S(120), &over[i]);
+            settings_category_row(app, locale_get(kRows[i][0]), locale_get(kRows[i][1]), cx, y0 + i * (S(12) + S(120)),
+                                  cw, S(120), &over[i]);
         if (released()) {
             for (int i = 0; i < 3; i++) {
                 if (!over[i]) continue;

@@ -5,11 +5,10 @@
 
 void settings_screen(AppState *app);
 // One row of the category list; sets *out_over to 1 while the mouse is over it.
-void settings_category_row(AppState *app, const char *title, const char *description, int x, int y,
-                           int w, int h, int *out_over);
+void settings_category_row(AppState *app, const char *title, const char *description, int x, int y, int w, int h,
+                           int *out_over);
 // The tab row of an open page; the index of the tab clicked this frame, or -1.
-int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *const *labels, int count,
-                     int selected);
+int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *const *labels, int count, int selected);
 // The two-segment Circle/Stopwatch choice for the hold display; 1 in the frame
 // the value changed. Shared with the tutorial.
 int hold_display_choice(AppState *app, int x, int y, int w);

@@ -27,7 +27,7 @@ const char *const kTitleKeys[kPages] = {
     "tutorial_step1_title", "tutorial_step2_title",  "tutorial_step3_title",
 };
 const char *const kBodyKeys[kPages] = {
-    "tutorial_step_intro",    "tutorial_step_method",      "tutorial_step_progressive_speed",
+    "tutorial_step_intro",   "tutorial_step_method",      "tutorial_step_progressive_speed",
     "tutorial_step_breathe", "tutorial_step_exhale_hold", "tutorial_step_inhale_hold",
 };
 
@@ -80,9 +80,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         y += S(170) + S(22);
         tutorial_step_text(app, 0, cx, &y, cw, ts);
         break;
-    case 1:
-        tutorial_step_text(app, 1, cx, &y, cw, ts);
-        break;
+    case 1: tutorial_step_text(app, 1, cx, &y, cw, ts); break;
     case 2: {
         tutorial_step_text(app, 2, cx, &y, cw, ts);
         y += S(18);
@@ -136,8 +134,8 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         } else {
             int half = std::max(S(5), 3) / 2;
             float end = (float)(k % 3600) * 360.0f / 3600.0f - 90.0f;
-            plat::draw_ring(Vector2{(float)dx, (float)dy}, (float)(S(8) + S(54) - half),
-                            (float)(S(8) + S(54) + half), -90.0f, end, 96, text);
+            plat::draw_ring(Vector2{(float)dx, (float)dy}, (float)(S(8) + S(54) - half), (float)(S(8) + S(54) + half),
+                            -90.0f, end, 96, text);
         }
         kovra_draw_text_centered(number.c, dx, dy, S(16), text);
         y += S(24) + e;
@@ -152,7 +150,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void tutorial_step_text(AppState *app, int page, int x, int *y, int width, int size) {
     if (!app || !y) return;
@@ -218,8 +216,7 @@ void tutorial_screen(AppState *app) {
     if (plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT)) {
         if (g_drag.active) {
             scroll = std::clamp(g_drag.start_scroll + g_drag.start_y - (int)pointer.y, 0, max);
-        } else if (plat::check_collision_point_rec(
-                       pointer, Rectangle{(float)cx, (float)h0, (float)cw, (float)vh})) {
+        } else if (plat::check_collision_point_rec(pointer, Rectangle{(float)cx, (float)h0, (float)cw, (float)vh})) {
             g_drag.active = true;
             g_drag.start_y = (int)pointer.y;
             g_drag.start_scroll = scroll;
@@ -230,8 +227,8 @@ void tutorial_screen(AppState *app) {
 
     const Camera2D cam = app->camera;
     const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
-    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)h0 * zoom),
-                             (int)((float)W * zoom), (int)((float)vh * zoom));
+    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)h0 * zoom), (int)((float)W * zoom),
+                             (int)((float)vh * zoom));
     draw_page(app, p, cx, cw, h0 + S(16) - scroll, ts);
     plat::end_scissor_mode();
 
@@ -240,9 +237,8 @@ void tutorial_screen(AppState *app) {
     // whole inside the window instead of being cut by its edge.
     const int bar_x = std::min(cx + cw + S(4), W - S(8));
     if (max > 0)
-        kovra_scrollbar((int)((float)bar_x * zoom + cam.offset.x),
-                        (int)(cam.offset.y + (float)h0 * zoom), (int)((float)vh * zoom),
-                        (int)((float)c * zoom), &scroll, max);
+        kovra_scrollbar((int)((float)bar_x * zoom + cam.offset.x), (int)(cam.offset.y + (float)h0 * zoom),
+                        (int)((float)vh * zoom), (int)((float)c * zoom), &scroll, max);
 
     char label[32];
     locale_format(label, sizeof label, "tutorial_page_label", p + 1, kPages);
@@ -251,8 +247,7 @@ void tutorial_screen(AppState *app) {
 
     const int by = H - S(38), bh = S(34), bw = (cw - S(10)) / 2;
     if (p == 0) {
-        if (kovra_button(cx, by, bw, bh, locale_get("tutorial_skip_button"), KOVRA_BUTTON_NORMAL))
-            tutorial_finish(app);
+        if (kovra_button(cx, by, bw, bh, locale_get("tutorial_skip_button"), KOVRA_BUTTON_NORMAL)) tutorial_finish(app);
     } else if (kovra_button(cx, by, bw, bh, locale_get("tutorial_back_button"), KOVRA_BUTTON_NORMAL)) {
         app->tutorial_page -= 1;
         app->tutorial_scroll = 0;
@@ -266,6 +261,5 @@ void tutorial_screen(AppState *app) {
         app->tutorial_scroll = 0;
     }
 
-    if (plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT) && app->settings_dirty)
-        settings_save(app);
+    if (plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT) && app->settings_dirty) settings_save(app);
 }

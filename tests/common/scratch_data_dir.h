@@ -13,7 +13,7 @@
 #include "data/data.h"
 
 class ScratchDataDir {
-public:
+  public:
     explicit ScratchDataDir(const char *tag) {
         std::string tmpl = std::string("/tmp/velumo-") + tag + "-XXXXXX";
         if (mkdtemp(tmpl.data())) dir_ = tmpl;
@@ -33,6 +33,6 @@ public:
 
     const std::string &dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };

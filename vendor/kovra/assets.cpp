@@ -11,15 +11,13 @@
 namespace {
 
 // The smallest power of two not below v, counting up from 1.
-int next_power_of_two(int v)
-{
+int next_power_of_two(int v) {
     int p = 1;
     while (p < v && p < (1 << 30)) p <<= 1;
     return p;
 }
 
-Texture2D texture_from_image(Image image)
-{
+Texture2D texture_from_image(Image image) {
     Texture2D texture{};
     if (!image.data) return texture;
     texture = plat::load_texture_from_image(image);
@@ -28,10 +26,9 @@ Texture2D texture_from_image(Image image)
     return texture;
 }
 
-}  // namespace
+} // namespace
 
-const char *kovra_asset_key(const char *path)
-{
+const char *kovra_asset_key(const char *path) {
     if (!path) return "";
     const char *p = path;
     for (;;) {
@@ -54,8 +51,7 @@ const char *kovra_asset_key(const char *path)
     return p;
 }
 
-const AssetEntry *kovra_asset_find(const char *path)
-{
+const AssetEntry *kovra_asset_find(const char *path) {
     const char *key = kovra_asset_key(path);
     for (int i = 0; i < kovra_asset_row_count; i++) {
         const AssetEntry &row = kovra_asset_rows[i];
@@ -64,15 +60,13 @@ const AssetEntry *kovra_asset_find(const char *path)
     return nullptr;
 }
 
-const char *kovra_asset_extension(const char *path)
-{
+const char *kovra_asset_extension(const char *path) {
     if (!path) return "";
     const char *dot = std::strrchr(path, '.');
     return dot ? dot : "";
 }
 
-char *kovra_asset_text(const char *path)
-{
+char *kovra_asset_text(const char *path) {
     const AssetEntry *entry = kovra_asset_find(path);
     if (!entry || !entry->data) return nullptr;
     if (entry->size >= SIZE_MAX) return nullptr;
@@ -84,8 +78,7 @@ char *kovra_asset_text(const char *path)
     return text;
 }
 
-Texture2D kovra_load_image(const char *name)
-{
+Texture2D kovra_load_image(const char *name) {
     Texture2D none{};
     if (!name) return none;
     char path[64];
@@ -95,9 +88,7 @@ Texture2D kovra_load_image(const char *name)
     return kovra_texture_from_picture(kovra_asset_extension(path), entry->data, entry->size);
 }
 
-Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data,
-                                     std::uint64_t size)
-{
+Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data, std::uint64_t size) {
     Texture2D none{};
     if (!data || size == 0 || size > INT_MAX) return none;
     Image image = plat::load_image_from_memory(file_type, data, static_cast<int>(size));
@@ -112,8 +103,7 @@ Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char 
     return texture_from_image(image);
 }
 
-const IconEntry *kovra_icon_find(const char *name)
-{
+const IconEntry *kovra_icon_find(const char *name) {
     if (!name) return nullptr;
     for (int i = 0; i < kovra_icon_row_count; i++) {
         const IconEntry &row = kovra_icon_rows[i];
@@ -122,16 +112,14 @@ const IconEntry *kovra_icon_find(const char *name)
     return nullptr;
 }
 
-Texture2D kovra_icon_texture(const IconEntry *entry)
-{
+Texture2D kovra_icon_texture(const IconEntry *entry) {
     Texture2D none{};
     if (!entry || !entry->data || entry->size == 0 || entry->size > INT_MAX) return none;
     Image image = plat::load_image_from_memory(".png", entry->data, static_cast<int>(entry->size));
     return texture_from_image(image);
 }
 
-Texture2D kovra_load_icon(const char *file_name)
-{
+Texture2D kovra_load_icon(const char *file_name) {
     if (!file_name) return Texture2D{};
     char name[64];
     std::snprintf(name, sizeof name, "%s", file_name);

@@ -48,8 +48,7 @@ Texture2D kovra_load_image(const char *name);
 // Decodes picture bytes of the given file type (".jpg", ".png") into a texture
 // on a canvas grown to powers of two, the picture at its top-left; the body of
 // kovra_load_image for callers that hold the bytes themselves. Id 0 on failure.
-Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data,
-                                     std::uint64_t size);
+Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data, std::uint64_t size);
 // The icon whose name equals name byte for byte; null when none does.
 const IconEntry *kovra_icon_find(const char *name);
 // A texture decoded from the icon's PNG (never padded). Id 0 on failure.

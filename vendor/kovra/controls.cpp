@@ -11,8 +11,7 @@
 
 // ---- lasting state ----------------------------------------------------------
 
-void kovra_widgets_reset()
-{
+void kovra_widgets_reset() {
     KovraState &s = kovra_state();
     s.active_slider = 0;
     s.scroll_dragging = 0;
@@ -25,8 +24,7 @@ int kovra_active_slider() { return kovra_state().active_slider; }
 
 // ---- shared behaviour and painting ------------------------------------------
 
-KovraPointer kovra_pointer(Rectangle area, int rule, bool honour_lists)
-{
+KovraPointer kovra_pointer(Rectangle area, int rule, bool honour_lists) {
     Vector2 mouse = kovra_mouse_position();
     bool hovered;
     if (rule == KOVRA_HOVER_STRICT) {
@@ -49,33 +47,26 @@ KovraPointer kovra_pointer(Rectangle area, int rule, bool honour_lists)
     return p;
 }
 
-void kovra_draw_raised(int x, int y, int w, int h, Color fill)
-{
+void kovra_draw_raised(int x, int y, int w, int h, Color fill) {
     kovra_draw_bevel(x, y, w, h, kovra_lighten(fill, 40), kovra_darken(fill, 40));
 }
 
-static void draw_sunken(int x, int y, int w, int h, Color fill)
-{
+static void draw_sunken(int x, int y, int w, int h, Color fill) {
     kovra_draw_bevel(x, y, w, h, kovra_darken(fill, 40), kovra_lighten(fill, 40));
 }
 
-void kovra_draw_inset(int x, int y, int w, int h, int k1, int k2)
-{
+void kovra_draw_inset(int x, int y, int w, int h, int k1, int k2) {
     Color bg = kovra_colors().background;
     kovra_draw_bevel(x, y, w, h, kovra_darken(bg, k1), kovra_lighten(bg, k2));
 }
 
-KovraFace kovra_face_model(int idle_shade)
-{
+KovraFace kovra_face_model(int idle_shade) {
     KovraColors c = kovra_colors();
     return KovraFace{c.button, c.button_hover, idle_shade, true, true};
 }
 
-KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists,
-                              const KovraFace &face)
-{
-    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule,
-                                   honour_lists);
+KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face) {
+    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule, honour_lists);
     if (p.hovered) {
         plat::draw_rectangle(x, y, w, h, face.hover);
         if (face.hover_sunken)
@@ -86,73 +77,58 @@ KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_
         if (face.pressed_raised && p.down) kovra_draw_raised(x, y, w, h, face.hover);
     } else {
         plat::draw_rectangle(x, y, w, h, face.idle);
-        kovra_draw_bevel(x, y, w, h, kovra_lighten(face.idle, 40),
-                         kovra_darken(face.idle, face.idle_shade));
+        kovra_draw_bevel(x, y, w, h, kovra_lighten(face.idle, 40), kovra_darken(face.idle, face.idle_shade));
     }
     return KovraClick{p.released ? 1 : 0, p.hovered ? 1 : 0};
 }
 
-static void set_out(int *out, int value)
-{
+static void set_out(int *out, int value) {
     if (out) *out = value;
 }
 
 // ---- the button family --------------------------------------------------------
 
-static int icon_button_ex(int x, int y, int edge, int inset, Texture2D icon, int icon_number,
-                          int idle_shade, int *out_hovered)
-{
+static int icon_button_ex(int x, int y, int edge, int inset, Texture2D icon, int icon_number, int idle_shade,
+                          int *out_hovered) {
     int side = edge + 2 * inset;
-    KovraClick c = kovra_button_frame(x, y, side, side, KOVRA_HOVER_STRICT, true,
-                                      kovra_face_model(idle_shade));
-    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x + inset, y + inset, edge,
-                    kovra_colors().icon);
+    KovraClick c = kovra_button_frame(x, y, side, side, KOVRA_HOVER_STRICT, true, kovra_face_model(idle_shade));
+    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x + inset, y + inset, edge, kovra_colors().icon);
     set_out(out_hovered, c.hovered);
     return c.clicked;
 }
 
-int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_number,
-                      int *out_hovered)
-{
-    return icon_button_ex(x, y, kovra_icon_size(size_class), kovra_icon_inset(size_class), icon,
-                          icon_number, 40, out_hovered);
+int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_number, int *out_hovered) {
+    return icon_button_ex(x, y, kovra_icon_size(size_class), kovra_icon_inset(size_class), icon, icon_number, 40,
+                          out_hovered);
 }
 
-int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon,
-                            int icon_number, int *out_hovered)
-{
+int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon, int icon_number, int *out_hovered) {
     return icon_button_ex(x, y, icon_edge, inset, icon, icon_number, 20, out_hovered);
 }
 
-void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number,
-                       const char *url)
-{
+void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url) {
     int pad = kovra_scale(4);
     KovraFace face = kovra_face_model(40);
     face.pressed_raised = false;
-    KovraClick c = kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad,
-                                      KOVRA_HOVER_STRICT, true, face);
-    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x, y, icon_edge,
-                    kovra_colors().icon);
+    KovraClick c =
+        kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad, KOVRA_HOVER_STRICT, true, face);
+    kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x, y, icon_edge, kovra_colors().icon);
     if (c.clicked && url && url[0]) plat::open_url(url);
 }
 
-int kovra_pill_button(int cx, int y, const char *label, int *out_hovered)
-{
+int kovra_pill_button(int cx, int y, const char *label, int *out_hovered) {
     if (!label) label = "";
     int size = kovra_scale_clamped(20, 16, 22);
     int w = kovra_measure_text(label, size) + kovra_scale(20);
     int h = kovra_scale_clamped(30, 26, 34);
     int x = cx - w / 2;
     KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_STRICT, true, kovra_face_model(40));
-    kovra_draw_text(label, x + kovra_scale(10), kovra_text_center_y(label, y, h, size), size,
-                    kovra_colors().text);
+    kovra_draw_text(label, x + kovra_scale(10), kovra_text_center_y(label, y, h, size), size, kovra_colors().text);
     set_out(out_hovered, c.hovered);
     return c.clicked;
 }
 
-int kovra_button(int x, int y, int w, int h, const char *label, int style, int *out_hovered)
-{
+int kovra_button(int x, int y, int w, int h, const char *label, int style, int *out_hovered) {
     KovraColors k = kovra_colors();
     KovraFace face{k.button, k.button_hover, 40, false, false};
     Color label_color = k.text;
@@ -170,18 +146,14 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
         face.idle = kovra_darken(k.background, 10);
         face.hover = k.button;
         break;
-    case KOVRA_BUTTON_FLAT:
-        face.hover = k.button;
-        break;
-    default:
-        break;
+    case KOVRA_BUTTON_FLAT: face.hover = k.button; break;
+    default: break;
     }
     KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_EDGE, true, face);
     if (label) {
         int size = kovra_text_size();
         int tw = kovra_measure_text(label, size);
-        kovra_draw_text(label, x + (w - tw) / 2, kovra_text_center_y(label, y, h, size), size,
-                        label_color);
+        kovra_draw_text(label, x + (w - tw) / 2, kovra_text_center_y(label, y, h, size), size, label_color);
     }
     set_out(out_hovered, c.hovered);
     return c.clicked;
@@ -189,14 +161,12 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
 
 // ---- check box and switch ------------------------------------------------------
 
-int kovra_checkbox(int x, int y, const char *label, int *value)
-{
+int kovra_checkbox(int x, int y, const char *label, int *value) {
     KovraColors k = kovra_colors();
     int box = kovra_scale(22);
     int changed = 0;
     // Only the box is clickable, not the label beside it.
-    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)box, (float)box},
-                                   KOVRA_HOVER_EDGE, true);
+    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)box, (float)box}, KOVRA_HOVER_EDGE, true);
     if (p.pressed && value) {
         *value = *value ? 0 : 1;
         changed = 1;
@@ -210,15 +180,12 @@ int kovra_checkbox(int x, int y, const char *label, int *value)
     }
     if (label) {
         int size = kovra_text_size();
-        kovra_draw_text(label, x + box + kovra_scale(10), kovra_text_center_y(label, y, box, size),
-                        size, k.text);
+        kovra_draw_text(label, x + box + kovra_scale(10), kovra_text_center_y(label, y, box, size), size, k.text);
     }
     return changed;
 }
 
-int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
-                 const char *right_label)
-{
+int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label) {
     KovraColors k = kovra_colors();
     if (!left_label) left_label = "";
     if (!right_label) right_label = "";
@@ -245,8 +212,7 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
     plat::draw_rectangle_rounded(track, 0.5f, 8, kovra_darken(k.background, 20));
     int knob_w = (W - 6) / 2;
     int knob_x = on ? x + W - knob_w - 3 : x + 3;
-    plat::draw_rectangle_rounded(Rectangle{(float)knob_x, track.y, (float)knob_w, track.height},
-                                 0.5f, 8, k.button);
+    plat::draw_rectangle_rounded(Rectangle{(float)knob_x, track.y, (float)knob_w, track.height}, 0.5f, 8, k.button);
 
     int ly = kovra_text_center_y(left_label, y, H, size);
     kovra_draw_text(left_label, x + W / 4 - lw / 2, ly, size, k.text);
@@ -259,8 +225,7 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
 
 // The value for a position t in 0..1 along the track. An empty range (the
 // start-speed editor's 1..speed when the speed is 1) pins the value to min.
-static int slider_value_at(float t, int min, int max)
-{
+static int slider_value_at(float t, int min, int max) {
     if (t < 0.0f) t = 0.0f;
     if (t > 1.0f) t = 1.0f;
     if (max <= min) return min;
@@ -271,16 +236,14 @@ static int slider_value_at(float t, int min, int max)
 }
 
 // How far along the track the value lies, 0..1 (0 for an empty range).
-static float slider_fraction(int value, int min, int max)
-{
+static float slider_fraction(int value, int min, int max) {
     if (max <= min) return 0.0f;
     return (float)(value - min) / (float)(max - min);
 }
 
 // Shared press-and-drag logic of both sliders: returns true while this slider
 // should follow the mouse in this frame.
-static bool slider_follows(int id, Rectangle hit)
-{
+static bool slider_follows(int id, Rectangle hit) {
     KovraState &s = kovra_state();
     bool down = plat::is_mouse_button_down(plat::MOUSE_BUTTON_LEFT);
     if (s.active_slider == id && !down) s.active_slider = 0;
@@ -292,16 +255,13 @@ static bool slider_follows(int id, Rectangle hit)
     return p.down;
 }
 
-static int store_value(int *value, int v)
-{
+static int store_value(int *value, int v) {
     if (*value == v) return 0;
     *value = v;
     return 1;
 }
 
-int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value,
-                 const char *suffix)
-{
+int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value, const char *suffix) {
     if (!value) return 0;
     KovraColors k = kovra_colors();
     int size = kovra_text_size();
@@ -333,8 +293,7 @@ int kovra_slider(int id, int x, int y, int w, const char *label, int min, int ma
     return changed;
 }
 
-int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value)
-{
+int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value) {
     if (!value) return 0;
     KovraColors k = kovra_colors();
     int track_w = kovra_scale(8);
@@ -355,8 +314,8 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value)
     if (fill_top < y) fill_top = y;
     if (y + h > fill_top) {
         plat::draw_rectangle(track_x, fill_top, track_w, y + h - fill_top, k.button_hover);
-        kovra_draw_bevel(track_x, fill_top, track_w, y + h - fill_top,
-                         kovra_lighten(k.button_hover, 35), kovra_darken(k.button_hover, 35));
+        kovra_draw_bevel(track_x, fill_top, track_w, y + h - fill_top, kovra_lighten(k.button_hover, 35),
+                         kovra_darken(k.button_hover, 35));
     }
 
     int thumb_w = kovra_scale(20);
@@ -370,8 +329,7 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value)
 
 // ---- scroll bar ------------------------------------------------------------------
 
-int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int max_scroll)
-{
+int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int max_scroll) {
     if (max_scroll < 1 || !scroll) return 0;
     KovraState &s = kovra_state();
     KovraColors k = kovra_colors();
@@ -387,8 +345,7 @@ int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int m
 
     int thumb_y = y;
     if (travel > 0) thumb_y = y + (int)((float)*scroll / (float)max_scroll * (float)travel);
-    Rectangle thumb{(float)(x + inset), (float)thumb_y, (float)(bar_w - 2 * inset),
-                    (float)thumb_len};
+    Rectangle thumb{(float)(x + inset), (float)thumb_y, (float)(bar_w - 2 * inset), (float)thumb_len};
 
     // The scroll bar is placed in window pixels by its callers, so it reads the raw mouse.
     Vector2 mouse = plat::get_mouse_position();
@@ -414,7 +371,7 @@ int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int m
     plat::draw_rectangle(x, y, bar_w, track_h, kovra_darken(k.background, 20));
     Color fill = (over || s.scroll_dragging) ? k.button_hover : kovra_lighten(k.button, 20);
     plat::draw_rectangle_rec(thumb, fill);
-    kovra_draw_bevel((int)thumb.x, (int)thumb.y, (int)thumb.width, (int)thumb.height,
-                     kovra_darken(fill, 40), kovra_lighten(fill, 40));
+    kovra_draw_bevel((int)thumb.x, (int)thumb.y, (int)thumb.width, (int)thumb.height, kovra_darken(fill, 40),
+                     kovra_lighten(fill, 40));
     return 1;
 }

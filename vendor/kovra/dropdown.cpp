@@ -11,16 +11,14 @@ struct DropdownTable {
     int count;
 };
 
-static DropdownTable &table()
-{
+static DropdownTable &table() {
     static DropdownTable t{};
     return t;
 }
 
 void kovra_dropdown_forget_all() { table() = DropdownTable{}; }
 
-DropdownState *kovra_dropdown_state(int id)
-{
+DropdownState *kovra_dropdown_state(int id) {
     DropdownTable &s = table();
     for (int i = 0; i < s.count; i++)
         if (s.slots[i].id == id) return &s.slots[i];
@@ -36,16 +34,14 @@ DropdownState *kovra_dropdown_state(int id)
 }
 
 // The selected item's text, or null when there is none to show.
-static const char *selected_text(const DropdownState *d)
-{
+static const char *selected_text(const DropdownState *d) {
     if (!d->items || !d->selected || d->count <= 0) return nullptr;
     int i = *d->selected;
     if (i < 0 || i >= d->count) return nullptr;
     return d->items[i];
 }
 
-static void draw_cross(const DropdownState *d, Color c)
-{
+static void draw_cross(const DropdownState *d, Color c) {
     int a = kovra_scale(6) / 2;
     int cx = d->x + d->w - kovra_scale(24);
     int cy = d->y + d->h / 2;
@@ -53,14 +49,9 @@ static void draw_cross(const DropdownState *d, Color c)
     kovra_draw_stroke(cx - a, cy + a, cx + a, cy - a, c);
 }
 
-static Rectangle rect(int x, int y, int w, int h)
-{
-    return Rectangle{(float)x, (float)y, (float)w, (float)h};
-}
+static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
 
-int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items, int count,
-                   int *selected)
-{
+int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items, int count, int *selected) {
     DropdownState *d = kovra_dropdown_state(id);
     d->x = x;
     d->y = y;
@@ -100,17 +91,14 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
     const char *text = selected_text(d);
     if (text) {
         int size = kovra_text_size();
-        kovra_draw_text(text, x + kovra_scale(12), kovra_text_center_y(text, y, h, size), size,
-                        k.text);
+        kovra_draw_text(text, x + kovra_scale(12), kovra_text_center_y(text, y, h, size), size, k.text);
     }
     // In the text colour rather than black, so it shows on the dark themes' fields too.
     draw_cross(d, k.text);
     return result;
 }
 
-void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_height,
-                             int *out_content)
-{
+void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_height, int *out_content) {
     int top = 0, height = 0, content = 0;
     if (slot) {
         top = slot->y + slot->h + kovra_scale(4);
@@ -131,20 +119,15 @@ void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_h
     if (out_content) *out_content = content;
 }
 
-static bool list_shown(const DropdownState *d)
-{
-    return d->open && d->items && d->count > 0 && d->selected;
-}
+static bool list_shown(const DropdownState *d) { return d->open && d->items && d->count > 0 && d->selected; }
 
-static void close_list(DropdownState *d)
-{
+static void close_list(DropdownState *d) {
     d->open = 0;
     d->tracking = 0;
     d->dragging = 0;
 }
 
-int kovra_dropdown_list(int id)
-{
+int kovra_dropdown_list(int id) {
     DropdownState *d = kovra_dropdown_state(id);
     if (!list_shown(d)) return 0;
 
@@ -208,8 +191,7 @@ int kovra_dropdown_list(int id)
     kovra_draw_inset(d->x, top, d->w, height, 30, 20);
 
     Camera2D cam = kovra_camera();
-    plat::begin_scissor_mode((int)(cam.zoom * (float)d->x + cam.offset.x),
-                             (int)(cam.offset.y + (float)top * cam.zoom),
+    plat::begin_scissor_mode((int)(cam.zoom * (float)d->x + cam.offset.x), (int)(cam.offset.y + (float)top * cam.zoom),
                              (int)((float)d->w * cam.zoom), (int)((float)height * cam.zoom));
     int size = kovra_text_size();
     for (int i = 0; i < d->count; i++) {
@@ -232,21 +214,18 @@ int kovra_dropdown_list(int id)
             }
         }
         const char *item = d->items[i];
-        if (item)
-            kovra_draw_text(item, d->x + kovra_scale(12), kovra_text_center_y(item, r, d->h, size),
-                            size, k.text);
+        if (item) kovra_draw_text(item, d->x + kovra_scale(12), kovra_text_center_y(item, r, d->h, size), size, k.text);
     }
     plat::end_scissor_mode();
 
     if (scrolls)
-        kovra_scrollbar(d->x + d->w - kovra_scale(8), top + kovra_scale(2),
-                        height - kovra_scale(4), content, &d->scroll, max_scroll);
+        kovra_scrollbar(d->x + d->w - kovra_scale(8), top + kovra_scale(2), height - kovra_scale(4), content,
+                        &d->scroll, max_scroll);
     draw_cross(d, k.text);
     return 0;
 }
 
-int kovra_over_open_dropdown(Vector2 point)
-{
+int kovra_over_open_dropdown(Vector2 point) {
     DropdownTable &s = table();
     for (int i = 0; i < s.count; i++) {
         const DropdownState *d = &s.slots[i];

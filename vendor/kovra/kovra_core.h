@@ -32,10 +32,10 @@ Camera2D kovra_camera();
 void kovra_content_column(int max_width, int margin, int *out_x, int *out_width);
 // Unscaled side margin: 12 up to width 599, 24 from 1250, else width / 50.
 int kovra_side_margin();
-int kovra_text_size();                 // S(16)
-int kovra_icon_size(int size_class);   // 0 small, 1 normal, 2 large, 3 extra large
+int kovra_text_size();               // S(16)
+int kovra_icon_size(int size_class); // 0 small, 1 normal, 2 large, 3 extra large
 int kovra_icon_inset(int size_class);
-int kovra_header_height();             // C(60, 48, 60)
+int kovra_header_height(); // C(60, 48, 60)
 
 Color kovra_darken(Color c, int n);
 Color kovra_lighten(Color c, int n);
@@ -56,7 +56,7 @@ void kovra_request_hand_cursor();
 // use it for the part of a page under an open overlay, or outside a clipped
 // list, which is still drawn but must not react.
 class KovraPointerBlock {
-public:
+  public:
     explicit KovraPointerBlock(bool on) : on_(on) {
         if (!on_) return;
         saved_ = kovra_camera();
@@ -72,7 +72,7 @@ public:
     KovraPointerBlock(const KovraPointerBlock &) = delete;
     KovraPointerBlock &operator=(const KovraPointerBlock &) = delete;
 
-private:
+  private:
     bool on_;
     Camera2D saved_{};
 };
@@ -93,7 +93,7 @@ struct ThemeScope {
     char name[64];
     char path[256];
     char dark_path[256];
-    ThemeEntry entries[KOVRA_THEME_MAX_ENTRIES];  // in the order first set
+    ThemeEntry entries[KOVRA_THEME_MAX_ENTRIES]; // in the order first set
     int count;
 };
 
@@ -145,8 +145,7 @@ Color kovra_theme_color(const char *scope, const char *role);
 bool kovra_builtin_color(int theme, int dark, const char *role, Color *out);
 // Installs the colours the controls draw with (argument order as the roles above
 // are listed in the theme files, text first).
-void kovra_set_colors(Color text, Color background, Color circle, Color button,
-                      Color button_hover, Color icon);
+void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover, Color icon);
 // The installed role colours (all zero until first installed).
 KovraColors kovra_colors();
 // "#RRGGBBAA" into buf; returns buf, or "" when there is no room at all.
@@ -165,8 +164,8 @@ void theme_apply(int theme, int dark);
 
 // Builds a font from a PNG atlas and a glyph table (count, then 8 little-endian
 // int32 per glyph). All-zero font on any failure.
-Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size,
-                             const unsigned char *table, long long table_size, int base_size);
+Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size, const unsigned char *table,
+                             long long table_size, int base_size);
 void kovra_set_font(Font font);
 // The installed font when usable, else the platform's default font.
 Font kovra_font();

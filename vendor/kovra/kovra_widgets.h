@@ -17,41 +17,36 @@
 // Icon button of a size class (0 small, 1 normal, 2 large, 3 extra large):
 // a square of icon + 2 * inset. Draws the texture, or the glyph of icon_number
 // when the texture id is 0. 1 when the mouse was released over it.
-int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_number,
-                      int *out_hovered = nullptr);
+int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_number, int *out_hovered = nullptr);
 // The same with the icon edge and inset given directly.
-int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon,
-                            int icon_number, int *out_hovered = nullptr);
+int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon, int icon_number,
+                            int *out_hovered = nullptr);
 // An icon at (x, y) in a small framed square; a click opens url in the browser.
-void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number,
-                       const char *url);
+void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url);
 // A text button as wide as its label, centred on cx with its top at y.
 int kovra_pill_button(int cx, int y, const char *label, int *out_hovered = nullptr);
 
 enum KovraButtonStyle {
     KOVRA_BUTTON_NORMAL = 0,
-    KOVRA_BUTTON_MUTED = 1,   // background-toned face (reset, start speed)
-    KOVRA_BUTTON_DANGER = 2,  // red face, white label
-    KOVRA_BUTTON_QUIET = 3,   // lighter background-toned face
-    KOVRA_BUTTON_FLAT = 4,    // no change under the mouse, still clicks
+    KOVRA_BUTTON_MUTED = 1,  // background-toned face (reset, start speed)
+    KOVRA_BUTTON_DANGER = 2, // red face, white label
+    KOVRA_BUTTON_QUIET = 3,  // lighter background-toned face
+    KOVRA_BUTTON_FLAT = 4,   // no change under the mouse, still clicks
 };
 // A text button of a given rectangle with its label centred.
-int kovra_button(int x, int y, int w, int h, const char *label, int style,
-                 int *out_hovered = nullptr);
+int kovra_button(int x, int y, int w, int h, const char *label, int style, int *out_hovered = nullptr);
 
 // A check box with a label to its right; only the box is clickable.
 // 1 in the frame *value flipped between 0 and 1.
 int kovra_checkbox(int x, int y, const char *label, int *value);
 // A two-way switch with a label on each half; grows to fit its labels.
 // 1 in the frame *value flipped between 0 and 1.
-int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
-                 const char *right_label);
+int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label);
 
 // Horizontal slider with a label at the top left and the value (with suffix,
 // may be null) at the top right. id: non-zero, unique among the sliders on
 // screen together. 1 in a frame in which *value changed.
-int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value,
-                 const char *suffix);
+int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value, const char *suffix);
 // Vertical slider centred on cx from y to y + h; the top is max.
 int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value);
 // Vertical scroll bar of width S(8); draws nothing and returns 0 when
@@ -74,15 +69,15 @@ enum { KOVRA_DROPDOWN_SLOTS = 8 };
 struct DropdownState {
     int id;
     int open;
-    int just_opened;  // set when the list opens; cleared by the first list call without a press
-    int scroll;       // list scroll in pixels
-    int x, y, w, h;   // the field as last drawn; h is also the row height
-    const char *const *items;  // owned by the caller
+    int just_opened;          // set when the list opens; cleared by the first list call without a press
+    int scroll;               // list scroll in pixels
+    int x, y, w, h;           // the field as last drawn; h is also the row height
+    const char *const *items; // owned by the caller
     int count;
-    int *selected;    // the caller's selected index
-    int tracking;     // the list call has seen the button held since it went down
-    int last_y;       // mouse y where tracking started, then at the last drag step
-    int dragging;     // moved more than S(8) since tracking began: scrolls, selects nothing
+    int *selected; // the caller's selected index
+    int tracking;  // the list call has seen the button held since it went down
+    int last_y;    // mouse y where tracking started, then at the last drag step
+    int dragging;  // moved more than S(8) since tracking began: scrolls, selects nothing
 };
 
 // The slot of id: the existing one, else a fresh one while fewer than eight
@@ -91,12 +86,10 @@ DropdownState *kovra_dropdown_state(int id);
 // The closed field. A press toggles the list; the wheel over a closed field
 // steps the selection with wrap-around (result 1). A count of 0 draws an empty
 // field and ignores the wheel.
-int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items, int count,
-                   int *selected);
+int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items, int count, int *selected);
 // The open list's panel, always below the field: its top and height, and the
 // height of all rows with their padding (content). Any output may be null.
-void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_height,
-                             int *out_content = nullptr);
+void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_height, int *out_content = nullptr);
 // The open list, drawn after everything else; 1 in the frame a row is chosen.
 int kovra_dropdown_list(int id);
 // 1 when point lies in the panel of any open dropdown list with items.
@@ -104,33 +97,31 @@ int kovra_over_open_dropdown(Vector2 point);
 
 // Modal dialog centred on the screen with two buttons; 0 while no button was
 // chosen, else 1 (left) or 2 (right). Drawn every frame while it is open.
-int kovra_dialog(const char *title, const char *message, const char *left_label,
-                 const char *right_label);
+int kovra_dialog(const char *title, const char *message, const char *left_label, const char *right_label);
 // The same with three buttons; 0, 1, 2 or 3.
-int kovra_dialog3(const char *title, const char *message, const char *label1,
-                  const char *label2, const char *label3);
+int kovra_dialog3(const char *title, const char *message, const char *label1, const char *label2, const char *label3);
 
 // The screen header across the top; 1 when its close button was clicked.
 int kovra_header(const char *title, int with_close);
 
 // One entry of the tab bar, owned by the caller.
 struct TabItem {
-    const char *label;      // shown only when every label fits
-    Texture2D icon;         // id 0: draw the glyph of icon_number
+    const char *label; // shown only when every label fits
+    Texture2D icon;    // id 0: draw the glyph of icon_number
     int icon_number;
-    void (*on_click)(void *user_data);  // may be null
+    void (*on_click)(void *user_data); // may be null
     void *user_data;
 };
 // The bar along the bottom of the screen; calls on_click of a clicked tab.
 void kovra_tab_bar(const TabItem *items, int count);
 // One tab of icon edge `icon_edge`, `width` wide; 1 on a click.
-int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_number,
-              const char *label, int show_label, int *out_hovered = nullptr);
+int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_number, const char *label,
+              int show_label, int *out_hovered = nullptr);
 
 // Title, a light/dark switch and a grid of the six theme swatches. Any pointer
 // may be null. 1 in a frame in which the theme or the variant changed.
-int kovra_theme_picker(int x, int y, int width, const char *title, const char *light_label,
-                       const char *dark_label, int *theme, int *dark);
+int kovra_theme_picker(int x, int y, int width, const char *title, const char *light_label, const char *dark_label,
+                       int *theme, int *dark);
 
 // A framed panel showing a picture scaled to fit, or the placeholder text.
 void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y, int w, int h);
@@ -143,25 +134,25 @@ void kovra_set_dialog_icons(Texture2D gear, Texture2D close);
 // ============================================================================
 
 struct RichTextSpec {
-    const char *text;  // UTF-8; null counts as empty
-    Texture2D icon;    // drawn for each "%i"; id 0: the glyph below
-    int glyph;         // glyph code for "%i" when the icon id is 0
-    int icon_edge;     // not above 0: the block's text size
-    int width;         // wrap width; not above 0: neither drawn nor measured
-    int size;          // text size; not above 0: kovra_text_size()
-    int line_gap;      // extra space between lines; not above 0: S(4)
-    Color color;       // text colour and icon tint
+    const char *text; // UTF-8; null counts as empty
+    Texture2D icon;   // drawn for each "%i"; id 0: the glyph below
+    int glyph;        // glyph code for "%i" when the icon id is 0
+    int icon_edge;    // not above 0: the block's text size
+    int width;        // wrap width; not above 0: neither drawn nor measured
+    int size;         // text size; not above 0: kovra_text_size()
+    int line_gap;     // extra space between lines; not above 0: S(4)
+    Color color;      // text colour and icon tint
 };
 
 enum RichTokenKind { RICH_TOKEN_WORD = 0, RICH_TOKEN_ICON = 1, RICH_TOKEN_BREAK = 2 };
 
 struct RichToken {
     int kind;
-    char *text;   // words only: an owned copy, null when the copy failed
+    char *text; // words only: an owned copy, null when the copy failed
     Texture2D icon;
     int glyph;
     int edge;
-    int width;    // words: measured width; icons: the edge
+    int width; // words: measured width; icons: the edge
 };
 
 // A parsed and laid-out block. line_starts holds the index of the first token

@@ -19,8 +19,8 @@ enum KovraHoverRule { KOVRA_HOVER_STRICT = 0, KOVRA_HOVER_EDGE = 1 };
 struct KovraPointer {
     bool hovered;
     bool down;
-    bool pressed;   // went down this frame while hovered and not over an open list
-    bool released;  // came up this frame while hovered and not over an open list
+    bool pressed;  // went down this frame while hovered and not over an open list
+    bool released; // came up this frame while hovered and not over an open list
 };
 
 // The one hover/press test. A hovered control always asks for the hand cursor.
@@ -29,21 +29,20 @@ KovraPointer kovra_pointer(Rectangle area, int rule, bool honour_lists);
 
 // How a button paints its face.
 struct KovraFace {
-    Color idle;             // fill when not hovered
-    Color hover;            // fill when hovered
-    int idle_shade;         // darkening of the idle bevel's bottom-right edge
-    bool hover_sunken;      // hovered: sunken bevel (else raised)
-    bool pressed_raised;    // hovered and mouse down: raised bevel over it
+    Color idle;          // fill when not hovered
+    Color hover;         // fill when hovered
+    int idle_shade;      // darkening of the idle bevel's bottom-right edge
+    bool hover_sunken;   // hovered: sunken bevel (else raised)
+    bool pressed_raised; // hovered and mouse down: raised bevel over it
 };
 
 struct KovraClick {
-    int clicked;  // released over it this frame
+    int clicked; // released over it this frame
     int hovered;
 };
 
 // The button family's full behaviour: hover test, face, bevel, click on release.
-KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists,
-                              const KovraFace &face);
+KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face);
 // The face every icon-style button uses (icon buttons, pill, tabs).
 KovraFace kovra_face_model(int idle_shade);
 

@@ -14,8 +14,7 @@ struct RichMetrics {
     int edge;
 };
 
-static RichMetrics rich_metrics(const RichTextSpec &spec)
-{
+static RichMetrics rich_metrics(const RichTextSpec &spec) {
     RichMetrics m;
     m.size = spec.size > 0 ? spec.size : kovra_text_size();
     m.gap = spec.line_gap > 0 ? spec.line_gap : kovra_scale(4);
@@ -27,9 +26,7 @@ static bool at_icon(const char *p) { return p[0] == '%' && p[1] == 'i'; }
 
 // One scan of the text. With out null it only counts tokens; otherwise it fills
 // them (words copied and measured).
-static int scan_tokens(const char *text, const RichTextSpec &spec, const RichMetrics &m,
-                       RichToken *out)
-{
+static int scan_tokens(const char *text, const RichTextSpec &spec, const RichMetrics &m, RichToken *out) {
     int n = 0;
     const char *p = text;
     while (*p) {
@@ -75,13 +72,9 @@ static int scan_tokens(const char *text, const RichTextSpec &spec, const RichMet
     return n;
 }
 
-static int separator(const RichToken &t, int space_w)
-{
-    return t.kind == RICH_TOKEN_ICON ? kovra_scale(4) : space_w;
-}
+static int separator(const RichToken &t, int space_w) { return t.kind == RICH_TOKEN_ICON ? kovra_scale(4) : space_w; }
 
-RichLayout kovra_rich_text_layout(const RichTextSpec &spec)
-{
+RichLayout kovra_rich_text_layout(const RichTextSpec &spec) {
     RichLayout out{};
     RichMetrics m = rich_metrics(spec);
     out.size = m.size;
@@ -127,8 +120,7 @@ RichLayout kovra_rich_text_layout(const RichTextSpec &spec)
     return out;
 }
 
-int kovra_rich_text_render(const RichLayout &layout, int x, int y, Color color)
-{
+int kovra_rich_text_render(const RichLayout &layout, int x, int y, Color color) {
     if (layout.count == 0) return y;
     int space_w = kovra_measure_text(" ", layout.size);
     int cur_x = x;
@@ -155,8 +147,7 @@ int kovra_rich_text_render(const RichLayout &layout, int x, int y, Color color)
     return cur_y + layout.size;
 }
 
-void kovra_rich_text_free(RichLayout *layout)
-{
+void kovra_rich_text_free(RichLayout *layout) {
     if (!layout) return;
     if (layout->tokens) {
         for (int i = 0; i < layout->count; i++) std::free(layout->tokens[i].text);
@@ -166,16 +157,14 @@ void kovra_rich_text_free(RichLayout *layout)
     *layout = RichLayout{};
 }
 
-void kovra_rich_text_draw(const RichTextSpec &spec, int x, int *y)
-{
+void kovra_rich_text_draw(const RichTextSpec &spec, int x, int *y) {
     if (!y || spec.width <= 0) return;
     RichLayout layout = kovra_rich_text_layout(spec);
     if (layout.count > 0) *y = kovra_rich_text_render(layout, x, *y, spec.color);
     kovra_rich_text_free(&layout);
 }
 
-int kovra_rich_text_height(const RichTextSpec &spec)
-{
+int kovra_rich_text_height(const RichTextSpec &spec) {
     RichLayout layout = kovra_rich_text_layout(spec);
     int h = layout.count > 0 ? layout.height : 0;
     kovra_rich_text_free(&layout);

@@ -26,7 +26,7 @@ constinit KovraState g_kovra = initial_state();
 int imax(int a, int b) { return a > b ? a : b; }
 int imin(int a, int b) { return a < b ? a : b; }
 
-}  // namespace
+} // namespace
 
 KovraState &kovra_state() { return g_kovra; }
 
@@ -37,9 +37,7 @@ int kovra_scale(int v) {
     return (int)((float)v * g_kovra.scale + 0.5f);
 }
 
-int kovra_scale_clamped(int v, int lo, int hi) {
-    return imin(imax(kovra_scale(v), kovra_scale(lo)), kovra_scale(hi));
-}
+int kovra_scale_clamped(int v, int lo, int hi) { return imin(imax(kovra_scale(v), kovra_scale(lo)), kovra_scale(hi)); }
 
 void kovra_set_scale(float s) {
     // An infinite scale would overflow every size; treat it like any other bad value.

@@ -14,8 +14,8 @@ namespace {
 constexpr int GLYPH_RECORD_BYTES = 32;
 
 int read_le32(const unsigned char *p) {
-    unsigned int v = (unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) |
-                     ((unsigned int)p[3] << 24);
+    unsigned int v =
+        (unsigned int)p[0] | ((unsigned int)p[1] << 8) | ((unsigned int)p[2] << 16) | ((unsigned int)p[3] << 24);
     return (int)v;
 }
 
@@ -36,10 +36,10 @@ float letter_spacing(const Font &f, int size) {
     return q > 0.0f ? q : 1.0f;
 }
 
-}  // namespace
+} // namespace
 
-Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size,
-                             const unsigned char *table, long long table_size, int base_size) {
+Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size, const unsigned char *table,
+                             long long table_size, int base_size) {
     Font font{};
     if (!atlas || atlas_size <= 0 || atlas_size > INT_MAX || !table || table_size <= 3) return font;
     int count = read_le32(table);
@@ -76,8 +76,8 @@ Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size,
     for (int i = 0; i < count; i++) {
         const unsigned char *r = table + 4 + (size_t)i * GLYPH_RECORD_BYTES;
         glyphs[i].value = read_le32(r);
-        recs[i] = Rectangle{(float)read_le32(r + 4), (float)read_le32(r + 8),
-                            (float)read_le32(r + 12), (float)read_le32(r + 16)};
+        recs[i] = Rectangle{(float)read_le32(r + 4), (float)read_le32(r + 8), (float)read_le32(r + 12),
+                            (float)read_le32(r + 16)};
         glyphs[i].offsetX = read_le32(r + 20);
         glyphs[i].offsetY = read_le32(r + 24);
         glyphs[i].advanceX = read_le32(r + 28);
@@ -105,8 +105,7 @@ void kovra_unload_font(Font *font) {
     // The installed copy shares the texture and arrays; drop it as well so text
     // falls back to the default font instead of reading freed memory.
     Font &installed = kovra_state().font;
-    if (&installed != font && installed.texture.id == font->texture.id &&
-        installed.glyphs == font->glyphs)
+    if (&installed != font && installed.texture.id == font->texture.id && installed.glyphs == font->glyphs)
         installed = Font{};
     plat::unload_texture(font->texture);
     free(font->glyphs);

@@ -29,8 +29,7 @@ const ThemeInfo THEMES[KOVRA_THEME_COUNT] = {
     {"Cherry", "cherry_light", "cherry_dark", "themes/cherry.ini", "themes/cherry_dark.ini"},
 };
 
-const char *const BUILTIN_ROLES[7] = {"background", "text", "circle", "button",
-                                      "button_hover", "icon", "link"};
+const char *const BUILTIN_ROLES[7] = {"background", "text", "circle", "button", "button_hover", "icon", "link"};
 
 constexpr Color rgb(unsigned int v) {
     return Color{(unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v, 255};
@@ -130,15 +129,14 @@ bool contains(const char *s, const char *part) { return strstr(s, part) != nullp
 Color fallback_color(const char *role) {
     if (!role || contains(role, "background") || contains(role, "paper")) return rgb(0xE2EEFC);
     if (contains(role, "link")) return rgb(0x4A90E2);
-    if (contains(role, "text") || contains(role, "foreground") || contains(role, "ink"))
-        return rgb(0x24487C);
+    if (contains(role, "text") || contains(role, "foreground") || contains(role, "ink")) return rgb(0x24487C);
     if (contains(role, "circle") || contains(role, "selection")) return rgb(0x7EB7E6);
     if (contains(role, "button_hover") || contains(role, "face_hover")) return rgb(0x689ED7);
     if (contains(role, "button") || contains(role, "face")) return rgb(0xA6CFF2);
     return rgb(0xE2EEFC);
 }
 
-}  // namespace
+} // namespace
 
 const ThemeInfo *kovra_theme_info(int theme) { return &THEMES[theme_row(theme)]; }
 
@@ -252,9 +250,7 @@ ThemeScope *kovra_theme_scope_at(int index) {
     return index >= 0 && index < g_registry.count ? &g_registry.scopes[index] : nullptr;
 }
 
-void kovra_theme_clear_registry() {
-    memset(&g_registry, 0, sizeof g_registry);
-}
+void kovra_theme_clear_registry() { memset(&g_registry, 0, sizeof g_registry); }
 
 Color kovra_theme_color(const char *scope, const char *role) {
     Color c;
@@ -281,8 +277,7 @@ bool kovra_builtin_color(int theme, int dark, const char *role, Color *out) {
 
 // ---- apply ----
 
-void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover,
-                      Color icon) {
+void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover, Color icon) {
     KovraState &s = kovra_state();
     s.text = text;
     s.background = background;

@@ -5,17 +5,13 @@
 // Sections: toolkit icons; dialogs; header; tab bar; theme picker; picture panel.
 #include "kovra_widgets_internal.h"
 
-static Rectangle rect(int x, int y, int w, int h)
-{
-    return Rectangle{(float)x, (float)y, (float)w, (float)h};
-}
+static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
 
 static int max_int(int a, int b) { return a > b ? a : b; }
 
 // ---- toolkit icons --------------------------------------------------------------
 
-void kovra_set_dialog_icons(Texture2D gear, Texture2D close)
-{
+void kovra_set_dialog_icons(Texture2D gear, Texture2D close) {
     KovraState &s = kovra_state();
     s.dialog_gear = gear;
     s.dialog_close = close;
@@ -29,9 +25,8 @@ struct DialogShape {
     int gap;
 };
 
-static int dialog_ex(const DialogShape &shape, const char *title, const char *message,
-                     const char *const *labels, const bool *circle_face, int count)
-{
+static int dialog_ex(const DialogShape &shape, const char *title, const char *message, const char *const *labels,
+                     const bool *circle_face, int count) {
     KovraColors k = kovra_colors();
     KovraState &s = kovra_state();
     int sw = kovra_screen_width();
@@ -71,30 +66,25 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     for (int i = 0; i < count; i++) {
         // Dialog buttons sit above everything, so open lists do not block them.
         KovraFace face{circle_face[i] ? k.circle : k.button, k.button_hover, 40, true, false};
-        KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE,
-                                          false, face);
+        KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face);
         if (c.clicked) result = i + 1;
         const char *label = labels[i] ? labels[i] : "";
         int lw = kovra_measure_text(label, size);
-        kovra_draw_text(label, bx + (shape.button_w - lw) / 2,
-                        kovra_text_center_y(label, button_y, button_h, size), size, k.text);
+        kovra_draw_text(label, bx + (shape.button_w - lw) / 2, kovra_text_center_y(label, button_y, button_h, size),
+                        size, k.text);
         bx += shape.button_w + shape.gap;
     }
     return result;
 }
 
-int kovra_dialog(const char *title, const char *message, const char *left_label,
-                 const char *right_label)
-{
+int kovra_dialog(const char *title, const char *message, const char *left_label, const char *right_label) {
     const char *labels[2] = {left_label, right_label};
     const bool circle[2] = {false, true};
     DialogShape shape{kovra_scale(280), kovra_scale(100), kovra_scale(12)};
     return dialog_ex(shape, title, message, labels, circle, 2);
 }
 
-int kovra_dialog3(const char *title, const char *message, const char *label1,
-                  const char *label2, const char *label3)
-{
+int kovra_dialog3(const char *title, const char *message, const char *label1, const char *label2, const char *label3) {
     const char *labels[3] = {label1, label2, label3};
     const bool circle[3] = {false, true, false};
     DialogShape shape{kovra_scale(300), kovra_scale(90), kovra_scale(8)};
@@ -103,8 +93,7 @@ int kovra_dialog3(const char *title, const char *message, const char *label1,
 
 // ---- header -------------------------------------------------------------------------
 
-int kovra_header(const char *title, int with_close)
-{
+int kovra_header(const char *title, int with_close) {
     KovraColors k = kovra_colors();
     int sw = kovra_screen_width();
     int height = kovra_header_height();
@@ -117,8 +106,7 @@ int kovra_header(const char *title, int with_close)
         // Shrink a long title down to S(14); below that it may overflow.
         int size = kovra_text_size();
         while (size > kovra_scale(14) && kovra_measure_text(title, size) > room) size--;
-        kovra_draw_text(title, kovra_scale(16), kovra_text_center_y(title, 0, height, size), size,
-                        k.text);
+        kovra_draw_text(title, kovra_scale(16), kovra_text_center_y(title, 0, height, size), size, k.text);
     }
     if (!with_close) return 0;
     return kovra_icon_button(close_x, kovra_scale(8), 0, kovra_state().dialog_close, 2);
@@ -126,15 +114,13 @@ int kovra_header(const char *title, int with_close)
 
 // ---- tab bar --------------------------------------------------------------------------
 
-int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_number,
-              const char *label, int show_label, int *out_hovered)
-{
+int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_number, const char *label,
+              int show_label, int *out_hovered) {
     KovraColors k = kovra_colors();
     int pad = kovra_scale(6);
     int height = icon_edge + 2 * pad;
     // Tabs live at the bottom edge, away from any list, so they do not consult lists.
-    KovraClick c = kovra_button_frame(x, y, width, height, KOVRA_HOVER_STRICT, false,
-                                      kovra_face_model(40));
+    KovraClick c = kovra_button_frame(x, y, width, height, KOVRA_HOVER_STRICT, false, kovra_face_model(40));
     bool labelled = show_label && label && label[0];
     int size = kovra_text_size();
     // Icon and label keep their spacing and sit as one group in the middle of
@@ -152,16 +138,14 @@ int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_n
     return c.clicked;
 }
 
-static int tab_width(const TabItem &item, int icon_edge, bool with_label)
-{
+static int tab_width(const TabItem &item, int icon_edge, bool with_label) {
     int w = 2 * kovra_scale(6) + icon_edge;
     if (with_label && item.label && item.label[0])
         w += kovra_scale(10) + kovra_measure_text(item.label, kovra_text_size());
     return w;
 }
 
-void kovra_tab_bar(const TabItem *items, int count)
-{
+void kovra_tab_bar(const TabItem *items, int count) {
     KovraColors k = kovra_colors();
     int sw = kovra_screen_width();
     int bar_h = kovra_scale_clamped(58, 54, 66);
@@ -195,8 +179,7 @@ void kovra_tab_bar(const TabItem *items, int count)
     for (int i = 0; i < count; i++) {
         const TabItem &item = items[i];
         int w = tab_width(item, icon_edge, show) + each;
-        if (kovra_tab(left, top, icon_edge, w, item.icon, item.icon_number, item.label, show) &&
-            item.on_click)
+        if (kovra_tab(left, top, icon_edge, w, item.icon, item.icon_number, item.label, show) && item.on_click)
             item.on_click(item.user_data);
         left += w + gap;
     }
@@ -204,16 +187,14 @@ void kovra_tab_bar(const TabItem *items, int count)
 
 // ---- theme picker -------------------------------------------------------------------------
 
-static Color swatch_color(int theme, int dark)
-{
+static Color swatch_color(int theme, int dark) {
     Color c;
     if (kovra_builtin_color(theme, dark, "circle", &c)) return c;
     return kovra_theme_color(kovra_theme_scope_name(theme, dark), "circle");
 }
 
-int kovra_theme_picker(int x, int y, int width, const char *title, const char *light_label,
-                       const char *dark_label, int *theme, int *dark)
-{
+int kovra_theme_picker(int x, int y, int width, const char *title, const char *light_label, const char *dark_label,
+                       int *theme, int *dark) {
     KovraColors k = kovra_colors();
     int size = kovra_text_size();
     int current = theme ? *theme : 0;
@@ -225,12 +206,12 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
     if (!light_label) light_label = "Light";
     if (!dark_label) dark_label = "Dark";
 
-    int switch_w = kovra_scale(32) + 2 * max_int(kovra_measure_text(light_label, size),
-                                                 kovra_measure_text(dark_label, size));
+    int switch_w =
+        kovra_scale(32) + 2 * max_int(kovra_measure_text(light_label, size), kovra_measure_text(dark_label, size));
     if (switch_w < kovra_scale(100)) switch_w = kovra_scale(100);
     if (switch_w > width) switch_w = width;
-    if (kovra_toggle(x + width - switch_w - kovra_scale(8), y - kovra_scale(2), switch_w,
-                     kovra_scale(28), &variant, light_label, dark_label)) {
+    if (kovra_toggle(x + width - switch_w - kovra_scale(8), y - kovra_scale(2), switch_w, kovra_scale(28), &variant,
+                     light_label, dark_label)) {
         if (dark) *dark = variant;
         result = 1;
     }
@@ -257,9 +238,8 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
     for (int i = 0; i < KOVRA_THEME_COUNT; i++) {
         cx[i] = left + (i % cols) * (col_w + col_gap) + col_w / 2;
         cy[i] = y + kovra_scale(64) + (i / cols) * row_h;
-        KovraPointer p = kovra_pointer(rect(cx[i] - hit_side / 2, cy[i] - hit_side / 2, hit_side,
-                                            hit_side),
-                                       KOVRA_HOVER_EDGE, true);
+        KovraPointer p =
+            kovra_pointer(rect(cx[i] - hit_side / 2, cy[i] - hit_side / 2, hit_side, hit_side), KOVRA_HOVER_EDGE, true);
         if (p.pressed) {
             current = i;
             if (theme) *theme = i;
@@ -271,20 +251,18 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
         if (i == current)
             plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(2)), k.text);
         else
-            plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(1)),
-                                    kovra_darken(k.background, 30));
+            plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(1)), kovra_darken(k.background, 30));
         const char *name = kovra_theme_display_name(i);
         if (!name) continue;
-        kovra_draw_text(name, cx[i] - kovra_measure_text(name, size) / 2,
-                        cy[i] + radius + kovra_scale(14), size, k.text);
+        kovra_draw_text(name, cx[i] - kovra_measure_text(name, size) / 2, cy[i] + radius + kovra_scale(14), size,
+                        k.text);
     }
     return result;
 }
 
 // ---- picture panel --------------------------------------------------------------------------
 
-void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y, int w, int h)
-{
+void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y, int w, int h) {
     KovraColors k = kovra_colors();
     plat::draw_rectangle(x, y, w, h, kovra_darken(k.background, 12));
     kovra_draw_inset(x, y, w, h, 45, 35);
@@ -295,8 +273,7 @@ void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y,
         float dw = (float)picture.width * scale;
         float dh = (float)picture.height * scale;
         Rectangle dest{(float)x + ((float)w - dw) / 2.0f, (float)y + ((float)h - dh) / 2.0f, dw, dh};
-        plat::draw_texture_pro(picture,
-                               Rectangle{0, 0, (float)picture.width, (float)picture.height}, dest,
+        plat::draw_texture_pro(picture, Rectangle{0, 0, (float)picture.width, (float)picture.height}, dest,
                                Vector2{0, 0}, 0.0f, WHITE);
     } else if (placeholder) {
         int size = kovra_text_size();

@@ -17,7 +17,7 @@ namespace {
 
 struct SoundSlot {
     Mix_Chunk *chunk;
-    Uint8 *pcm;  // owned copy the chunk points into
+    Uint8 *pcm; // owned copy the chunk points into
     int channel;
 };
 
@@ -26,7 +26,7 @@ struct Audio {
     int frequency;
     Uint16 format;
     int channels;
-    std::vector<bool> channel_used;  // reserved channels handed to sounds
+    std::vector<bool> channel_used; // reserved channels handed to sounds
 };
 
 Audio g_audio{};
@@ -50,7 +50,7 @@ int take_channel() {
 
 SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
 
-}  // namespace
+} // namespace
 
 void init_audio_device() {
     if (g_audio.ready) return;
@@ -60,8 +60,7 @@ void init_audio_device() {
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        trace_log(LOG_WARNING, "AUDIO: Could not open the audio device (%s); sounds stay silent",
-                  Mix_GetError());
+        trace_log(LOG_WARNING, "AUDIO: Could not open the audio device (%s); sounds stay silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
@@ -92,8 +91,7 @@ Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int
     // Decoded straight into the device's format, so a Sound is a plain copy.
     Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 1);
     if (!chunk) {
-        trace_log(LOG_WARNING, "AUDIO: Could not decode %s sound: %s", file_type ? file_type : "?",
-                  Mix_GetError());
+        trace_log(LOG_WARNING, "AUDIO: Could not decode %s sound: %s", file_type ? file_type : "?", Mix_GetError());
         return w;
     }
     int frame_bytes = bytes_per_sample(g_audio.format) * g_audio.channels;
@@ -137,8 +135,7 @@ void unload_sound(Sound sound) {
     if (!slot) return;
     if (g_audio.ready) {
         Mix_HaltChannel(slot->channel);
-        if (slot->channel < static_cast<int>(g_audio.channel_used.size()))
-            g_audio.channel_used[slot->channel] = false;
+        if (slot->channel < static_cast<int>(g_audio.channel_used.size())) g_audio.channel_used[slot->channel] = false;
     }
     Mix_FreeChunk(slot->chunk);
     std::free(slot->pcm);
@@ -165,9 +162,9 @@ bool is_sound_playing(Sound sound) {
 void set_sound_volume(Sound sound, float volume) {
     SoundSlot *slot = slot_of(sound);
     if (!slot) return;
-    if (!(volume >= 0.0f)) volume = 0.0f;  // NaN too
+    if (!(volume >= 0.0f)) volume = 0.0f; // NaN too
     volume = std::min(volume, 1.0f);
     Mix_VolumeChunk(slot->chunk, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
 }
 
-}  // namespace plat
+} // namespace plat

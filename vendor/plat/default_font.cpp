@@ -116,10 +116,10 @@ const GlyphRows kGlyphs[] = {
 };
 
 constexpr int kGlyphCount = static_cast<int>(sizeof kGlyphs / sizeof kGlyphs[0]);
-constexpr int kInkW = 5, kInkH = 9;      // ink box of one glyph
-constexpr int kCellW = 6, kCellH = 10;   // atlas cell (one pixel gap)
+constexpr int kInkW = 5, kInkH = 9;    // ink box of one glyph
+constexpr int kCellW = 6, kCellH = 10; // atlas cell (one pixel gap)
 constexpr int kColumns = 16;
-constexpr int kBaseSize = 10;            // line height; glyphs sit one pixel down
+constexpr int kBaseSize = 10; // line height; glyphs sit one pixel down
 
 Font g_font{};
 Rectangle g_recs[kGlyphCount];
@@ -158,7 +158,7 @@ void build_atlas() {
     unload_image(atlas);
 }
 
-}  // namespace
+} // namespace
 
 Font get_font_default() {
     // Built lazily because textures need the renderer; rebuilt if the window
@@ -172,4 +172,4 @@ Font get_font_default() {
     return g_font;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -59,8 +59,7 @@ void add_tri(int a, int b, int c) {
 }
 
 void add_quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color col) {
-    int i0 = add_vertex(a, col), i1 = add_vertex(b, col), i2 = add_vertex(c, col),
-        i3 = add_vertex(d, col);
+    int i0 = add_vertex(a, col), i1 = add_vertex(b, col), i2 = add_vertex(c, col), i3 = add_vertex(d, col);
     add_tri(i0, i1, i2);
     add_tri(i0, i2, i3);
 }
@@ -127,7 +126,7 @@ float corner_radius(Rectangle rec, float roundness) {
     return roundness * std::min(rec.width, rec.height) * 0.5f;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Camera and scissor ----
 
@@ -225,9 +224,8 @@ void draw_line_ex(Vector2 a, Vector2 b, float thick, Color c) {
 // ---- Rectangles ----
 
 void draw_rectangle(int x, int y, int width, int height, Color c) {
-    draw_rectangle_rec({static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                        static_cast<float>(height)},
-                       c);
+    draw_rectangle_rec(
+        {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)}, c);
 }
 
 void draw_rectangle_rec(Rectangle rec, Color c) {
@@ -237,9 +235,8 @@ void draw_rectangle_rec(Rectangle rec, Color c) {
 }
 
 void draw_rectangle_lines(int x, int y, int width, int height, Color c) {
-    draw_rectangle_lines_ex({static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                             static_cast<float>(height)},
-                            1.0f, c);
+    draw_rectangle_lines_ex(
+        {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)}, 1.0f, c);
 }
 
 void draw_rectangle_lines_ex(Rectangle rec, float line_thick, Color c) {
@@ -307,17 +304,14 @@ void draw_circle(int cx, int cy, float radius, Color c) {
     draw_circle_v({static_cast<float>(cx), static_cast<float>(cy)}, radius, c);
 }
 
-void draw_circle_v(Vector2 center, float radius, Color c) {
-    draw_circle_sector(center, radius, 0.0f, 360.0f, 0, c);
-}
+void draw_circle_v(Vector2 center, float radius, Color c) { draw_circle_sector(center, radius, 0.0f, 360.0f, 0, c); }
 
 void draw_circle_lines(int cx, int cy, float radius, Color c) {
     Vector2 centre{static_cast<float>(cx), static_cast<float>(cy)};
     draw_ring(centre, std::max(0.0f, radius - 0.5f), radius + 0.5f, 0.0f, 360.0f, 0, c);
 }
 
-void draw_circle_sector(Vector2 center, float radius, float start_angle, float end_angle,
-                        int segments, Color c) {
+void draw_circle_sector(Vector2 center, float radius, float start_angle, float end_angle, int segments, Color c) {
     if (radius <= 0.0f) return;
     if (end_angle < start_angle) std::swap(start_angle, end_angle);
     float sweep = std::min(end_angle - start_angle, 360.0f);
@@ -331,8 +325,8 @@ void draw_circle_sector(Vector2 center, float radius, float start_angle, float e
     flush_mesh();
 }
 
-void draw_ring(Vector2 center, float inner_radius, float outer_radius, float start_angle,
-               float end_angle, int segments, Color c) {
+void draw_ring(Vector2 center, float inner_radius, float outer_radius, float start_angle, float end_angle, int segments,
+               Color c) {
     if (inner_radius > outer_radius) std::swap(inner_radius, outer_radius);
     if (outer_radius <= 0.0f) return;
     if (inner_radius <= 0.0f) {
@@ -357,8 +351,8 @@ void draw_ring(Vector2 center, float inner_radius, float outer_radius, float sta
     flush_mesh();
 }
 
-void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, float start_angle,
-                     float end_angle, int segments, Color c) {
+void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, float start_angle, float end_angle,
+                     int segments, Color c) {
     if (inner_radius > outer_radius) std::swap(inner_radius, outer_radius);
     if (outer_radius <= 0.0f) return;
     if (end_angle < start_angle) std::swap(start_angle, end_angle);
@@ -373,10 +367,9 @@ void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, flo
             add_segment(on_circle(center, inner_radius, a0), on_circle(center, inner_radius, a1), 1.0f, c);
     }
     if (sweep < 360.0f) {
-        add_segment(on_circle(center, inner_radius, start_angle), on_circle(center, outer_radius, start_angle),
-                    1.0f, c);
-        add_segment(on_circle(center, inner_radius, end_angle), on_circle(center, outer_radius, end_angle),
-                    1.0f, c);
+        add_segment(on_circle(center, inner_radius, start_angle), on_circle(center, outer_radius, start_angle), 1.0f,
+                    c);
+        add_segment(on_circle(center, inner_radius, end_angle), on_circle(center, outer_radius, end_angle), 1.0f, c);
     }
     flush_mesh();
 }
@@ -385,8 +378,7 @@ void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, flo
 
 namespace detail {
 
-void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst,
-                        Color tint) {
+void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst, Color tint) {
     if (!tex || tex_w <= 0 || tex_h <= 0) return;
     float u0 = src.x / tex_w, v0 = src.y / tex_h;
     float u1 = (src.x + src.width) / tex_w, v1 = (src.y + src.height) / tex_h;
@@ -400,7 +392,7 @@ void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, R
     flush_mesh(tex);
 }
 
-}  // namespace detail
+} // namespace detail
 
 void draw_texture(Texture2D texture, int x, int y, Color tint) {
     draw_texture_pro(texture, {0.0f, 0.0f, static_cast<float>(texture.width), static_cast<float>(texture.height)},
@@ -409,8 +401,7 @@ void draw_texture(Texture2D texture, int x, int y, Color tint) {
                      {0.0f, 0.0f}, 0.0f, tint);
 }
 
-void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin,
-                      float rotation, Color tint) {
+void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint) {
     SDL_Texture *tex = detail::texture_handle(texture.id);
     if (!tex || texture.width <= 0 || texture.height <= 0) return;
     // A negative source size mirrors the picture along that axis.
@@ -441,8 +432,7 @@ void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vecto
 }
 
 bool check_collision_point_rec(Vector2 point, Rectangle rec) {
-    return point.x >= rec.x && point.x < rec.x + rec.width && point.y >= rec.y &&
-           point.y < rec.y + rec.height;
+    return point.x >= rec.x && point.x < rec.x + rec.width && point.y >= rec.y && point.y < rec.y + rec.height;
 }
 
-}  // namespace plat
+} // namespace plat

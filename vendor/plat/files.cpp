@@ -18,12 +18,12 @@
 namespace plat {
 
 bool file_exists(const char *path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool directory_exists(const char *path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -114,14 +114,14 @@ std::string parent_of(const std::string &path) {
 }
 
 mode_t new_file_mode(const char *path) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path, &st) == 0) return st.st_mode & 07777;
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
-}  // namespace
+} // namespace
 
 bool save_file_data(const char *path, const void *data, size_t size) {
     if (!path || !*path || (!data && size > 0)) return false;
@@ -163,4 +163,4 @@ bool save_file_text(const char *path, const char *text) {
     return save_file_data(path, text, std::strlen(text));
 }
 
-}  // namespace plat
+} // namespace plat

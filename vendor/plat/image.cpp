@@ -21,7 +21,7 @@ SDL_Texture *texture_handle(unsigned int id) {
     return t[id - 1];
 }
 
-}  // namespace detail
+} // namespace detail
 
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size) {
     Image out{};
@@ -32,8 +32,7 @@ Image load_image_from_memory(const char *file_type, const unsigned char *data, i
     // the picture in the log.
     SDL_Surface *loaded = IMG_Load_RW(rw, 1);
     if (!loaded) {
-        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?",
-                  IMG_GetError());
+        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", IMG_GetError());
         return out;
     }
     SDL_Surface *rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -64,8 +63,7 @@ Image gen_image_color(int width, int height, Color c) {
     return Image{px, width, height, 1, PIXELFORMAT_RGBA8};
 }
 
-void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y,
-                         Color fill) {
+void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill) {
     if (!image || !image->data || new_width <= 0 || new_height <= 0) return;
     Image grown = gen_image_color(new_width, new_height, fill);
     if (!grown.data) return;
@@ -90,8 +88,8 @@ void unload_image(Image image) { std::free(image.data); }
 Texture2D load_texture_from_image(Image image) {
     auto &s = state();
     if (!s.renderer || !image.data || image.width <= 0 || image.height <= 0) return Texture2D{};
-    SDL_Texture *tex = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                         image.width, image.height);
+    SDL_Texture *tex =
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!tex) {
         trace_log(LOG_WARNING, "TEXTURE: Could not create %dx%d texture: %s", image.width, image.height,
                   SDL_GetError());
@@ -121,22 +119,21 @@ void unload_texture(Texture2D texture) {
 
 void set_texture_filter(Texture2D texture, int filter) {
     SDL_Texture *tex = detail::texture_handle(texture.id);
-    if (tex)
-        SDL_SetTextureScaleMode(tex, filter == TEXTURE_FILTER_POINT ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (tex) SDL_SetTextureScaleMode(tex, filter == TEXTURE_FILTER_POINT ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
-}  // namespace plat
+} // namespace plat
 
 namespace plat {
 
 bool save_png(const char *path, const unsigned char *rgba, int width, int height) {
     if (!path || !rgba || width <= 0 || height <= 0) return false;
-    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), width, height, 32,
-                                                        width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), width, height, 32, width * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, path) == 0;
     SDL_FreeSurface(s);
     return ok;
 }
 
-}  // namespace plat
+} // namespace plat

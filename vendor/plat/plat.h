@@ -32,10 +32,10 @@ struct Image {
     int width;
     int height;
     int mipmaps;
-    int format;  // always PIXELFORMAT_RGBA8 here
+    int format; // always PIXELFORMAT_RGBA8 here
 };
 struct Texture2D {
-    unsigned int id;  // 0 = no texture
+    unsigned int id; // 0 = no texture
     int width;
     int height;
     int mipmaps;
@@ -43,7 +43,7 @@ struct Texture2D {
 };
 using Texture = Texture2D;
 struct GlyphInfo {
-    int value;     // codepoint
+    int value; // codepoint
     int offsetX;
     int offsetY;
     int advanceX;
@@ -66,7 +66,7 @@ struct Wave {
     void *data;
 };
 struct Sound {
-    void *stream;  // opaque handle, null = no sound
+    void *stream; // opaque handle, null = no sound
     unsigned int frameCount;
 };
 
@@ -90,33 +90,109 @@ enum LogLevel {
     LOG_FATAL = 6,
     LOG_NONE = 7
 };
-enum MouseButton { MOUSE_BUTTON_LEFT = 0, MOUSE_BUTTON_RIGHT = 1, MOUSE_BUTTON_MIDDLE = 2,
-                   MOUSE_BUTTON_SIDE = 3, MOUSE_BUTTON_EXTRA = 4, MOUSE_BUTTON_FORWARD = 5,
-                   MOUSE_BUTTON_BACK = 6 };
-enum MouseCursor { MOUSE_CURSOR_DEFAULT = 0, MOUSE_CURSOR_ARROW = 1, MOUSE_CURSOR_IBEAM = 2,
-                   MOUSE_CURSOR_CROSSHAIR = 3, MOUSE_CURSOR_POINTING_HAND = 4 };
+enum MouseButton {
+    MOUSE_BUTTON_LEFT = 0,
+    MOUSE_BUTTON_RIGHT = 1,
+    MOUSE_BUTTON_MIDDLE = 2,
+    MOUSE_BUTTON_SIDE = 3,
+    MOUSE_BUTTON_EXTRA = 4,
+    MOUSE_BUTTON_FORWARD = 5,
+    MOUSE_BUTTON_BACK = 6
+};
+enum MouseCursor {
+    MOUSE_CURSOR_DEFAULT = 0,
+    MOUSE_CURSOR_ARROW = 1,
+    MOUSE_CURSOR_IBEAM = 2,
+    MOUSE_CURSOR_CROSSHAIR = 3,
+    MOUSE_CURSOR_POINTING_HAND = 4
+};
 enum TextureFilter { TEXTURE_FILTER_POINT = 0, TEXTURE_FILTER_BILINEAR = 1 };
 // Key codes: printable keys are their ASCII upper-case codes.
 enum KeyboardKey {
     KEY_NULL = 0,
-    KEY_BACK = 4,  // platform "back" (AC Back, mouse back button)
+    KEY_BACK = 4, // platform "back" (AC Back, mouse back button)
     KEY_SPACE = 32,
-    KEY_APOSTROPHE = 39, KEY_COMMA = 44, KEY_MINUS = 45, KEY_PERIOD = 46, KEY_SLASH = 47,
-    KEY_ZERO = 48, KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN,
-    KEY_EIGHT, KEY_NINE,
-    KEY_SEMICOLON = 59, KEY_EQUAL = 61,
-    KEY_A = 65, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L,
-    KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y,
+    KEY_APOSTROPHE = 39,
+    KEY_COMMA = 44,
+    KEY_MINUS = 45,
+    KEY_PERIOD = 46,
+    KEY_SLASH = 47,
+    KEY_ZERO = 48,
+    KEY_ONE,
+    KEY_TWO,
+    KEY_THREE,
+    KEY_FOUR,
+    KEY_FIVE,
+    KEY_SIX,
+    KEY_SEVEN,
+    KEY_EIGHT,
+    KEY_NINE,
+    KEY_SEMICOLON = 59,
+    KEY_EQUAL = 61,
+    KEY_A = 65,
+    KEY_B,
+    KEY_C,
+    KEY_D,
+    KEY_E,
+    KEY_F,
+    KEY_G,
+    KEY_H,
+    KEY_I,
+    KEY_J,
+    KEY_K,
+    KEY_L,
+    KEY_M,
+    KEY_N,
+    KEY_O,
+    KEY_P,
+    KEY_Q,
+    KEY_R,
+    KEY_S,
+    KEY_T,
+    KEY_U,
+    KEY_V,
+    KEY_W,
+    KEY_X,
+    KEY_Y,
     KEY_Z,
-    KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_BACKSPACE = 259, KEY_INSERT = 260,
-    KEY_DELETE = 261, KEY_RIGHT = 262, KEY_LEFT = 263, KEY_DOWN = 264, KEY_UP = 265,
-    KEY_PAGE_UP = 266, KEY_PAGE_DOWN = 267, KEY_HOME = 268, KEY_END = 269,
-    KEY_F1 = 290, KEY_F11 = 300,
-    KEY_KP_0 = 320, KEY_KP_1, KEY_KP_2, KEY_KP_3, KEY_KP_4, KEY_KP_5, KEY_KP_6, KEY_KP_7,
-    KEY_KP_8, KEY_KP_9, KEY_KP_DECIMAL, KEY_KP_DIVIDE, KEY_KP_MULTIPLY, KEY_KP_SUBTRACT,
-    KEY_KP_ADD, KEY_KP_ENTER = 335,
-    KEY_LEFT_SHIFT = 340, KEY_LEFT_CONTROL = 341, KEY_LEFT_ALT = 342,
-    KEY_RIGHT_SHIFT = 344, KEY_RIGHT_CONTROL = 345, KEY_RIGHT_ALT = 346,
+    KEY_ESCAPE = 256,
+    KEY_ENTER = 257,
+    KEY_TAB = 258,
+    KEY_BACKSPACE = 259,
+    KEY_INSERT = 260,
+    KEY_DELETE = 261,
+    KEY_RIGHT = 262,
+    KEY_LEFT = 263,
+    KEY_DOWN = 264,
+    KEY_UP = 265,
+    KEY_PAGE_UP = 266,
+    KEY_PAGE_DOWN = 267,
+    KEY_HOME = 268,
+    KEY_END = 269,
+    KEY_F1 = 290,
+    KEY_F11 = 300,
+    KEY_KP_0 = 320,
+    KEY_KP_1,
+    KEY_KP_2,
+    KEY_KP_3,
+    KEY_KP_4,
+    KEY_KP_5,
+    KEY_KP_6,
+    KEY_KP_7,
+    KEY_KP_8,
+    KEY_KP_9,
+    KEY_KP_DECIMAL,
+    KEY_KP_DIVIDE,
+    KEY_KP_MULTIPLY,
+    KEY_KP_SUBTRACT,
+    KEY_KP_ADD,
+    KEY_KP_ENTER = 335,
+    KEY_LEFT_SHIFT = 340,
+    KEY_LEFT_CONTROL = 341,
+    KEY_LEFT_ALT = 342,
+    KEY_RIGHT_SHIFT = 344,
+    KEY_RIGHT_CONTROL = 345,
+    KEY_RIGHT_ALT = 346,
 };
 
 // ---- Window and frame loop ----
@@ -126,13 +202,13 @@ void set_config_flags(unsigned int flags);
 // an explicit SDL_VIDEODRIVER the window is simply not created.
 void init_window(int width, int height, const char *title);
 bool is_window_ready();
-bool window_should_close();  // close button or Escape (the exit key)
+bool window_should_close(); // close button or Escape (the exit key)
 void close_window();
-void set_exit_key(int key);  // KEY_NULL disables it
+void set_exit_key(int key); // KEY_NULL disables it
 void set_target_fps(int fps);
-int get_screen_width();   // window client size in window units
+int get_screen_width(); // window client size in window units
 int get_screen_height();
-int get_render_width();   // drawable size in pixels (larger on high density)
+int get_render_width(); // drawable size in pixels (larger on high density)
 int get_render_height();
 bool is_window_fullscreen();
 void toggle_fullscreen();
@@ -142,18 +218,18 @@ void set_mouse_cursor(int cursor);
 // Screen saver / display sleep: allowed by default; hold_off=true keeps the
 // display awake (used while a session runs).
 void set_screensaver_held_off(bool hold_off);
-double get_time();           // seconds since init_window
-float get_frame_time();      // seconds the last frame took
+double get_time();      // seconds since init_window
+float get_frame_time(); // seconds the last frame took
 int get_fps();
 long long get_frame_count(); // frames presented since init_window
 
 // ---- Drawing ----
-void begin_drawing();  // also takes this frame's input snapshot
-void end_drawing();    // presents, then waits for the next frame slot
+void begin_drawing(); // also takes this frame's input snapshot
+void end_drawing();   // presents, then waits for the next frame slot
 void clear_background(Color c);
 void begin_mode_2d(Camera2D camera);
 void end_mode_2d();
-void begin_scissor_mode(int x, int y, int width, int height);  // window pixels
+void begin_scissor_mode(int x, int y, int width, int height); // window pixels
 void end_scissor_mode();
 Vector2 get_screen_to_world_2d(Vector2 position, Camera2D camera);
 Vector2 get_world_to_screen_2d(Vector2 position, Camera2D camera);
@@ -162,7 +238,7 @@ Vector2 get_world_to_screen_2d(Vector2 position, Camera2D camera);
 void set_shapes_texture(Texture2D texture, Rectangle source);
 
 void draw_pixel(int x, int y, Color c);
-void draw_line(int x1, int y1, int x2, int y2, Color c);  // 1 px, lands on the named row/column
+void draw_line(int x1, int y1, int x2, int y2, Color c); // 1 px, lands on the named row/column
 void draw_line_v(Vector2 a, Vector2 b, Color c);
 void draw_line_ex(Vector2 a, Vector2 b, float thick, Color c);
 void draw_rectangle(int x, int y, int width, int height, Color c);
@@ -172,53 +248,49 @@ void draw_rectangle_lines_ex(Rectangle rec, float line_thick, Color c);
 // roundness 0..1 of the shorter side's half; segments 0 = automatic
 void draw_rectangle_rounded(Rectangle rec, float roundness, int segments, Color c);
 void draw_rectangle_rounded_lines(Rectangle rec, float roundness, int segments, float thick, Color c);
-void draw_triangle(Vector2 v1, Vector2 v2, Vector2 v3, Color c);  // any winding
+void draw_triangle(Vector2 v1, Vector2 v2, Vector2 v3, Color c); // any winding
 void draw_circle(int cx, int cy, float radius, Color c);
 void draw_circle_v(Vector2 center, float radius, Color c);
 void draw_circle_lines(int cx, int cy, float radius, Color c);
 // Angles in degrees, 0 along +x, growing clockwise on screen (-90 = top).
-void draw_circle_sector(Vector2 center, float radius, float start_angle, float end_angle,
-                        int segments, Color c);
-void draw_ring(Vector2 center, float inner_radius, float outer_radius, float start_angle,
-               float end_angle, int segments, Color c);
-void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, float start_angle,
-                     float end_angle, int segments, Color c);
+void draw_circle_sector(Vector2 center, float radius, float start_angle, float end_angle, int segments, Color c);
+void draw_ring(Vector2 center, float inner_radius, float outer_radius, float start_angle, float end_angle, int segments,
+               Color c);
+void draw_ring_lines(Vector2 center, float inner_radius, float outer_radius, float start_angle, float end_angle,
+                     int segments, Color c);
 void draw_texture(Texture2D texture, int x, int y, Color tint);
-void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin,
-                      float rotation, Color tint);
-bool check_collision_point_rec(Vector2 point, Rectangle rec);  // x <= p < x+w (as raylib)
+void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint);
+bool check_collision_point_rec(Vector2 point, Rectangle rec); // x <= p < x+w (as raylib)
 
 // ---- Text ----
-Font get_font_default();  // built-in bitmap font, always usable after init_window
-int get_glyph_index(Font font, int codepoint);  // missing -> index of '?', else 0
+Font get_font_default();                       // built-in bitmap font, always usable after init_window
+int get_glyph_index(Font font, int codepoint); // missing -> index of '?', else 0
 // Decodes the UTF-8 codepoint at text; *size = bytes used (invalid -> 0x3F, size 1)
 int get_codepoint_next(const char *text, int *codepoint_size);
 Vector2 measure_text_ex(Font font, const char *text, float font_size, float spacing);
-void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing,
-                  Color tint);
+void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint);
 void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_size, Color tint);
 
 // ---- Images and textures ----
 // file_type like ".png" or ".jpg"; an empty Image (data null) on failure.
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size);
 Image gen_image_color(int width, int height, Color c);
-void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y,
-                         Color fill);
+void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill);
 void unload_image(Image image);
-Texture2D load_texture_from_image(Image image);  // id 0 on failure
+Texture2D load_texture_from_image(Image image); // id 0 on failure
 void unload_texture(Texture2D texture);
 void set_texture_filter(Texture2D texture, int filter);
 
 // ---- Input (one snapshot per frame, taken in begin_drawing) ----
-Vector2 get_mouse_position();  // in drawable pixels
+Vector2 get_mouse_position(); // in drawable pixels
 bool is_mouse_button_pressed(int button);
 bool is_mouse_button_released(int button);
 bool is_mouse_button_down(int button);
-float get_mouse_wheel_move();  // + away from the user
-bool is_key_pressed(int key);  // includes key repeat
+float get_mouse_wheel_move(); // + away from the user
+bool is_key_pressed(int key); // includes key repeat
 bool is_key_down(int key);
-int get_key_pressed();         // queue of this frame's pressed keys, 0 when empty
-int get_char_pressed();        // queue of this frame's typed codepoints, 0 when empty
+int get_key_pressed();  // queue of this frame's pressed keys, 0 when empty
+int get_char_pressed(); // queue of this frame's typed codepoints, 0 when empty
 
 // ---- Audio ----
 void init_audio_device();
@@ -228,15 +300,15 @@ Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int
 void unload_wave(Wave wave);
 Sound load_sound_from_wave(Wave wave);
 void unload_sound(Sound sound);
-void play_sound(Sound sound);  // restarts from the beginning on the sound's own channel
+void play_sound(Sound sound); // restarts from the beginning on the sound's own channel
 void stop_sound(Sound sound);
 bool is_sound_playing(Sound sound);
-void set_sound_volume(Sound sound, float volume);  // 0..1
+void set_sound_volume(Sound sound, float volume); // 0..1
 
 // ---- Files ----
 bool file_exists(const char *path);
 bool directory_exists(const char *path);
-int make_directory(const char *path);  // creates missing parents; 0 on success
+int make_directory(const char *path); // creates missing parents; 0 on success
 // Full paths "dir/name" of the entries (files and directories), "." and ".." left out.
 struct FilePathList {
     unsigned int capacity;
@@ -245,15 +317,15 @@ struct FilePathList {
 };
 FilePathList load_directory_files(const char *path);
 void unload_directory_files(FilePathList files);
-const char *get_file_name(const char *path);  // pointer into path after the last '/' or '\\'
-char *load_file_text(const char *path);       // heap text, release with unload_file_text
+const char *get_file_name(const char *path); // pointer into path after the last '/' or '\\'
+char *load_file_text(const char *path);      // heap text, release with unload_file_text
 void unload_file_text(char *text);
 // Atomic replace: temporary file beside the target, flush, rename. true on success.
 bool save_file_text(const char *path, const char *text);
 bool save_file_data(const char *path, const void *data, size_t size);
 
 // ---- System ----
-void open_url(const char *url);  // never through a shell
+void open_url(const char *url); // never through a shell
 // Trace log: messages below the current level are dropped.
 using TraceLogCallback = void (*)(int level, const char *format, va_list args);
 void set_trace_log_level(int level);
@@ -277,4 +349,4 @@ void inject_quit();
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 
-}  // namespace plat
+} // namespace plat

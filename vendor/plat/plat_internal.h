@@ -18,14 +18,14 @@ struct Input {
     bool key_down[KEY_TABLE_SIZE];
     bool key_pressed[KEY_TABLE_SIZE];
     bool key_released[KEY_TABLE_SIZE];
-    std::vector<int> key_queue;   // this frame's pressed keys, repeats included
+    std::vector<int> key_queue; // this frame's pressed keys, repeats included
     size_t key_queue_read;
-    std::vector<int> char_queue;  // this frame's typed codepoints
+    std::vector<int> char_queue; // this frame's typed codepoints
     size_t char_queue_read;
     bool button_down[MOUSE_BUTTON_COUNT];
     bool button_pressed[MOUSE_BUTTON_COUNT];
     bool button_released[MOUSE_BUTTON_COUNT];
-    Vector2 mouse;  // drawable pixels
+    Vector2 mouse; // drawable pixels
     float wheel;
 };
 
@@ -35,16 +35,16 @@ struct Platform {
     bool ready;
     bool should_close;
     bool video_started;
-    int generation;  // bumped by every init_window; textures of older ones are gone
+    int generation; // bumped by every init_window; textures of older ones are gone
     int exit_key;
     unsigned int config_flags;
 
     // Frame clock (high-resolution counter ticks).
     Uint64 counter_freq;
     Uint64 start_counter;
-    Uint64 frame_start;      // when the current frame slot began
+    Uint64 frame_start; // when the current frame slot began
     Uint64 last_present;
-    double target_frame_s;   // 0 = unlimited
+    double target_frame_s; // 0 = unlimited
     bool pacing;
     float frame_time;
     float fps_window[30];
@@ -59,14 +59,13 @@ struct Platform {
     bool scissor_on;
     int current_cursor;
     SDL_Cursor *cursors[5];
-    std::vector<SDL_Texture *> textures;  // id = index + 1; null = free slot
+    std::vector<SDL_Texture *> textures; // id = index + 1; null = free slot
 };
 
 Platform &state();
 
 // Drawing helpers used by text.cpp.
 SDL_Texture *texture_handle(unsigned int id);
-void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst,
-                        Color tint);
+void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst, Color tint);
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -28,7 +28,7 @@ const char *level_name(int level) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void set_trace_log_level(int level) { g_log_level = level; }
 
@@ -88,4 +88,4 @@ void open_url(const char *url) {
     waitpid(child, &status, 0);
 }
 
-}  // namespace plat
+} // namespace plat

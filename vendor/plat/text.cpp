@@ -70,7 +70,7 @@ float glyph_advance(const Font &font, int index, float scale) {
     return (g.advanceX != 0 ? static_cast<float>(g.advanceX) : font.recs[index].width) * scale;
 }
 
-}  // namespace
+} // namespace
 
 Vector2 measure_text_ex(Font font, const char *text, float font_size, float spacing) {
     if (!text || !*text) return Vector2{0.0f, 0.0f};
@@ -117,8 +117,7 @@ void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_
     detail::push_quad_textured(tex, font.texture.width, font.texture.height, src, dst, tint);
 }
 
-void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing,
-                  Color tint) {
+void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint) {
     if (!text) return;
     font = usable(font);
     float scale = font_size / static_cast<float>(font.baseSize);
@@ -138,4 +137,4 @@ void draw_text_ex(Font font, const char *text, Vector2 position, float font_size
     }
 }
 
-}  // namespace plat
+} // namespace plat

@@ -16,7 +16,7 @@ Platform &state() {
     return p;
 }
 
-}  // namespace detail
+} // namespace detail
 
 using detail::state;
 
@@ -170,24 +170,17 @@ void take_input_snapshot() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            p.should_close = true;
-            break;
+        case SDL_QUIT: p.should_close = true; break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) p.should_close = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) drawable_ratio(&rx, &ry);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
-                      e.key.repeat != 0);
+            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT:
-            append_utf8_codepoints(e.text.text);
-            break;
-        case SDL_MOUSEMOTION:
-            in.mouse = {e.motion.x * rx, e.motion.y * ry};
-            break;
+        case SDL_TEXTINPUT: append_utf8_codepoints(e.text.text); break;
+        case SDL_MOUSEMOTION: in.mouse = {e.motion.x * rx, e.motion.y * ry}; break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             in.mouse = {e.button.x * rx, e.button.y * ry};
@@ -199,15 +192,12 @@ void take_input_snapshot() {
             in.wheel += dy;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
 
-double counter_seconds(Uint64 ticks) {
-    return static_cast<double>(ticks) / static_cast<double>(state().counter_freq);
-}
+double counter_seconds(Uint64 ticks) { return static_cast<double>(ticks) / static_cast<double>(state().counter_freq); }
 
 // Without DISPLAY or WAYLAND_DISPLAY SDL would quietly pick its offscreen
 // driver and the program would run invisibly; only an explicit request may
@@ -225,7 +215,7 @@ bool headless_driver(const char *name) {
                     SDL_strcasecmp(name, "evdev") == 0);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Window ----
 
@@ -262,8 +252,8 @@ void init_window(int width, int height, const char *title) {
 
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (p.config_flags & FLAG_WINDOW_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
-    p.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width, height, flags);
+    p.window =
+        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!p.window) {
         trace_log(LOG_WARNING, "PLAT: SDL could not create the window: %s", SDL_GetError());
         close_window();
@@ -271,8 +261,7 @@ void init_window(int width, int height, const char *title) {
     }
     p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
     if (!p.renderer) {
-        trace_log(LOG_WARNING, "PLAT: Accelerated renderer unavailable (%s), using software",
-                  SDL_GetError());
+        trace_log(LOG_WARNING, "PLAT: Accelerated renderer unavailable (%s), using software", SDL_GetError());
         p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!p.renderer) {
@@ -283,8 +272,8 @@ void init_window(int width, int height, const char *title) {
     SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(p.renderer, &info);
-    trace_log(LOG_INFO, "PLAT: Window %dx%d on video driver '%s', renderer '%s'", width, height,
-              driver ? driver : "?", info.name ? info.name : "?");
+    trace_log(LOG_INFO, "PLAT: Window %dx%d on video driver '%s', renderer '%s'", width, height, driver ? driver : "?",
+              info.name ? info.name : "?");
 
     SDL_StartTextInput();
     p.counter_freq = SDL_GetPerformanceFrequency();
@@ -482,13 +471,9 @@ bool is_mouse_button_down(int button) {
 
 float get_mouse_wheel_move() { return state().in.wheel; }
 
-bool is_key_pressed(int key) {
-    return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_pressed[key];
-}
+bool is_key_pressed(int key) { return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_pressed[key]; }
 
-bool is_key_down(int key) {
-    return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_down[key];
-}
+bool is_key_down(int key) { return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_down[key]; }
 
 int get_key_pressed() {
     auto &in = state().in;
@@ -530,7 +515,7 @@ void to_window_units(int x, int y, int *wx, int *wy) {
     *wy = static_cast<int>(std::lround(y / ry));
 }
 
-}  // namespace
+} // namespace
 
 void inject_mouse_move(int x, int y) {
     SDL_Event e{};
@@ -605,4 +590,4 @@ void inject_quit() {
     SDL_PushEvent(&e);
 }
 
-}  // namespace plat
+} // namespace plat

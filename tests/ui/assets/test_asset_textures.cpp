@@ -13,8 +13,7 @@ namespace {
 
 // A 24-bit BMP: solid colour with a marker block in its bottom-right corner,
 // so a flipped or shifted picture is caught.
-std::vector<unsigned char> make_bmp(int w, int h, Color fill, Color marker, int marker_size)
-{
+std::vector<unsigned char> make_bmp(int w, int h, Color fill, Color marker, int marker_size) {
     const int row = (w * 3 + 3) & ~3;
     const uint32_t data_size = uint32_t(row * h);
     std::vector<unsigned char> bmp(54 + data_size, 0);
@@ -28,11 +27,11 @@ std::vector<unsigned char> make_bmp(int w, int h, Color fill, Color marker, int 
     put32(14, 40);
     put32(18, uint32_t(w));
     put32(22, uint32_t(h));
-    bmp[26] = 1;   // planes
-    bmp[28] = 24;  // bits per pixel
+    bmp[26] = 1;  // planes
+    bmp[28] = 24; // bits per pixel
     put32(34, data_size);
     for (int y = 0; y < h; y++) {
-        int file_row = h - 1 - y;  // stored bottom-up
+        int file_row = h - 1 - y; // stored bottom-up
         for (int x = 0; x < w; x++) {
             bool in_marker = x >= w - marker_size && y >= h - marker_size;
             Color c = in_marker ? marker : fill;
@@ -46,12 +45,11 @@ std::vector<unsigned char> make_bmp(int w, int h, Color fill, Color marker, int 
 }
 
 class AssetTextures : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ui::open_window(); }
 };
 
-TEST_F(AssetTextures, PictureIsPaddedToPowersOfTwoAtTheTopLeft)
-{
+TEST_F(AssetTextures, PictureIsPaddedToPowersOfTwoAtTheTopLeft) {
     const Color fill{200, 40, 60, 255}, marker{30, 220, 90, 255}, background{10, 20, 30, 255};
     std::vector<unsigned char> bmp = make_bmp(300, 200, fill, marker, 20);
     Texture2D tex = kovra_texture_from_picture(".bmp", bmp.data(), bmp.size());
@@ -75,8 +73,7 @@ TEST_F(AssetTextures, PictureIsPaddedToPowersOfTwoAtTheTopLeft)
     plat::unload_texture(tex);
 }
 
-TEST_F(AssetTextures, PowerOfTwoPictureIsNotPadded)
-{
+TEST_F(AssetTextures, PowerOfTwoPictureIsNotPadded) {
     std::vector<unsigned char> bmp = make_bmp(64, 32, Color{1, 2, 3, 255}, Color{4, 5, 6, 255}, 4);
     Texture2D tex = kovra_texture_from_picture(".bmp", bmp.data(), bmp.size());
     ASSERT_NE(tex.id, 0u);
@@ -90,8 +87,7 @@ TEST_F(AssetTextures, PowerOfTwoPictureIsNotPadded)
     EXPECT_EQ(kovra_texture_from_picture(".png", junk, 0).id, 0u);
 }
 
-TEST_F(AssetTextures, TutorialPicturesLoadByName)
-{
+TEST_F(AssetTextures, TutorialPicturesLoadByName) {
     for (const char *name : {"angel.jpg", "begin.jpg"}) {
         Texture2D tex = kovra_load_image(name);
         ASSERT_NE(tex.id, 0u) << name;
@@ -104,8 +100,7 @@ TEST_F(AssetTextures, TutorialPicturesLoadByName)
     EXPECT_EQ(kovra_load_image(nullptr).id, 0u);
 }
 
-TEST_F(AssetTextures, IconsLoadWithOrWithoutTheirExtension)
-{
+TEST_F(AssetTextures, IconsLoadWithOrWithoutTheirExtension) {
     Texture2D plain = kovra_load_icon("x");
     Texture2D with_ext = kovra_load_icon("x.png");
     ASSERT_NE(plain.id, 0u);
@@ -128,8 +123,7 @@ TEST_F(AssetTextures, IconsLoadWithOrWithoutTheirExtension)
     }
 }
 
-TEST_F(AssetTextures, CueSoundsDecodeToTheirLengths)
-{
+TEST_F(AssetTextures, CueSoundsDecodeToTheirLengths) {
     plat::init_audio_device();
     if (!plat::is_audio_device_ready()) GTEST_SKIP() << "no audio device";
     struct Cue {
@@ -154,4 +148,4 @@ TEST_F(AssetTextures, CueSoundsDecodeToTheirLengths)
     }
 }
 
-}  // namespace
+} // namespace

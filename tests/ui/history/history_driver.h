@@ -38,8 +38,7 @@ inline std::string session_path(int y, int m, int d, int hh, int mm, int ss) {
 }
 
 // Writes one session file the way the program lays them out.
-inline std::string write_session(int y, int m, int d, int hh, int mm, int ss,
-                                 const std::vector<int> &holds) {
+inline std::string write_session(int y, int m, int d, int hh, int mm, int ss, const std::vector<int> &holds) {
     ensure_dir(day_dir(y, m, d).c_str());
     std::string path = session_path(y, m, d, hh, mm, ss);
     FILE *f = std::fopen(path.c_str(), "w");
@@ -83,9 +82,9 @@ inline Tree write_tree() {
 // rows 32 high, column 12..308.
 constexpr int ROW_X = 100;
 inline int row_y(int i) { return 60 + 12 + 32 * i + 16; }
-constexpr int DAY_EDIT_X = 292;   // the pencil of a day row
-constexpr int EDIT_X = 264;       // slot 1 of an editor row (pencil or save)
-constexpr int TRASH_X = 292;      // slot 0 of an editor row
+constexpr int DAY_EDIT_X = 292; // the pencil of a day row
+constexpr int EDIT_X = 264;     // slot 1 of an editor row (pencil or save)
+constexpr int TRASH_X = 292;    // slot 0 of an editor row
 // Keypad keys at 320x560: columns 12, 112, 212 (94 wide), rows from 340 (48 high, 54 apart).
 inline int key_x(int k) { return 12 + (k % 3) * 100 + 47; }
 inline int key_y(int k) { return 340 + (k / 3) * 54 + 24; }
@@ -103,4 +102,4 @@ inline void open_history(const sd::Config &cfg = sd::Config{}) {
     ui::run_frames(1);
 }
 
-}  // namespace hd
+} // namespace hd

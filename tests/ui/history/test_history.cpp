@@ -16,7 +16,7 @@ using hd::hs;
 using hd::row_y;
 
 class HistoryUi : public AppTest {
-protected:
+  protected:
     void TearDown() override {
         history_set_clock_for_test(nullptr);
         history_invalidate();
@@ -117,7 +117,7 @@ TEST_F(HistoryUi, DayEditorListsOneRowPerSessionAndRound) {
     // Header, 21:40 with three rounds, 07:15 with two: 1 + 4 + 3 = 8 rows.
     const KovraColors &c = app_colors;
     Color session_fill = kovra_darken(c.background, 6), round_fill = kovra_darken(c.background, 4);
-    Color expect[9] = {c.background, session_fill, round_fill, round_fill, round_fill,
+    Color expect[9] = {c.background, session_fill, round_fill, round_fill,  round_fill,
                        session_fill, round_fill,   round_fill, c.background};
     for (int r = 0; r < 9; r++) {
         SCOPED_TRACE(r);
@@ -148,7 +148,7 @@ TEST_F(HistoryUi, TimeAndHoldAreCorrectedFromTheKeyboard) {
     ui::click(hd::EDIT_X, row_y(5));
     ASSERT_STREQ(hs().edit_text, "07:15");
     ui::key_tap(plat::KEY_HOME);
-    ui::type_text("08a00");  // the letter is dropped
+    ui::type_text("08a00"); // the letter is dropped
     ui::run_frames(1);
     EXPECT_STREQ(hs().edit_text, "08:00");
     // Backspace edits the text instead of leaving the screen.
@@ -171,7 +171,7 @@ TEST_F(HistoryUi, TimeAndHoldAreCorrectedFromTheKeyboard) {
     ASSERT_STREQ(hs().edit_text, "70");
     ui::key_tap(plat::KEY_BACKSPACE);
     ui::key_tap(plat::KEY_BACKSPACE);
-    ui::type_text(":85");  // no colon in a hold
+    ui::type_text(":85"); // no colon in a hold
     ui::run_frames(1);
     EXPECT_STREQ(hs().edit_text, "85");
     // The save button writes it.
@@ -217,8 +217,8 @@ TEST_F(HistoryUi, KeypadWritesFortyFive) {
     ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
     ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
     EXPECT_STREQ(hs().edit_text, "");
-    ui::click(hd::key_x(3), hd::key_y(3));  // "4"
-    ui::click(hd::key_x(4), hd::key_y(4));  // "5"
+    ui::click(hd::key_x(3), hd::key_y(3)); // "4"
+    ui::click(hd::key_x(4), hd::key_y(4)); // "5"
     EXPECT_STREQ(hs().edit_text, "45");
     ui::click(hd::key_x(hd::KEY_OK), hd::key_y(hd::KEY_OK));
     EXPECT_EQ(hs().edit_active, 0);
@@ -231,14 +231,14 @@ TEST_F(HistoryUi, KeypadEditsATime) {
     hd::open_history();
     ui::app()->on_screen_keyboard = 1;
     ui::click(hd::DAY_EDIT_X, row_y(2));
-    ui::click(hd::EDIT_X, row_y(1));  // 21:40
+    ui::click(hd::EDIT_X, row_y(1)); // 21:40
     ASSERT_STREQ(hs().edit_text, "21:40");
     ui::run_frames(1);
     // DEL three times leaves "21"; 3, 0 and OK give 21:30.
     for (int i = 0; i < 3; i++) ui::click(hd::key_x(hd::KEY_DEL), hd::key_y(hd::KEY_DEL));
     EXPECT_STREQ(hs().edit_text, "21");
-    ui::click(hd::key_x(2), hd::key_y(2));  // "3"
-    ui::click(hd::key_x(10), hd::key_y(10));  // "0"
+    ui::click(hd::key_x(2), hd::key_y(2));   // "3"
+    ui::click(hd::key_x(10), hd::key_y(10)); // "0"
     EXPECT_STREQ(hs().edit_text, "2130");
     ui::click(hd::key_x(hd::KEY_OK), hd::key_y(hd::KEY_OK));
     EXPECT_EQ(hs().edit_active, 0);
@@ -256,14 +256,14 @@ TEST_F(HistoryUi, DeleteDialogCancelsOrDeletes) {
     ASSERT_EQ(ui::app()->dialog_kind, DIALOG_HISTORY_DELETE);
     EXPECT_EQ(hs().delete_kind, HISTORY_DELETE_ROUND);
     EXPECT_EQ(hs().delete_round, 1);
-    ui::click(sd::DIALOG2_LEFT_X, sd::DIALOG_Y);  // Cancel
+    ui::click(sd::DIALOG2_LEFT_X, sd::DIALOG_Y); // Cancel
     EXPECT_EQ(ui::app()->dialog_open, 0);
     EXPECT_EQ(hs().delete_kind, HISTORY_DELETE_NONE);
     EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
 
     ui::click(hd::TRASH_X, row_y(3));
     ASSERT_EQ(ui::app()->dialog_open, 1);
-    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);  // Delete
+    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y); // Delete
     EXPECT_EQ(ui::app()->dialog_open, 0);
     EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 80}));
     EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT);
@@ -296,7 +296,7 @@ TEST_F(HistoryUi, TreeRecoversWhenTheLastSessionOfADayGoes) {
     ui::click(hd::DAY_EDIT_X, row_y(3));
     ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
     ASSERT_EQ(hs().selected_day, 2);
-    ui::click(hd::TRASH_X, row_y(2));  // its only round
+    ui::click(hd::TRASH_X, row_y(2)); // its only round
     ASSERT_EQ(hs().delete_kind, HISTORY_DELETE_ROUND);
     ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);
     EXPECT_FALSE(hd::exists(t.june2));
@@ -368,7 +368,7 @@ TEST_F(HistoryUi, ScrollRangeFollowsTheOpenBranchOfALargerTree) {
         const char *what;
         int level, year, month, day;
         const char *session;
-        int max_scroll;  // 12 + rows * 32 + 12 - 444, at least 0
+        int max_scroll; // 12 + rows * 32 + 12 - 444, at least 0
     } cases[] = {
         {"a middle year's month: 3 + 2 + 4 rows", HISTORY_LEVEL_MONTH, 2025, 3, 0, "", 0},
         {"its day with an open session: 3 + 2 + 4 + 3 + 2", HISTORY_LEVEL_DAY, 2025, 3, 20, "velu-120000", 28},
@@ -430,11 +430,11 @@ TEST_F(HistoryUi, CloseButtonLeavesAndDropsTheEdit) {
     hd::Tree t = hd::write_tree();
     hd::open_history();
     ui::click(hd::DAY_EDIT_X, row_y(2));
-    ui::click(hd::EDIT_X, row_y(2));  // evening round 1
+    ui::click(hd::EDIT_X, row_y(2)); // evening round 1
     ASSERT_EQ(hs().edit_active, 1);
     ui::type_text("9");
     ui::run_frames(1);
-    ui::click(292, 28);  // the header's close button
+    ui::click(292, 28); // the header's close button
     EXPECT_EQ(sd::session().screen, SCREEN_HOME);
     EXPECT_EQ(hs().edit_active, 0);
     EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT);
@@ -456,7 +456,7 @@ TEST_F(HistoryUi, ChangeOutsideTheProgramShowsWithinASecond) {
     EXPECT_EQ(history_entries().size(), 9u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -465,7 +465,7 @@ TEST_F(HistoryUi, TinyWindowWithTheKeypadKeepsWorking) {
     hd::open_history();
     ui::app()->on_screen_keyboard = 1;
     ui::click(hd::DAY_EDIT_X, row_y(2));
-    ui::click(hd::EDIT_X, row_y(2));  // the evening's first round
+    ui::click(hd::EDIT_X, row_y(2)); // the evening's first round
     ASSERT_EQ(hs().edit_active, 1);
     // Too low for header, margin and keypad together: no list is left.
     ui::resize(320, 80);
@@ -482,4 +482,4 @@ TEST_F(HistoryUi, TinyWindowWithTheKeypadKeepsWorking) {
     EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
 }
 
-}  // namespace
+} // namespace

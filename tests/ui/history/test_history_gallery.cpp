@@ -13,7 +13,7 @@ namespace {
 using hd::hs;
 
 class HistoryGallery : public AppTest {
-protected:
+  protected:
     void TearDown() override {
         history_set_clock_for_test(nullptr);
         history_invalidate();
@@ -39,10 +39,9 @@ TEST_F(HistoryGallery, TreeEditorAndDialogInEveryLook) {
         for (int dark = 0; dark <= 1; dark++) {
             for (const Size &sz : sizes) {
                 char name[96];
-                std::snprintf(name, sizeof name, "history_%s_%s_%dx%d", lang, dark ? "dark" : "light", sz.w,
-                              sz.h);
+                std::snprintf(name, sizeof name, "history_%s_%s_%dx%d", lang, dark ? "dark" : "light", sz.w, sz.h);
                 SCOPED_TRACE(name);
-                ui::resize(320, 560);  // the history tab is found at the design size
+                ui::resize(320, 560); // the history tab is found at the design size
                 ui::start_app();
                 hd::Tree t = hd::write_tree();
                 sd::Config cfg;
@@ -86,4 +85,4 @@ TEST_F(HistoryGallery, TreeEditorAndDialogInEveryLook) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,7 @@ struct Pixels {
 };
 
 // Runs one frame on a white background, reading the picture back before it is shown.
-template <typename Draw>
-Pixels frame(Draw draw) {
+template <typename Draw> Pixels frame(Draw draw) {
     Pixels p;
     plat::begin_drawing();
     plat::clear_background(WHITE);
@@ -58,7 +57,7 @@ Font load_locale_font() {
 }
 
 class KovraCoreUi : public ::testing::Test {
-protected:
+  protected:
     Font font{};
     void SetUp() override {
         ui::open_window();
@@ -74,11 +73,11 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KovraCoreUi, LocaleFontLoadsFromTheCompiledInFiles) {
     EXPECT_EQ(font.baseSize, 16);
-    EXPECT_GT(font.glyphCount, 95);  // line feed and printable ASCII at least
+    EXPECT_GT(font.glyphCount, 95); // line feed and printable ASCII at least
     EXPECT_EQ(font.glyphPadding, 0);
     // The atlas is 512 wide; its height is padded to a power of two.
     EXPECT_EQ(font.texture.width, 512);
@@ -135,15 +134,15 @@ TEST_F(KovraCoreUi, BevelFrameLandsOnItsEdges) {
         const unsigned char *px = p.at(x, y);
         return px[0] == c.r && px[1] == c.g && px[2] == c.b;
     };
-    EXPECT_TRUE(is(5, 5, red));     // top-left corner
-    EXPECT_TRUE(is(10, 5, red));    // top edge
-    EXPECT_TRUE(is(5, 9, red));     // left edge
-    EXPECT_TRUE(is(10, 12, blue));  // bottom edge, row y + h - 1
-    EXPECT_TRUE(is(14, 9, blue));   // right edge, column x + w - 1
-    EXPECT_TRUE(is(14, 5, blue));   // the right edge is drawn last
-    EXPECT_TRUE(is(15, 9, WHITE));  // nothing outside the w by h box
+    EXPECT_TRUE(is(5, 5, red));    // top-left corner
+    EXPECT_TRUE(is(10, 5, red));   // top edge
+    EXPECT_TRUE(is(5, 9, red));    // left edge
+    EXPECT_TRUE(is(10, 12, blue)); // bottom edge, row y + h - 1
+    EXPECT_TRUE(is(14, 9, blue));  // right edge, column x + w - 1
+    EXPECT_TRUE(is(14, 5, blue));  // the right edge is drawn last
+    EXPECT_TRUE(is(15, 9, WHITE)); // nothing outside the w by h box
     EXPECT_TRUE(is(10, 13, WHITE));
-    EXPECT_TRUE(is(10, 8, WHITE));  // nor inside it
+    EXPECT_TRUE(is(10, 8, WHITE)); // nor inside it
 }
 
 TEST_F(KovraCoreUi, MouseGoesThroughTheCamera) {

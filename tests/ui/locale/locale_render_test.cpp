@@ -31,7 +31,7 @@ bool all_glyphs_present(const char *text, std::string *missing) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 using LocaleRender = AppTest;
 

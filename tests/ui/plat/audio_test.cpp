@@ -14,9 +14,15 @@ namespace {
 // A mono 16-bit PCM WAV file of the given length, as bytes.
 std::vector<unsigned char> make_wav(int sample_rate, int samples) {
     std::vector<unsigned char> b;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xFF); };
-    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; i++) b.push_back((v >> (8 * i)) & 0xFF); };
-    auto tag = [&](const char *t) { for (int i = 0; i < 4; i++) b.push_back(static_cast<unsigned char>(t[i])); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; i++) b.push_back((v >> (8 * i)) & 0xFF);
+    };
+    auto tag = [&](const char *t) {
+        for (int i = 0; i < 4; i++) b.push_back(static_cast<unsigned char>(t[i]));
+    };
     tag("RIFF");
     u32(36 + samples * 2);
     tag("WAVE");
@@ -37,13 +43,13 @@ std::vector<unsigned char> make_wav(int sample_rate, int samples) {
 TEST(Audio, SoundsPlayRestartOverlapAndStop) {
     plat::init_audio_device();
     ASSERT_TRUE(plat::is_audio_device_ready()) << "the dummy audio driver should open";
-    std::vector<unsigned char> wav = make_wav(22050, 22050);  // one second
+    std::vector<unsigned char> wav = make_wav(22050, 22050); // one second
     Wave w = plat::load_wave_from_memory(".wav", wav.data(), static_cast<int>(wav.size()));
     ASSERT_NE(w.data, nullptr);
-    EXPECT_GT(w.frameCount, 40000u);  // resampled to the device rate
+    EXPECT_GT(w.frameCount, 40000u); // resampled to the device rate
     Sound a = plat::load_sound_from_wave(w);
     Sound b = plat::load_sound_from_wave(w);
-    plat::unload_wave(w);  // the sounds own their copies
+    plat::unload_wave(w); // the sounds own their copies
     ASSERT_NE(a.stream, nullptr);
     ASSERT_NE(b.stream, nullptr);
 
@@ -51,8 +57,8 @@ TEST(Audio, SoundsPlayRestartOverlapAndStop) {
     plat::play_sound(a);
     plat::play_sound(b);
     EXPECT_TRUE(plat::is_sound_playing(a));
-    EXPECT_TRUE(plat::is_sound_playing(b));  // overlapping, each on its own channel
-    plat::play_sound(a);                     // restart, still one instance
+    EXPECT_TRUE(plat::is_sound_playing(b)); // overlapping, each on its own channel
+    plat::play_sound(a);                    // restart, still one instance
     EXPECT_TRUE(plat::is_sound_playing(a));
     plat::stop_sound(a);
     EXPECT_FALSE(plat::is_sound_playing(a));
@@ -77,4 +83,4 @@ TEST(Audio, SoundsPlayRestartOverlapAndStop) {
     EXPECT_FALSE(plat::is_audio_device_ready());
 }
 
-}  // namespace
+} // namespace

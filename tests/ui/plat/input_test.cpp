@@ -11,7 +11,7 @@
 namespace {
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::open_window();
         ASSERT_TRUE(plat::is_window_ready());
@@ -99,7 +99,7 @@ TEST_F(InputTest, KeysGiveEdgesAQueueAndRepeats) {
 }
 
 TEST_F(InputTest, TypedTextArrivesAsCodepointsInOrder) {
-    ui::type_text("a\xC3\xA9\xE2\x82\xAC");  // a, e-acute, euro
+    ui::type_text("a\xC3\xA9\xE2\x82\xAC"); // a, e-acute, euro
     begin();
     EXPECT_EQ(plat::get_char_pressed(), 'a');
     EXPECT_EQ(plat::get_char_pressed(), 0xE9);
@@ -107,7 +107,7 @@ TEST_F(InputTest, TypedTextArrivesAsCodepointsInOrder) {
     EXPECT_EQ(plat::get_char_pressed(), 0);
     end();
     begin();
-    EXPECT_EQ(plat::get_char_pressed(), 0);  // consumed with its frame
+    EXPECT_EQ(plat::get_char_pressed(), 0); // consumed with its frame
     end();
 }
 
@@ -163,4 +163,4 @@ TEST_F(ResizeTest, DoubleSizeWindowGivesScaleTwoAndIsFilled) {
     EXPECT_FLOAT_EQ(g_layout_metrics.ui_scale, 1.0f);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ constexpr Color RED{255, 0, 0, 255};
 constexpr int W = 320, H = 560;
 
 class ShapesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::open_window();
         ASSERT_TRUE(plat::is_window_ready());
@@ -23,8 +23,7 @@ protected:
 
     // One frame on black with draw() in it; the picture is read back before
     // it is presented.
-    template <typename Draw>
-    ui::Pixels frame(Draw draw, const char *shot = nullptr) {
+    template <typename Draw> ui::Pixels frame(Draw draw, const char *shot = nullptr) {
         plat::begin_drawing();
         plat::clear_background(BLACK);
         draw();
@@ -48,12 +47,12 @@ TEST_F(ShapesTest, CircleCoversItsDiscAndNothingElse) {
     ui::Pixels p = frame([] { plat::draw_circle(100, 120, 40.0f, RED); }, "plat_circle");
     ASSERT_EQ(p.w, W);
     EXPECT_TRUE(lit(p, 100, 120));
-    EXPECT_TRUE(lit(p, 138, 120));   // just inside on the +x axis
-    EXPECT_FALSE(lit(p, 141, 120));  // just outside
+    EXPECT_TRUE(lit(p, 138, 120));  // just inside on the +x axis
+    EXPECT_FALSE(lit(p, 141, 120)); // just outside
     EXPECT_TRUE(lit(p, 100, 81));
     EXPECT_FALSE(lit(p, 100, 78));
-    EXPECT_TRUE(lit(p, 100 + 26, 120 + 26));   // distance 36.8
-    EXPECT_FALSE(lit(p, 100 + 30, 120 + 30));  // distance 42.4
+    EXPECT_TRUE(lit(p, 100 + 26, 120 + 26));  // distance 36.8
+    EXPECT_FALSE(lit(p, 100 + 30, 120 + 30)); // distance 42.4
     double area = M_PI * 40.0 * 40.0;
     EXPECT_NEAR(count_lit(p), area, area * 0.02);
 }
@@ -70,8 +69,8 @@ TEST_F(ShapesTest, RingArcFromMinus90To0CoversOnlyTheTopRightQuarter) {
     // other three quarters are not.
     EXPECT_TRUE(lit(p, 160 + 31, 280 - 31));
     EXPECT_FALSE(lit(p, 160 + 10, 280 - 10));
-    EXPECT_TRUE(lit(p, 162, 280 - 45));  // next to the -90 edge
-    EXPECT_TRUE(lit(p, 160 + 45, 278));  // next to the 0 edge
+    EXPECT_TRUE(lit(p, 162, 280 - 45)); // next to the -90 edge
+    EXPECT_TRUE(lit(p, 160 + 45, 278)); // next to the 0 edge
     double quarter = M_PI * (60.0 * 60.0 - 30.0 * 30.0) / 4.0;
     EXPECT_NEAR(count_lit(p), quarter, quarter * 0.03);
 }
@@ -99,7 +98,7 @@ TEST_F(ShapesTest, ScissorClipsToItsRectangle) {
         plat::begin_scissor_mode(50, 60, 100, 80);
         plat::draw_rectangle(0, 0, W, H, WHITE);
         plat::end_scissor_mode();
-        plat::draw_rectangle(0, 300, 10, 10, RED);  // after the scissor ends: unclipped
+        plat::draw_rectangle(0, 300, 10, 10, RED); // after the scissor ends: unclipped
     });
     EXPECT_TRUE(lit(p, 50, 60));
     EXPECT_TRUE(lit(p, 149, 139));
@@ -114,7 +113,7 @@ TEST_F(ShapesTest, CameraOffsetsAndZoomsDrawingButNotTheScissor) {
     Camera2D cam{{10.0f, 20.0f}, {0.0f, 0.0f}, 0.0f, 2.0f};
     ui::Pixels p = frame([&] {
         plat::begin_mode_2d(cam);
-        plat::draw_rectangle(5, 5, 10, 10, WHITE);  // lands at (20,30)..(40,50)
+        plat::draw_rectangle(5, 5, 10, 10, WHITE); // lands at (20,30)..(40,50)
         plat::end_mode_2d();
     });
     EXPECT_TRUE(lit(p, 20, 30));
@@ -129,9 +128,9 @@ TEST_F(ShapesTest, CameraOffsetsAndZoomsDrawingButNotTheScissor) {
 
 TEST_F(ShapesTest, RoundedRectangleCutsItsCornersOnly) {
     ui::Pixels p = frame([] { plat::draw_rectangle_rounded({20, 20, 100, 60}, 0.5f, 0, WHITE); });
-    EXPECT_FALSE(lit(p, 20, 20));  // corner radius 15: the very corner is empty
+    EXPECT_FALSE(lit(p, 20, 20)); // corner radius 15: the very corner is empty
     EXPECT_FALSE(lit(p, 119, 79));
-    EXPECT_TRUE(lit(p, 70, 20));   // straight edges reach the rectangle
+    EXPECT_TRUE(lit(p, 70, 20)); // straight edges reach the rectangle
     EXPECT_TRUE(lit(p, 20, 50));
     EXPECT_TRUE(lit(p, 119, 50));
     EXPECT_TRUE(lit(p, 70, 79));
@@ -151,12 +150,12 @@ TEST_F(ShapesTest, TextureDrawsWithSourceRectangleTintAndFlip) {
         plat::draw_texture_pro(tex, {0, 0, 1, 1}, {0, 40, 10, 10}, {0, 0}, 0.0f, Color{0, 255, 0, 255});
     });
     plat::unload_texture(tex);
-    EXPECT_TRUE(ui::same_color(p.at(2, 5), WHITE));  // point filtering: hard edge at 10
+    EXPECT_TRUE(ui::same_color(p.at(2, 5), WHITE)); // point filtering: hard edge at 10
     EXPECT_TRUE(ui::same_color(p.at(9, 5), WHITE));
     EXPECT_TRUE(ui::same_color(p.at(10, 5), RED));
-    EXPECT_TRUE(ui::same_color(p.at(2, 25), RED));  // mirrored
+    EXPECT_TRUE(ui::same_color(p.at(2, 25), RED)); // mirrored
     EXPECT_TRUE(ui::same_color(p.at(15, 25), WHITE));
-    EXPECT_TRUE(ui::same_color(p.at(5, 45), Color{0, 255, 0, 255}));  // white tinted green
+    EXPECT_TRUE(ui::same_color(p.at(5, 45), Color{0, 255, 0, 255})); // white tinted green
 }
 
 TEST_F(ShapesTest, DefaultFontDrawsInsideItsMeasuredBox) {
@@ -179,7 +178,7 @@ TEST_F(ShapesTest, DefaultFontDrawsInsideItsMeasuredBox) {
     EXPECT_GE(y0, 40);
     EXPECT_LE(x1, 30 + size.x);
     EXPECT_LE(y1, 40 + size.y);
-    EXPECT_GT(x1 - x0, size.x * 0.8f);  // the ink spans nearly the whole measure
+    EXPECT_GT(x1 - x0, size.x * 0.8f); // the ink spans nearly the whole measure
     // A codepoint the font lacks draws the '?' glyph.
     ui::Pixels q1 = frame([&] { plat::draw_text_ex(f, "?", {0, 0}, 20.0f, 0.0f, WHITE); });
     ui::Pixels q2 = frame([&] { plat::draw_text_ex(f, "\xE2\x82\xAC", {0, 0}, 20.0f, 0.0f, WHITE); });
@@ -187,4 +186,4 @@ TEST_F(ShapesTest, DefaultFontDrawsInsideItsMeasuredBox) {
     EXPECT_GT(count_lit(q1), 0);
 }
 
-}  // namespace
+} // namespace

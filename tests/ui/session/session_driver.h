@@ -78,4 +78,4 @@ inline std::vector<std::string> session_files() {
     return out;
 }
 
-}  // namespace sd
+} // namespace sd

@@ -68,8 +68,8 @@ TEST_F(AppTest, Gallery) {
             ui::app()->paused = 0;
 
             breath_end_hold(ui::app());
-            ui::run_frames(session().pace + 1);  // the inhale is done
-            counter3_format(&session().counter, 4);  // four seconds into the hold
+            ui::run_frames(session().pace + 1);     // the inhale is done
+            counter3_format(&session().counter, 4); // four seconds into the hold
             ui::run_frames(1);
             ASSERT_EQ(session().phase, PHASE_INHALE_HOLD);
             shot("recovery", s.w, s.h, v.name);
@@ -94,4 +94,4 @@ TEST_F(AppTest, Gallery) {
     ui::resize(320, 560);
 }
 
-}  // namespace
+} // namespace

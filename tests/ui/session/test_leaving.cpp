@@ -37,11 +37,11 @@ void skip() { ui::click(sd::SKIP_X, sd::ADVANCED_Y); }
 
 // Through round 1 with a hold of about 1.5 s, into the recovery.
 void complete_a_hold() {
-    skip();  // countdown -> breathing
-    skip();  // breathing -> hold
+    skip(); // countdown -> breathing
+    skip(); // breathing -> hold
     ASSERT_EQ(session().phase, PHASE_EXHALE_HOLD);
     ui::run_frames(90);
-    skip();  // hold -> recovery, recording it
+    skip(); // hold -> recovery, recording it
     ASSERT_EQ(session().phase, PHASE_INHALE_HOLD);
     ASSERT_STREQ(session().hold_times[0].c, "001");
 }
@@ -58,14 +58,14 @@ TEST_F(AppTest, LeaveWithoutHoldsAsksOnlyToExit) {
     ui::run_frames(60);
     EXPECT_EQ(snap(), frozen) << "the session stands still behind the dialog";
 
-    ui::click(sd::DIALOG2_LEFT_X, sd::DIALOG_Y);  // Cancel
+    ui::click(sd::DIALOG2_LEFT_X, sd::DIALOG_Y); // Cancel
     EXPECT_EQ(ui::app()->dialog_open, 0);
     EXPECT_EQ(session().screen, SCREEN_SESSION);
     ui::run_frames(10);
     EXPECT_NE(snap(), frozen) << "the session runs on after Cancel";
 
     ui::click(sd::BACK_X, sd::BACK_Y);
-    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y);  // Exit
+    ui::click(sd::DIALOG2_RIGHT_X, sd::DIALOG_Y); // Exit
     EXPECT_EQ(session().screen, SCREEN_HOME);
     EXPECT_EQ(ui::app()->dialog_open, 0);
     EXPECT_TRUE(sd::session_files().empty());
@@ -73,7 +73,7 @@ TEST_F(AppTest, LeaveWithoutHoldsAsksOnlyToExit) {
 
 TEST_F(AppTest, LeaveAfterAHoldOffersSave) {
     struct Case {
-        int button;  // 1 Cancel, 2 Save, 3 Discard
+        int button; // 1 Cancel, 2 Save, 3 Discard
         int screen;
         size_t files;
     } cases[] = {{1, SCREEN_SESSION, 0}, {2, SCREEN_HOME, 1}, {3, SCREEN_HOME, 0}};
@@ -141,7 +141,7 @@ TEST_F(AppTest, RestartDropsTheHolds) {
 void to_last_release() {
     start_session(1);
     complete_a_hold();
-    skip();  // recovery -> release
+    skip(); // recovery -> release
     ASSERT_EQ(session().phase, PHASE_EXHALE);
 }
 
@@ -149,7 +149,7 @@ TEST_F(AppTest, ResultsWaysOut) {
     enum Way { SAVE, SAVE_TWICE, DISCARD, BACK_KEY };
     struct Case {
         const char *name;
-        bool skip_release;  // skipping the last release saves at once
+        bool skip_release; // skipping the last release saves at once
         Way way;
         size_t files;
     } cases[] = {
@@ -176,15 +176,9 @@ TEST_F(AppTest, ResultsWaysOut) {
         ui::run_frames(2);
         switch (c.way) {
         case SAVE:
-        case SAVE_TWICE:
-            ui::click(sd::RESULTS_SAVE_X, sd::RESULTS_BUTTON_Y);
-            break;
-        case DISCARD:
-            ui::click(sd::RESULTS_DISCARD_X, sd::RESULTS_BUTTON_Y);
-            break;
-        case BACK_KEY:
-            ui::key_tap(plat::KEY_BACKSPACE);
-            break;
+        case SAVE_TWICE: ui::click(sd::RESULTS_SAVE_X, sd::RESULTS_BUTTON_Y); break;
+        case DISCARD: ui::click(sd::RESULTS_DISCARD_X, sd::RESULTS_BUTTON_Y); break;
+        case BACK_KEY: ui::key_tap(plat::KEY_BACKSPACE); break;
         }
         EXPECT_EQ(session().screen, SCREEN_HOME);
         EXPECT_EQ(ui::app()->session_saved, 0) << "the start clears it";
@@ -211,4 +205,4 @@ TEST_F(AppTest, DisplayStaysAwakeOnlyDuringTheSession) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ TEST_F(AppTest, WholeSessionFromPlayToSavedFile) {
     EXPECT_EQ(session().pause_seconds, 3) << "the first round counts down 3 s";
 
     // Round 1 countdown: the line changes every 60 frames, 3 -> 2 -> 1.
-    std::vector<ui::Pixels> first;  // by the frame_count the frame drew with
+    std::vector<ui::Pixels> first; // by the frame_count the frame drew with
     for (int i = 0; session().phase == PHASE_PAUSE && i < 400; i++) {
         int fc = session().frame_count;
         ui::run_frames(1);
@@ -137,8 +137,8 @@ TEST_F(AppTest, BreathWhilePausedRecordsAndWaits) {
     c.advanced = 1;
     sd::start_with(c);
     ui::click(sd::PLAY_X, sd::PLAY_Y);
-    ui::click(sd::SKIP_X, sd::ADVANCED_Y);  // countdown -> breathing
-    ui::click(sd::SKIP_X, sd::ADVANCED_Y);  // breathing -> hold
+    ui::click(sd::SKIP_X, sd::ADVANCED_Y); // countdown -> breathing
+    ui::click(sd::SKIP_X, sd::ADVANCED_Y); // breathing -> hold
     ASSERT_EQ(session().phase, PHASE_EXHALE_HOLD);
     ui::run_frames(200);
     ui::click(sd::PAUSE_X, sd::ADVANCED_Y);
@@ -191,7 +191,7 @@ TEST_F(AppTest, HoldRingsAfterTwoAndAHalfMinutes) {
     ui::run_frames(1);
     ui::save_screenshot("session_hold_2m30s_320x560");
     ui::Pixels px = ui::read_screen();
-    const int r = session().radius;  // 64 at 320x560
+    const int r = session().radius; // 64 at 320x560
     Color ink = app_colors.text, bg = app_colors.background;
     // Two full rings (at r + 12 and r - 6): both the top and the bottom are inked.
     for (int ring : {r + 12, r - 6}) {
@@ -205,4 +205,4 @@ TEST_F(AppTest, HoldRingsAfterTwoAndAHalfMinutes) {
     EXPECT_TRUE(ui::same_color(px.at(160 - arc, 280), bg, 40));
 }
 
-}  // namespace
+} // namespace

@@ -61,4 +61,4 @@ TEST_F(AppTest, VolumePanelOpensClosesAndSaves) {
     EXPECT_NE(sd::read_file(sd::settings_path()).find("sound_volume 0\n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

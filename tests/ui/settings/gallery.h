@@ -52,4 +52,4 @@ inline void shot(const Variant &v, const char *what) {
     ui::save_screenshot(name.c_str());
 }
 
-}  // namespace gallery
+} // namespace gallery

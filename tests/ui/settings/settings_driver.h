@@ -59,11 +59,11 @@ inline AppState &app() { return *ui::app(); }
 
 // ---- Positions at 320x560 (scale 1: header 60, column x 12..308) ----
 constexpr int COL_X = 12, COL_W = 296;
-constexpr int ROW_Y[3] = {128, 260, 392};          // category row centres
-constexpr int TAB_Y = 88;                           // tab row centre
+constexpr int ROW_Y[3] = {128, 260, 392}; // category row centres
+constexpr int TAB_Y = 88;                 // tab row centre
 inline int tab_x(int i, int count) { return COL_X + i * (COL_W / count) + COL_W / count / 2; }
 constexpr int BACK_X = 25, BACK_Y = 25, CLOSE_X = 289;
-constexpr int CONTENT_Y = 124;                      // first row of a tab's content
+constexpr int CONTENT_Y = 124; // first row of a tab's content
 // Breathing tab
 constexpr int SPEED_TRACK_Y = CONTENT_Y + 200 + 28 + 4;
 constexpr int PROGRESSIVE_Y = CONTENT_Y + 275 + 26 + 15;
@@ -106,4 +106,4 @@ inline void drag(int x, int y, int x2) {
     ui::run_frames(1);
 }
 
-}  // namespace st
+} // namespace st

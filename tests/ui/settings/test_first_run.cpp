@@ -9,8 +9,7 @@
 
 namespace {
 
-
-constexpr int FIELD_Y = 280;        // field 262..298
+constexpr int FIELD_Y = 280; // field 262..298
 constexpr int NEXT_Y = 262 + 64 + 15;
 
 int list_row_y(int i) { return 306 + 36 * i + 18; }
@@ -138,4 +137,4 @@ TEST_F(AppTest, StoredIndexOutOfRangeIsReset) {
     EXPECT_EQ(app()->language_index, 0);
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,7 @@ void show(int category, int tab, int frames = 3) {
 TEST_F(AppTest, SettingsGallery) {
     if (!gallery::wanted()) GTEST_SKIP() << "VELUMO_TEST_OUT not set";
     // The About tab as a build with all four link targets shows it.
-    static const char *const links[4] = {"https://chat.invalid/", "https://channel.invalid/", "bitcoin:x",
-                                         "monero:x"};
+    static const char *const links[4] = {"https://chat.invalid/", "https://channel.invalid/", "bitcoin:x", "monero:x"};
     settings_set_link_targets_for_test(links);
     int n = 0;
     const gallery::Variant *vs = gallery::variants(&n);
@@ -87,4 +86,4 @@ TEST_F(AppTest, SettingsGallery) {
     settings_set_link_targets_for_test(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ TEST_F(AppTest, BrowsingEveryPageWritesNothing) {
         for (int tab = 0; tab < count; tab++) {
             ui::click(st::tab_x(tab, count), st::TAB_Y);
             EXPECT_EQ(app()->settings_tab, tab);
-            ui::click(160, 540);  // an empty spot of the page
+            ui::click(160, 540); // an empty spot of the page
             ui::run_frames(3);
         }
         ui::click(st::BACK_X, st::BACK_Y);
@@ -64,8 +64,7 @@ TEST_F(AppTest, TitleFollowsTheSelectedTab) {
     ui::Pixels px = ui::read_rect(160 - w / 2, 20, w, 20);
     int ink = 0;
     for (int y = 0; y < px.h; y++)
-        for (int x = 0; x < px.w; x++)
-            ink += ui::same_color(px.at(x, y), app_colors.text, 40) ? 1 : 0;
+        for (int x = 0; x < px.w; x++) ink += ui::same_color(px.at(x, y), app_colors.text, 40) ? 1 : 0;
     EXPECT_GT(ink, 20);
 }
 
@@ -198,8 +197,7 @@ TEST_F(AppTest, StartSpeedEditorOffersOneToSpeed) {
     st::drag(st::slider_x(5, 1, 5, EDITOR_X0, EDITOR_W) - 2, EDITOR_SLIDER_Y, 0);
     EXPECT_EQ(app()->session.start_speed, 1);
     EXPECT_EQ(app()->start_preview_speed, 1) << "the preview follows";
-    st::drag(st::slider_x(1, 1, 5, EDITOR_X0, EDITOR_W), EDITOR_SLIDER_Y,
-             st::slider_x(4, 1, 5, EDITOR_X0, EDITOR_W));
+    st::drag(st::slider_x(1, 1, 5, EDITOR_X0, EDITOR_W), EDITOR_SLIDER_Y, st::slider_x(4, 1, 5, EDITOR_X0, EDITOR_W));
     EXPECT_EQ(app()->session.start_speed, 4);
     EXPECT_EQ(app()->session.speed, 5) << "the speed underneath never moved";
 
@@ -363,9 +361,9 @@ TEST_F(AppTest, ThemePickerRecoloursAtOnce) {
     EXPECT_FALSE(ui::same_color(app_colors.background, before, 0));
     ui::save_screenshot("settings_theme_picked");
     Color got = ui::read_screen().at(2, 300);
-    EXPECT_TRUE(ui::same_color(got, want, 2)) << "drawn in the new colours " << (int)got.r << "," << (int)got.g
-                                               << "," << (int)got.b << " want " << (int)want.r << ","
-                                               << (int)want.g << "," << (int)want.b;
+    EXPECT_TRUE(ui::same_color(got, want, 2))
+        << "drawn in the new colours " << (int)got.r << "," << (int)got.g << "," << (int)got.b << " want "
+        << (int)want.r << "," << (int)want.g << "," << (int)want.b;
     EXPECT_EQ(read_settings()["theme"], "2");
 
     // The light/dark switch at the picker's top right.
@@ -527,4 +525,4 @@ TEST_F(AppTest, StorageLineFitsTheBox) {
     EXPECT_NE(text.find("/Velu"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

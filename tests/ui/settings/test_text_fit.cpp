@@ -13,8 +13,8 @@ namespace {
 
 struct Fit {
     const char *key;
-    int room;        // pixels available at scale 1
-    int size = 16;   // text size the text is drawn at (or shrinks to at most)
+    int room;      // pixels available at scale 1
+    int size = 16; // text size the text is drawn at (or shrinks to at most)
 };
 
 int width_of(const char *key, int size) { return kovra_measure_text(locale_get(key), size); }
@@ -23,12 +23,12 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
     st::start_with(st::Config{});
     ui::run_frames(1);
     ASSERT_EQ(kovra_scale(100), 100);
-    const int cw = st::COL_W;           // settings and tutorial column
+    const int cw = st::COL_W; // settings and tutorial column
     const int tab2 = cw / 2, tab3 = cw / 3;
-    const int header_room = 320 - 2 * (8 + 34 + 8);  // between back and close
+    const int header_room = 320 - 2 * (8 + 34 + 8); // between back and close
     const int tutorial_button = (cw - 10) / 2;
     const int editor_title = 296 - 2 * (22 + 16) - 24;
-    const int kit_header = 320 - 40 - 8 - 16 - 12;  // the toolkit header's title room
+    const int kit_header = 320 - 40 - 8 - 16 - 12; // the toolkit header's title room
     const Fit fits[] = {
         // settings header and tabs
         {"settings_title", kit_header, 14},
@@ -89,12 +89,9 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
         const char *widest_value;
         int width;
     } sliders[] = {
-        {"speed_label", "12", cw},
-        {"max_rounds_label", "12", cw},
-        {"max_breaths_label", "80", cw},
-        {"pause_after_round_label", "30s", cw},
-        {"volume_label", "100", cw},
-        {"progressive_start_speed_label", "12", 296 - 48},
+        {"speed_label", "12", cw},       {"max_rounds_label", "12", cw},
+        {"max_breaths_label", "80", cw}, {"pause_after_round_label", "30s", cw},
+        {"volume_label", "100", cw},     {"progressive_start_speed_label", "12", 296 - 48},
     };
 
     for (int li = 0; li < locale_language_count(); li++) {
@@ -112,7 +109,8 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
         const int switch_w = 2 * std::max(width_of("toggle_off", 16), width_of("toggle_on", 16)) + 24;
         EXPECT_LE(switch_w, cw) << "[" << code << "] toggle labels";
         // Theme: the title left of the light/dark switch.
-        const int theme_switch = std::max(100, 32 + 2 * std::max(width_of("theme_light", 16), width_of("theme_dark", 16)));
+        const int theme_switch =
+            std::max(100, 32 + 2 * std::max(width_of("theme_light", 16), width_of("theme_dark", 16)));
         EXPECT_LE(width_of("theme_label", 16) + 8, cw - theme_switch - 8) << "[" << code << "] theme title and switch";
         // Data box lines with the widest figures.
         char line[128];
@@ -123,8 +121,8 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
         locale_format(line, sizeof line, "deleted_sessions", 9999LL);
         EXPECT_LE(kovra_measure_text(line, 16), cw) << "[" << code << "] " << line;
         // Category rows: title, then the description wrapped under it, inside 120.
-        for (const char *key : {"settings_category_practice_desc", "settings_category_app_desc",
-                                "settings_category_about_data_desc"}) {
+        for (const char *key :
+             {"settings_category_practice_desc", "settings_category_app_desc", "settings_category_about_data_desc"}) {
             RichTextSpec spec{};
             spec.text = locale_get(key);
             spec.width = cw - 32;
@@ -137,4 +135,4 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
     locale_set_language("en");
 }
 
-}  // namespace
+} // namespace

@@ -150,7 +150,7 @@ TEST_F(AppTest, LargeWindowFollowsTheHeight) {
 
 TEST_F(AppTest, ReturningToTheStartReadsTheSettingsAgain) {
     sd::start_with(sd::Config{});
-    ui::app()->sound_volume = 10;  // changed but never written
+    ui::app()->sound_volume = 10; // changed but never written
     ui::click(sd::PLAY_X, sd::PLAY_Y);
     ASSERT_EQ(session().screen, SCREEN_SESSION);
     ui::click(sd::BACK_X, sd::BACK_Y);
@@ -161,4 +161,4 @@ TEST_F(AppTest, ReturningToTheStartReadsTheSettingsAgain) {
     EXPECT_STREQ(session().counter.c, "000");
 }
 
-}  // namespace
+} // namespace

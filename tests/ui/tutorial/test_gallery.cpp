@@ -35,4 +35,4 @@ TEST_F(AppTest, TutorialGallery) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ using st::read_settings;
 
 constexpr int BUTTON_Y = 560 - 38 + 17;
 constexpr int LEFT_X = 12 + 71, RIGHT_X = 12 + 143 + 10 + 71;
-constexpr int VIEW_TOP = 60, VIEW_H = 560 - 60 - 56 - 8;  // 436
+constexpr int VIEW_TOP = 60, VIEW_H = 560 - 60 - 56 - 8; // 436
 
 void start_tutorial(st::Config cfg = st::Config{}) {
     cfg.tutorial_seen = 0;
@@ -77,7 +77,7 @@ TEST_F(AppTest, PagesLabelsAndButtons) {
     EXPECT_EQ(app()->tutorial_page, 4);
     EXPECT_EQ(app()->tutorial_scroll, 0);
     ui::click(RIGHT_X, BUTTON_Y);
-    ui::click(RIGHT_X, BUTTON_Y);  // FINISH
+    ui::click(RIGHT_X, BUTTON_Y); // FINISH
     EXPECT_EQ(app()->session.screen, SCREEN_HOME);
     EXPECT_EQ(app()->tutorial_page, 0);
     EXPECT_EQ(read_settings()["tutorial_seen"], "1");
@@ -126,7 +126,7 @@ TEST_F(AppTest, SeenTutorialFromHomeWritesNothingUnlessChanged) {
     st::start_with(st::Config{});
     ASSERT_EQ(app()->session.screen, SCREEN_HOME);
     st::forget_settings_file();
-    ui::click(159, 531);  // the tab bar's tutorial entry
+    ui::click(159, 531); // the tab bar's tutorial entry
     ASSERT_EQ(app()->session.screen, SCREEN_TUTORIAL);
     EXPECT_EQ(app()->tutorial_page, 0);
     for (int i = 0; i < 6; i++) ui::click(RIGHT_X, BUTTON_Y);
@@ -159,8 +159,7 @@ TEST_F(AppTest, SettingsTriedOnThePages) {
     app()->tutorial_page = 3;
     ui::run_frames(2);
     spec.text = locale_get("tutorial_step_breathe");
-    const int slider_y = 76 + kovra_rich_text_height(spec) + 20 +
-                         (int)(app()->speed_preview.max_radius * 0.72) + 54;
+    const int slider_y = 76 + kovra_rich_text_height(spec) + 20 + (int)(app()->speed_preview.max_radius * 0.72) + 54;
     const int track_y = slider_y + 28 + 4;
     if (track_y < VIEW_TOP + VIEW_H) {
         st::drag(st::slider_x(8, 1, 12), track_y, st::slider_x(4, 1, 12));
@@ -230,4 +229,4 @@ TEST_F(AppTest, ScrollsOnlyWhereContentOverflows) {
     EXPECT_GT(fitting, 0);
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,7 @@ static Font load_locale_font() {
     const AssetEntry *png = kovra_asset_find("assets/fonts/locales.png");
     const AssetEntry *dat = kovra_asset_find("assets/fonts/locales.dat");
     if (!png || !dat) return Font{};
-    return kovra_load_chopped_font(png->data, (long long)png->size, dat->data, (long long)dat->size,
-                                   16);
+    return kovra_load_chopped_font(png->data, (long long)png->size, dat->data, (long long)dat->size, 16);
 }
 
 void open_window() {
@@ -37,7 +36,7 @@ void resize(int w, int h) {
     Screen &s = screen();
     if (plat::get_render_width() != w || plat::get_render_height() != h) {
         plat::set_window_size(w, h);
-        frame([] {});  // the window takes its new size with the next frame's events
+        frame([] {}); // the window takes its new size with the next frame's events
     }
     s.w = plat::get_render_width();
     s.h = plat::get_render_height();
@@ -75,4 +74,4 @@ std::string out_dir() {
     return d;
 }
 
-}  // namespace wt
+} // namespace wt

@@ -34,7 +34,7 @@ inline std::string str(Color c) {
     return buf;
 }
 
-#define EXPECT_COLOR(actual, expected) \
+#define EXPECT_COLOR(actual, expected)                                                                                 \
     EXPECT_TRUE(wt::same((actual), (expected))) << wt::str(actual) << " vs " << wt::str(expected)
 
 // The window, font and colours every test draws with.
@@ -42,7 +42,7 @@ struct Screen {
     int w = 320, h = 560;
     float scale = 1.0f;
     Font font{};
-    int hand = 0;  // the shell's hand-cursor flag, cleared each frame
+    int hand = 0; // the shell's hand-cursor flag, cleared each frame
 };
 Screen &screen();
 
@@ -60,8 +60,7 @@ void wheel(float dy);
 
 // Runs one frame: background cleared, toolkit fed as the shell feeds it, then
 // draw(). With capture, the frame's pixels are read back before it is shown.
-template <typename Draw>
-Pixels frame(Draw draw, bool capture = false) {
+template <typename Draw> Pixels frame(Draw draw, bool capture = false) {
     Screen &s = screen();
     Pixels p;
     plat::begin_drawing();
@@ -84,8 +83,7 @@ Pixels frame(Draw draw, bool capture = false) {
 // A full click at (x, y) on a control drawn by draw(): move, press, release.
 // Returns the sum of draw's results over the three frames by way of the
 // caller's own counters; this helper only sequences the frames.
-template <typename Draw>
-void click(int x, int y, Draw draw) {
+template <typename Draw> void click(int x, int y, Draw draw) {
     move(x, y);
     frame(draw);
     down();
@@ -102,12 +100,12 @@ bool write_png(const std::string &path, const std::vector<unsigned char> &rgba, 
 // $VELUMO_TEST_OUT, or "" when unset (the directory is created on demand).
 std::string out_dir();
 
-}  // namespace wt
+} // namespace wt
 
 // Base of every test here: the window at 320 by 560 in the Sky light theme, the
 // mouse up and away, and no toolkit state left from the test before.
 class WidgetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wt::open_window();
         ASSERT_TRUE(plat::is_window_ready());

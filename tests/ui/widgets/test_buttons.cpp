@@ -12,34 +12,28 @@ using ButtonCall = std::function<int(int *hovered)>;
 struct FamilyCase {
     const char *name;
     ButtonCall call;
-    int x, y, w, h;  // the drawn box
-    bool strict;     // strict hover (edges excluded) or edge-inclusive
+    int x, y, w, h; // the drawn box
+    bool strict;    // strict hover (edges excluded) or edge-inclusive
 };
 
 // Every button of the family at a known place (scale 1).
 std::vector<FamilyCase> family() {
     Texture2D none{};
     return {
-        {"icon_button", [=](int *h) { return kovra_icon_button(100, 100, 1, none, 1, h); }, 100,
-         100, 42, 42, true},
-        {"icon_button_sized",
-         [=](int *h) { return kovra_icon_button_sized(100, 100, 24, 10, none, 4, h); }, 100, 100,
+        {"icon_button", [=](int *h) { return kovra_icon_button(100, 100, 1, none, 1, h); }, 100, 100, 42, 42, true},
+        {"icon_button_sized", [=](int *h) { return kovra_icon_button_sized(100, 100, 24, 10, none, 4, h); }, 100, 100,
          44, 44, true},
         {"pill_button", [](int *h) { return kovra_pill_button(160, 100, "PLAY", h); },
-         160 - (kovra_measure_text("PLAY", 20) + 20) / 2, 100, kovra_measure_text("PLAY", 20) + 20,
-         30, true},
-        {"button", [](int *h) { return kovra_button(100, 100, 80, 36, "OK", 0, h); }, 100, 100, 80,
-         36, false},
-        {"button style 4", [](int *h) { return kovra_button(100, 100, 80, 36, "OK", 4, h); }, 100,
-         100, 80, 36, false},
-        {"tab", [=](int *h) { return kovra_tab(100, 100, 30, 90, none, 9, "Stats", 1, h); }, 100,
-         100, 90, 42, true},
+         160 - (kovra_measure_text("PLAY", 20) + 20) / 2, 100, kovra_measure_text("PLAY", 20) + 20, 30, true},
+        {"button", [](int *h) { return kovra_button(100, 100, 80, 36, "OK", 0, h); }, 100, 100, 80, 36, false},
+        {"button style 4", [](int *h) { return kovra_button(100, 100, 80, 36, "OK", 4, h); }, 100, 100, 80, 36, false},
+        {"tab", [=](int *h) { return kovra_tab(100, 100, 30, 90, none, 9, "Stats", 1, h); }, 100, 100, 90, 42, true},
     };
 }
 
 class Buttons : public WidgetTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(Buttons, HoverRuleOnEachEdge) {
     for (const FamilyCase &c : family()) {
@@ -50,13 +44,11 @@ TEST_F(Buttons, HoverRuleOnEachEdge) {
         };
         int cy = c.y + c.h / 2, cx = c.x + c.w / 2;
         const Probe probes[] = {
-            {c.x, cy, false, true},                  // left edge
-            {c.x + 1, cy, true, true},
-            {c.x + c.w - 1, cy, true, true},
-            {c.x + c.w, cy, false, false},           // right edge
-            {cx, c.y, false, true},                  // top edge
-            {cx, c.y + c.h - 1, true, true},
-            {cx, c.y + c.h, false, false},           // bottom edge
+            {c.x, cy, false, true}, // left edge
+            {c.x + 1, cy, true, true},       {c.x + c.w - 1, cy, true, true},
+            {c.x + c.w, cy, false, false},                                  // right edge
+            {cx, c.y, false, true},                                         // top edge
+            {cx, c.y + c.h - 1, true, true}, {cx, c.y + c.h, false, false}, // bottom edge
             {c.x - 1, cy, false, false},
         };
         for (const Probe &p : probes) {
@@ -113,7 +105,7 @@ TEST_F(Buttons, AnOpenDropdownListBlocksWhatLiesUnderIt) {
         outside_clicks += kovra_button(240, 120, 70, 36, "Beside", 0);
         list_result += kovra_dropdown_list(7);
     };
-    wt::click(100, 75, screen);  // opens the list
+    wt::click(100, 75, screen); // opens the list
     ASSERT_TRUE(kovra_dropdown_state(7)->open);
 
     // Row 1 of the list covers the button: the release picks the row, not the button.
@@ -148,22 +140,28 @@ TEST_F(Buttons, BevelsShowIdleHoveredAndPressed) {
     auto text = [&] { kovra_button(100, 200, 80, 36, "OK", 0); };
 
     wt::move(5, 500);
-    wt::Pixels idle = wt::frame([&] { icon(); sized(); text(); }, true);
+    wt::Pixels idle = wt::frame(
+        [&] {
+            icon();
+            sized();
+            text();
+        },
+        true);
     EXPECT_COLOR(idle.at(100, 100), kovra_lighten(k.button, 40));
     EXPECT_COLOR(idle.at(141, 141), kovra_darken(k.button, 40));
     EXPECT_COLOR(idle.at(120, 102), k.button);
-    EXPECT_COLOR(idle.at(243, 143), kovra_darken(k.button, 20));  // sized: softer bottom edge
+    EXPECT_COLOR(idle.at(243, 143), kovra_darken(k.button, 20)); // sized: softer bottom edge
     EXPECT_COLOR(idle.at(179, 235), kovra_darken(k.button, 40));
 
     wt::move(120, 120);
     wt::Pixels hover = wt::frame([&] { icon(); }, true);
-    EXPECT_COLOR(hover.at(100, 100), kovra_darken(k.button_hover, 40));  // sunken
+    EXPECT_COLOR(hover.at(100, 100), kovra_darken(k.button_hover, 40)); // sunken
     EXPECT_COLOR(hover.at(141, 141), kovra_lighten(k.button_hover, 40));
     EXPECT_COLOR(hover.at(120, 102), k.button_hover);
 
     wt::down();
     wt::Pixels pressed = wt::frame([&] { icon(); }, true);
-    EXPECT_COLOR(pressed.at(100, 100), kovra_lighten(k.button_hover, 40));  // raised
+    EXPECT_COLOR(pressed.at(100, 100), kovra_lighten(k.button_hover, 40)); // raised
     EXPECT_COLOR(pressed.at(141, 141), kovra_darken(k.button_hover, 40));
     wt::up();
     wt::move(5, 500);
@@ -219,8 +217,7 @@ TEST_F(Buttons, MissingIconTexturesDrawGlyphs) {
 }
 
 TEST_F(Buttons, GlyphTableMapsIconNumbers) {
-    const int expected[21] = {0,  10, 65, 21, 34, 1,  9,  29, 27, 46, 50,
-                              12, 47, 2,  24, 14, 58, 28, 38, 39, 45};
+    const int expected[21] = {0, 10, 65, 21, 34, 1, 9, 29, 27, 46, 50, 12, 47, 2, 24, 14, 58, 28, 38, 39, 45};
     for (int n = 0; n <= 20; n++) EXPECT_EQ(kovra_glyph_for_icon(n), expected[n]) << n;
     EXPECT_EQ(kovra_glyph_for_icon(21), 0);
     EXPECT_EQ(kovra_glyph_for_icon(-1), 0);

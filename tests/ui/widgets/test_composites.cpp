@@ -27,7 +27,7 @@ int ink_right(const wt::Pixels &p, int x0, int y0, int x1, int y1, Color c) {
     return right;
 }
 
-}  // namespace
+} // namespace
 
 // ---- dialogs ----
 
@@ -41,8 +41,8 @@ TEST_F(Composites, TwoButtonDialogGeometry) {
     EXPECT_COLOR(p.at(25, 300), k.button);
     // The overlay darkens the rest of the screen.
     Color bg = k.background;
-    Color dim{(unsigned char)(bg.r * 75 / 255), (unsigned char)(bg.g * 75 / 255),
-              (unsigned char)(bg.b * 75 / 255), 255};
+    Color dim{(unsigned char)(bg.r * 75 / 255), (unsigned char)(bg.g * 75 / 255), (unsigned char)(bg.b * 75 / 255),
+              255};
     EXPECT_COLOR(p.at(10, 100), dim);
     // Buttons at (54, 308) and (166, 308), 100 by 36: left on the button face,
     // right on the circle face.
@@ -51,7 +51,7 @@ TEST_F(Composites, TwoButtonDialogGeometry) {
     EXPECT_COLOR(p.at(166, 308), kovra_lighten(k.circle, 40));
     EXPECT_COLOR(p.at(265, 343), kovra_darken(k.circle, 40));
     EXPECT_COLOR(p.at(169, 311), k.circle);
-    EXPECT_COLOR(p.at(160, 320), k.button);  // the gap between them
+    EXPECT_COLOR(p.at(160, 320), k.button); // the gap between them
 
     // Hover is edge-inclusive on the left and top, and shows a sunken face.
     wt::move(54, 308);
@@ -99,7 +99,7 @@ TEST_F(Composites, DialogMessageLinesAreTwoTextSizesPlusFourApart) {
 
     // "%i" shows the gear, its glyph while no texture is set: a disc on the line's top.
     wt::Pixels g = wt::frame([] { kovra_dialog("", "%i", "A", "B"); }, true);
-    EXPECT_COLOR(g.at(44, 236), k.text);  // between two spokes
+    EXPECT_COLOR(g.at(44, 236), k.text); // between two spokes
 }
 
 // ---- header ----
@@ -118,13 +118,13 @@ TEST_F(Composites, HeaderCloseButtonAndBar) {
     EXPECT_COLOR(p.at(150, 5), kovra_darken(k.background, 14));
     EXPECT_COLOR(p.at(150, 59), kovra_darken(k.background, 42));
     EXPECT_COLOR(p.at(150, 60), k.background);
-    EXPECT_COLOR(p.at(272, 8), kovra_lighten(k.button, 40));  // close button, class 0
+    EXPECT_COLOR(p.at(272, 8), kovra_lighten(k.button, 40)); // close button, class 0
     EXPECT_COLOR(p.at(305, 41), kovra_darken(k.button, 40));
 }
 
 TEST_F(Composites, HeaderTitleShrinksToItsRoom) {
     KovraColors k = colors();
-    const char *title = "ABCDEFGHIJKLMNOPQRSTUVWXYZAB";  // 251 wide at 16; room is 244
+    const char *title = "ABCDEFGHIJKLMNOPQRSTUVWXYZAB"; // 251 wide at 16; room is 244
     ASSERT_GT(kovra_measure_text(title, 16), 244);
     wt::move(5, 300);
     wt::Pixels p = wt::frame([&] { kovra_header(title, 1); }, true);
@@ -138,15 +138,14 @@ TEST_F(Composites, HeaderTitleShrinksToItsRoom) {
 namespace {
 int g_clicked = -1;
 void on_tab(void *data) { g_clicked = (int)(intptr_t)data; }
-}  // namespace
+} // namespace
 
 TEST_F(Composites, TabBarLaysOutClicksAndDropsLabelsThatDoNotFit) {
     KovraColors k = colors();
     Texture2D none{};
     // Glyph 0 is a disc, which makes the icon's place easy to find.
-    TabItem shortl[3] = {{"A", none, 99, on_tab, (void *)0},
-                         {"B", none, 99, on_tab, (void *)1},
-                         {"C", none, 99, on_tab, (void *)2}};
+    TabItem shortl[3] = {
+        {"A", none, 99, on_tab, (void *)0}, {"B", none, 99, on_tab, (void *)1}, {"C", none, 99, on_tab, (void *)2}};
     TabItem longl[3] = {{"History", none, 99, on_tab, (void *)0},
                         {"Manual", none, 99, on_tab, (void *)1},
                         {"Settings", none, 99, on_tab, (void *)2}};
@@ -159,7 +158,7 @@ TEST_F(Composites, TabBarLaysOutClicksAndDropsLabelsThatDoNotFit) {
             EXPECT_EQ(g_clicked, i);
         }
         g_clicked = -1;
-        wt::click(110, 530, [&] { kovra_tab_bar(items, 3); });  // in a gap
+        wt::click(110, 530, [&] { kovra_tab_bar(items, 3); }); // in a gap
         EXPECT_EQ(g_clicked, -1);
     }
 
@@ -192,15 +191,12 @@ TEST_F(Composites, TabBarLaysOutClicksAndDropsLabelsThatDoNotFit) {
 TEST_F(Composites, ThemePickerTwoColumnGridAndSwitch) {
     int theme = 0, dark = 0, changes = 0;
     // Width 200 holds two columns of 83 (Lavender + 12) but not three.
-    auto draw = [&] {
-        changes += kovra_theme_picker(10, 100, 200, "Theme", "Light", "Dark", &theme, &dark);
-    };
+    auto draw = [&] { changes += kovra_theme_picker(10, 100, 200, "Theme", "Light", "Dark", &theme, &dark); };
     struct Case {
         int x, y, theme;
     };
     // Columns centred at 58 and 161; rows at 164, 246, 328.
-    const Case cases[] = {{58, 164, 0},  {161, 164, 1}, {58, 246, 2},
-                          {161, 246, 3}, {58, 328, 4},  {161, 328, 5}};
+    const Case cases[] = {{58, 164, 0}, {161, 164, 1}, {58, 246, 2}, {161, 246, 3}, {58, 328, 4}, {161, 328, 5}};
     for (const Case &c : cases) {
         theme = -1;
         wt::click(c.x, c.y, draw);

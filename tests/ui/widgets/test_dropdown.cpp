@@ -5,27 +5,30 @@
 
 namespace {
 
-const char *const kTwenty[] = {"r00", "r01", "r02", "r03", "r04", "r05", "r06",
-                               "r07", "r08", "r09", "r10", "r11", "r12", "r13",
-                               "r14", "r15", "r16", "r17", "r18", "r19"};
+const char *const kTwenty[] = {"r00", "r01", "r02", "r03", "r04", "r05", "r06", "r07", "r08", "r09",
+                               "r10", "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19"};
 
 class Dropdown : public WidgetTest {
-protected:
+  protected:
     int selected = 0;
-    int changes = 0;  // wheel changes reported by the field
-    int chosen = 0;   // rows chosen in the list
+    int changes = 0; // wheel changes reported by the field
+    int chosen = 0;  // rows chosen in the list
     int id = 40;
     // A screen with one dropdown field at (20, 100, 200, 30) and its list drawn last.
     void draw() {
         changes += kovra_dropdown(id, 20, 100, 200, 30, kTwenty, 20, &selected);
         chosen += kovra_dropdown_list(id);
     }
-    void run() { wt::frame([this] { draw(); }); }
-    void click(int x, int y) { wt::click(x, y, [this] { draw(); }); }
+    void run() {
+        wt::frame([this] { draw(); });
+    }
+    void click(int x, int y) {
+        wt::click(x, y, [this] { draw(); });
+    }
     DropdownState *state() { return kovra_dropdown_state(id); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Dropdown, TwentyRowsBelowAFieldAtOneHundredShowThirteen) {
     click(100, 115);
@@ -34,13 +37,13 @@ TEST_F(Dropdown, TwentyRowsBelowAFieldAtOneHundredShowThirteen) {
     kovra_dropdown_geometry(state(), &top, &height, &content);
     EXPECT_EQ(top, 134);
     EXPECT_EQ(content, 608);
-    EXPECT_EQ(height, 398);  // (410 - 8) / 30 = 13 rows
+    EXPECT_EQ(height, 398); // (410 - 8) / 30 = 13 rows
 
     KovraColors k = colors();
     wt::move(300, 20);
     wt::Pixels p = wt::frame([this] { draw(); }, true);
     EXPECT_COLOR(p.at(20, 134), kovra_darken(k.background, 30));
-    EXPECT_COLOR(p.at(100, 531), kovra_lighten(k.background, 20));  // the panel's last row
+    EXPECT_COLOR(p.at(100, 531), kovra_lighten(k.background, 20)); // the panel's last row
     EXPECT_COLOR(p.at(100, 532), k.background);
     EXPECT_COLOR(p.at(60, 140), k.button);
     // The list scrolls, so a scroll bar runs down its right side.
@@ -74,7 +77,7 @@ TEST_F(Dropdown, HoldingFromTheFieldOntoARowIsADragNotAChoice) {
     run();
     wt::down();
     run();
-    wt::move(100, 200);  // 85 pixels lower, onto row 2
+    wt::move(100, 200); // 85 pixels lower, onto row 2
     run();
     wt::up();
     run();
@@ -89,16 +92,16 @@ TEST_F(Dropdown, DraggingTheListScrollsItAndSelectsNothing) {
     run();
     wt::down();
     run();
-    wt::move(100, 395);  // within S(8): not yet a drag
+    wt::move(100, 395); // within S(8): not yet a drag
     run();
     EXPECT_EQ(state()->scroll, 0);
     wt::move(100, 300);
     run();
     EXPECT_TRUE(state()->dragging);
-    EXPECT_EQ(state()->scroll, 100);  // measured from where the hold began
+    EXPECT_EQ(state()->scroll, 100); // measured from where the hold began
     wt::move(100, 0);
     run();
-    EXPECT_EQ(state()->scroll, 608 - 398);  // limited to the content
+    EXPECT_EQ(state()->scroll, 608 - 398); // limited to the content
     wt::up();
     run();
     EXPECT_EQ(chosen, 0);
@@ -112,11 +115,11 @@ TEST_F(Dropdown, DraggingTheListScrollsItAndSelectsNothing) {
 TEST_F(Dropdown, PressesOutsideOrOnTheFieldClose) {
     click(100, 115);
     ASSERT_TRUE(state()->open);
-    click(300, 300);  // beside the panel
+    click(300, 300); // beside the panel
     EXPECT_FALSE(state()->open);
     click(100, 115);
     ASSERT_TRUE(state()->open);
-    click(100, 115);  // the field again
+    click(100, 115); // the field again
     EXPECT_FALSE(state()->open);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(selected, 0);

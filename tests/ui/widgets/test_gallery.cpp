@@ -14,7 +14,7 @@ namespace {
 struct Item {
     std::string name;
     std::function<void()> draw;
-    int x, y, w, h;  // the box to crop, window pixels
+    int x, y, w, h; // the box to crop, window pixels
     int hot_x, hot_y;
 };
 
@@ -41,8 +41,8 @@ Icons load_icons() {
 }
 
 void unload_icons(Icons &i) {
-    for (Texture2D *t : {&i.gear, &i.close, &i.manual, &i.ret, &i.stat, &i.trash, &i.pencil,
-                         &i.save, &i.play, &i.telegram, &i.sound2})
+    for (Texture2D *t :
+         {&i.gear, &i.close, &i.manual, &i.ret, &i.stat, &i.trash, &i.pencil, &i.save, &i.play, &i.telegram, &i.sound2})
         if (t->id) plat::unload_texture(*t);
     i = Icons{};
 }
@@ -53,15 +53,14 @@ struct Values {
     int slider = 6, vslider = 60, scroll = 0, selected = 2;
 };
 
-const char *const kLanguages[] = {"English", "Deutsch", "Cestina", "Espanol", "Francais",
-                                  "Bahasa Indonesia", "Portugues"};
+const char *const kLanguages[] = {"English",  "Deutsch",          "Cestina",  "Espanol",
+                                  "Francais", "Bahasa Indonesia", "Portugues"};
 
 std::vector<Item> control_items(const Icons &ic, Values &v) {
     std::vector<Item> items;
     int x = S(12);
     auto add = [&](const std::string &name, std::function<void()> draw, int w, int h, int hx, int hy) {
-        items.push_back(Item{name, std::move(draw), x - S(6), S(20) - S(6), w + S(12), h + S(12),
-                             x + hx, S(20) + hy});
+        items.push_back(Item{name, std::move(draw), x - S(6), S(20) - S(6), w + S(12), h + S(12), x + hx, S(20) + hy});
     };
     // Every control is drawn at (x, S(20)); the crops are assembled into a sheet.
     int y = S(20);
@@ -69,70 +68,82 @@ std::vector<Item> control_items(const Icons &ic, Values &v) {
         int side = kovra_icon_size(cls) + 2 * kovra_icon_inset(cls);
         Texture2D t = cls == 0 ? ic.close : cls == 1 ? ic.gear : cls == 2 ? ic.manual : ic.stat;
         int num = cls == 0 ? 2 : cls == 1 ? 1 : cls == 2 ? 3 : 9;
-        add("icon_button class " + std::to_string(cls),
-            [=] { kovra_icon_button(x, y, cls, t, num); }, side, side, side / 2, side / 2);
+        add(
+            "icon_button class " + std::to_string(cls), [=] { kovra_icon_button(x, y, cls, t, num); }, side, side,
+            side / 2, side / 2);
     }
     {
         int side = S(24) + 2 * S(10);
-        add("icon_button_sized", [=] { kovra_icon_button_sized(x, y, S(24), S(10), ic.sound2, 19); },
-            side, side, side / 2, side / 2);
+        add(
+            "icon_button_sized", [=] { kovra_icon_button_sized(x, y, S(24), S(10), ic.sound2, 19); }, side, side,
+            side / 2, side / 2);
         int small = S(16) + 2 * S(4);
-        add("icon_button_sized small",
-            [=] { kovra_icon_button_sized(x, y, S(16), S(4), ic.pencil, 17); }, small, small,
+        add(
+            "icon_button_sized small", [=] { kovra_icon_button_sized(x, y, S(16), S(4), ic.pencil, 17); }, small, small,
             small / 2, small / 2);
     }
     for (int n = 1; n <= 20; n++) {
         int side = kovra_icon_size(1) + 2 * kovra_icon_inset(1);
-        add("glyph " + std::to_string(n), [=] { kovra_icon_button(x, y, 1, Texture2D{}, n); }, side,
-            side, side / 2, side / 2);
+        add(
+            "glyph " + std::to_string(n), [=] { kovra_icon_button(x, y, 1, Texture2D{}, n); }, side, side, side / 2,
+            side / 2);
     }
     {
         int e = S(32);
-        items.push_back(Item{"link_button",
-                             [=] { kovra_link_button(x + S(4), y + S(4), e, ic.telegram, 10, ""); },
-                             x - S(6), y - S(6), e + S(8) + S(12), e + S(8) + S(12), x + S(20),
-                             y + S(20)});
+        items.push_back(Item{"link_button", [=] { kovra_link_button(x + S(4), y + S(4), e, ic.telegram, 10, ""); },
+                             x - S(6), y - S(6), e + S(8) + S(12), e + S(8) + S(12), x + S(20), y + S(20)});
     }
     {
         int size = kovra_scale_clamped(20, 16, 22);
         int w = kovra_measure_text("PLAY", size) + S(20);
         int h = kovra_scale_clamped(30, 26, 34);
-        add("pill_button", [=] { kovra_pill_button(x + w / 2, y, "PLAY"); }, w, h, w / 2, h / 2);
+        add(
+            "pill_button", [=] { kovra_pill_button(x + w / 2, y, "PLAY"); }, w, h, w / 2, h / 2);
     }
     const char *style_names[] = {"normal", "muted", "danger", "quiet", "flat"};
     for (int style = 0; style < 5; style++) {
         int w = S(200), h = S(36);
-        add(std::string("button ") + style_names[style],
-            [=] { kovra_button(x, y, w, h, "Reset to defaults", style); }, w, h, w / 2, h / 2);
+        add(
+            std::string("button ") + style_names[style], [=] { kovra_button(x, y, w, h, "Reset to defaults", style); },
+            w, h, w / 2, h / 2);
     }
-    add("checkbox off", [&v, x, y] { kovra_checkbox(x, y, "Full screen", &v.check_off); },
+    add(
+        "checkbox off", [&v, x, y] { kovra_checkbox(x, y, "Full screen", &v.check_off); },
         S(22) + S(10) + kovra_measure_text("Full screen", S(16)), S(22), S(11), S(11));
-    add("checkbox on", [&v, x, y] { kovra_checkbox(x, y, "Full screen", &v.check_on); },
+    add(
+        "checkbox on", [&v, x, y] { kovra_checkbox(x, y, "Full screen", &v.check_on); },
         S(22) + S(10) + kovra_measure_text("Full screen", S(16)), S(22), S(11), S(11));
     {
         int lw = kovra_measure_text("Off", S(16));
         int w = S(6) + 2 * (lw + S(16));
         if (S(56) > w) w = S(56);
-        add("toggle off", [&v, x, y] { kovra_toggle(x, y, S(56), S(30), &v.toggle_off, "Off", "On"); },
-            w, S(34), w / 4, S(17));
-        add("toggle on", [&v, x, y] { kovra_toggle(x, y, S(56), S(30), &v.toggle_on, "Off", "On"); },
-            w, S(34), w / 4, S(17));
+        add(
+            "toggle off", [&v, x, y] { kovra_toggle(x, y, S(56), S(30), &v.toggle_off, "Off", "On"); }, w, S(34), w / 4,
+            S(17));
+        add(
+            "toggle on", [&v, x, y] { kovra_toggle(x, y, S(56), S(30), &v.toggle_on, "Off", "On"); }, w, S(34), w / 4,
+            S(17));
     }
-    add("slider", [&v, x, y] { kovra_slider(20, x, y, S(240), "Breaths", 1, 12, &v.slider, nullptr); },
-        S(240), S(50), S(110), S(39));
-    add("vslider", [&v, x, y] { kovra_vslider(21, x + S(18), y + S(14), S(120), 0, 100, &v.vslider); },
-        S(36), S(140), S(18), S(80));
-    add("scrollbar", [&v, x, y] { kovra_scrollbar(x, y, S(140), S(560), &v.scroll, S(420)); }, S(8),
-        S(140), S(4), S(10));
-    add("dropdown field", [&v, x, y] { kovra_dropdown(30, x, y, S(240), S(36), kLanguages, 7, &v.selected); },
-        S(240), S(36), S(120), S(18));
+    add(
+        "slider", [&v, x, y] { kovra_slider(20, x, y, S(240), "Breaths", 1, 12, &v.slider, nullptr); }, S(240), S(50),
+        S(110), S(39));
+    add(
+        "vslider", [&v, x, y] { kovra_vslider(21, x + S(18), y + S(14), S(120), 0, 100, &v.vslider); }, S(36), S(140),
+        S(18), S(80));
+    add(
+        "scrollbar", [&v, x, y] { kovra_scrollbar(x, y, S(140), S(560), &v.scroll, S(420)); }, S(8), S(140), S(4),
+        S(10));
+    add(
+        "dropdown field", [&v, x, y] { kovra_dropdown(30, x, y, S(240), S(36), kLanguages, 7, &v.selected); }, S(240),
+        S(36), S(120), S(18));
     {
         int I = kovra_scale_clamped(30, 28, 44);
         int w = 2 * S(6) + I + S(10) + kovra_measure_text("History", S(16)) + S(20);
-        add("tab with label", [=] { kovra_tab(x, y, I, w, ic.stat, 9, "History", 1); }, w,
-            I + 2 * S(6), w / 2, I / 2);
-        add("tab icon only", [=] { kovra_tab(x, y, I, I + S(40), ic.gear, 1, "", 0); }, I + S(40),
-            I + 2 * S(6), S(20), I / 2);
+        add(
+            "tab with label", [=] { kovra_tab(x, y, I, w, ic.stat, 9, "History", 1); }, w, I + 2 * S(6), w / 2, I / 2);
+        add(
+            "tab icon only", [=] { kovra_tab(x, y, I, I + S(40), ic.gear, 1, "", 0); }, I + S(40), I + 2 * S(6), S(20),
+            I / 2);
     }
     return items;
 }
@@ -165,9 +176,7 @@ wt::Pixels capture(const Item &item, int state) {
     return crop;
 }
 
-bool differs(const wt::Pixels &a, const wt::Pixels &b) {
-    return a.rgba != b.rgba;
-}
+bool differs(const wt::Pixels &a, const wt::Pixels &b) { return a.rgba != b.rgba; }
 
 bool uniform(const wt::Pixels &p) {
     for (size_t i = 4; i < p.rgba.size(); i += 4)
@@ -211,7 +220,7 @@ const Variant kVariants[] = {
 };
 
 class Gallery : public WidgetTest {
-protected:
+  protected:
     Icons icons{};
     void SetUp() override {
         WidgetTest::SetUp();
@@ -232,8 +241,8 @@ protected:
         kovra_set_screen(wt::screen().w, wt::screen().h, wt::screen().scale);
         kovra_set_layout_size(wt::screen().w, wt::screen().h);
     }
-    void shot(const std::string &dir, const std::string &name, std::function<void()> draw,
-              int mx, int my, bool held = false) {
+    void shot(const std::string &dir, const std::string &name, std::function<void()> draw, int mx, int my,
+              bool held = false) {
         wt::settle();
         wt::move(mx, my);
         wt::frame(draw);
@@ -249,7 +258,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Gallery, EveryControlIdleHoveredAndPressed) {
     std::string dir = wt::out_dir();

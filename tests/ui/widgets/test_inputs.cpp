@@ -5,7 +5,7 @@
 
 namespace {
 class Inputs : public WidgetTest {};
-}  // namespace
+} // namespace
 
 // ---- check box and switch ----
 
@@ -18,15 +18,15 @@ TEST_F(Inputs, CheckBoxFlipsOnPressOnlyAndItsLabelIsNotClickable) {
     wt::frame(draw);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(changes, 1);
-    wt::frame(draw);  // held
+    wt::frame(draw); // held
     wt::up();
-    wt::frame(draw);  // released
+    wt::frame(draw); // released
     EXPECT_EQ(value, 1);
     EXPECT_EQ(changes, 1);
 
-    wt::click(110, 110, draw);  // on the label
+    wt::click(110, 110, draw); // on the label
     EXPECT_EQ(value, 1);
-    wt::click(50, 100, draw);  // the box's top-left corner counts
+    wt::click(50, 100, draw); // the box's top-left corner counts
     EXPECT_EQ(value, 0);
     EXPECT_EQ(changes, 2);
 }
@@ -34,10 +34,12 @@ TEST_F(Inputs, CheckBoxFlipsOnPressOnlyAndItsLabelIsNotClickable) {
 TEST_F(Inputs, CheckBoxDrawsItsMarkOnlyWhenSet) {
     KovraColors k = colors();
     int off = 0, on = 1;
-    wt::Pixels p = wt::frame([&] {
-        kovra_checkbox(50, 100, nullptr, &off);
-        kovra_checkbox(150, 100, nullptr, &on);
-    }, true);
+    wt::Pixels p = wt::frame(
+        [&] {
+            kovra_checkbox(50, 100, nullptr, &off);
+            kovra_checkbox(150, 100, nullptr, &on);
+        },
+        true);
     auto mark_pixels = [&](int x0) {
         int n = 0;
         for (int y = 101; y < 121; y++)
@@ -55,14 +57,14 @@ TEST_F(Inputs, SwitchGrowsToItsLabelsAndFlipsInItsTouchTarget) {
     int value = 0, changes = 0;
     const char *left = "Disabled", *right = "Enabled";
     int label_w = kovra_measure_text(left, 16);
-    int W = 6 + 2 * (label_w + 16);  // wider than the 56 asked for
+    int W = 6 + 2 * (label_w + 16); // wider than the 56 asked for
     auto draw = [&] { changes += kovra_toggle(40, 100, 56, 30, &value, left, right); };
     wt::move(5, 500);
     wt::Pixels p = wt::frame(draw, true);
     Color frame_fill = kovra_darken(k.background, 8);
     EXPECT_COLOR(p.at(40 + W - 1, 101), frame_fill);
     EXPECT_FALSE(wt::same(p.at(40 + W, 101), frame_fill));
-    EXPECT_COLOR(p.at(41, 133), frame_fill);  // height raised to 34
+    EXPECT_COLOR(p.at(41, 133), frame_fill); // height raised to 34
 
     // The knob sits under the label of the current value.
     int knob_w = (W - 6) / 2;
@@ -185,13 +187,13 @@ TEST_F(Inputs, VerticalSliderRunsFromMaxAtTheTopToMinAtTheBottom) {
     int changes = 0;
     // Track 8 wide centred on 100 (96..103), y 100..280; the target is 36 wide.
     auto draw = [&] { changes += kovra_vslider(500, 100, 100, 180, 0, 100, &value); };
-    wt::click(84, 100, draw);  // left part of the touch target, at the top
+    wt::click(84, 100, draw); // left part of the touch target, at the top
     EXPECT_EQ(value, 100);
-    wt::click(115, 279, draw);  // the last row: 1 - 179/180 of the range
+    wt::click(115, 279, draw); // the last row: 1 - 179/180 of the range
     EXPECT_EQ(value, 1);
-    wt::click(100, 145, draw);  // a quarter down
+    wt::click(100, 145, draw); // a quarter down
     EXPECT_EQ(value, 75);
-    wt::click(81, 190, draw);   // outside the target
+    wt::click(81, 190, draw); // outside the target
     EXPECT_EQ(value, 75);
     EXPECT_EQ(changes, 3);
 

@@ -6,7 +6,7 @@
 namespace {
 
 class RichText : public WidgetTest {
-protected:
+  protected:
     RichTextSpec spec(const char *text, int width) {
         RichTextSpec s{};
         s.text = text;
@@ -40,7 +40,7 @@ std::vector<int> ink_columns(const wt::Pixels &p, int x0, int x1, int y0, int y1
     return cols;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RichText, ParsesWordsIconsAndBreaks) {
     const int W = RICH_TOKEN_WORD, I = RICH_TOKEN_ICON, B = RICH_TOKEN_BREAK;
@@ -163,18 +163,18 @@ TEST_F(RichText, DrawsWordsOneSpaceApartAndMovesY) {
 TEST_F(RichText, InlineIconsSitOnTheLineTop) {
     KovraColors k = colors();
     RichTextSpec s = spec("%i", 200);
-    s.glyph = 99;  // a disc of radius edge / 3
+    s.glyph = 99; // a disc of radius edge / 3
     s.icon_edge = 24;
     int y = 100;
     wt::move(5, 500);
     wt::Pixels p = wt::frame([&] { kovra_rich_text_draw(s, 40, &y); }, true);
-    EXPECT_EQ(y, 116);  // the line is as high as the text size, whatever the icon's edge
+    EXPECT_EQ(y, 116); // the line is as high as the text size, whatever the icon's edge
     EXPECT_COLOR(p.at(52, 112), k.text);
     EXPECT_COLOR(p.at(52, 100), k.background);
 
     // After a word the icon keeps S(4) from it: "ab" is 17 wide, the icon starts at 61.
     s.text = "ab%i";
-    s.glyph = 46;  // a filled square from edge/8 in
+    s.glyph = 46; // a filled square from edge/8 in
     y = 100;
     wt::Pixels q = wt::frame([&] { kovra_rich_text_draw(s, 40, &y); }, true);
     EXPECT_COLOR(q.at(61 + 3, 110), k.text);

@@ -53,8 +53,7 @@ const ExpectedFile kExpectedFiles[] = {
     {"vendor/kovra/themes/sunset_dark.ini", "text/plain"},
 };
 
-bool read_disk(const std::string &path, std::string &out)
-{
+bool read_disk(const std::string &path, std::string &out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -65,8 +64,7 @@ bool read_disk(const std::string &path, std::string &out)
 
 // Where the build takes each file from: the font is generated into the
 // build tree, everything else comes from the source tree.
-std::string disk_path(const std::string &path)
-{
+std::string disk_path(const std::string &path) {
     if (path.rfind("assets/fonts/", 0) == 0) return std::string(VELUMO_BINARY_DIR) + "/generated/" + path;
     return std::string(VELUMO_SOURCE_DIR) + "/" + path;
 }
@@ -77,12 +75,10 @@ struct PngHeader {
     int width = 0, height = 0, depth = 0, color_type = 0;
 };
 
-PngHeader png_header(const unsigned char *data, std::uint64_t size)
-{
+PngHeader png_header(const unsigned char *data, std::uint64_t size) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PngHeader h;
-    if (!data || size < 33 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return h;
+    if (!data || size < 33 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return h;
     auto be32 = [&](int at) {
         return int((unsigned(data[at]) << 24) | (unsigned(data[at + 1]) << 16) | (unsigned(data[at + 2]) << 8) |
                    unsigned(data[at + 3]));
@@ -95,8 +91,7 @@ PngHeader png_header(const unsigned char *data, std::uint64_t size)
     return h;
 }
 
-TEST(AssetKey, FollowsThePathRules)
-{
+TEST(AssetKey, FollowsThePathRules) {
     struct Case {
         const char *path;
         const char *key;
@@ -111,11 +106,11 @@ TEST(AssetKey, FollowsThePathRules)
         {"x/assets/themes/a.ini", "themes/a.ini"},
         {"x/locales/assets/a.txt", "locales/assets/a.txt"},
         {"data/assets/sounds/bell.ogg", "assets/sounds/bell.ogg"},
-        {"assets/fonts/locales.dat", "assets/fonts/locales.dat"},  // "/locales." is no folder
+        {"assets/fonts/locales.dat", "assets/fonts/locales.dat"}, // "/locales." is no folder
         {"././//assets/b.jpg", "assets/b.jpg"},
         {".//locales/en.txt", "locales/en.txt"},
         {"//locales/en.txt", "locales/en.txt"},
-        {"/./assets", "./assets"},  // leading slashes end the prefix loop
+        {"/./assets", "./assets"}, // leading slashes end the prefix loop
         {".hidden/file", ".hidden/file"},
         {"../assets/a.jpg", "assets/a.jpg"},
         {"angel.jpg", "angel.jpg"},
@@ -125,8 +120,7 @@ TEST(AssetKey, FollowsThePathRules)
     EXPECT_STREQ(kovra_asset_key(nullptr), "");
 }
 
-TEST(AssetExtension, IsTheTailFromTheLastDot)
-{
+TEST(AssetExtension, IsTheTailFromTheLastDot) {
     EXPECT_STREQ(kovra_asset_extension("assets/sounds/bell.ogg"), ".ogg");
     EXPECT_STREQ(kovra_asset_extension("assets/fonts/locales.dat"), ".dat");
     EXPECT_STREQ(kovra_asset_extension("archive.tar.gz"), ".gz");
@@ -136,12 +130,11 @@ TEST(AssetExtension, IsTheTailFromTheLastDot)
     EXPECT_STREQ(kovra_asset_extension(nullptr), "");
 }
 
-TEST(AssetFind, MatchesByKeyAndNothingElse)
-{
+TEST(AssetFind, MatchesByKeyAndNothingElse) {
     EXPECT_EQ(kovra_asset_find(nullptr), nullptr);
     EXPECT_EQ(kovra_asset_find(""), nullptr);
     EXPECT_EQ(kovra_asset_find("assets/none.jpg"), nullptr);
-    EXPECT_EQ(kovra_asset_find("locales/EN.txt"), nullptr);  // case-sensitive
+    EXPECT_EQ(kovra_asset_find("locales/EN.txt"), nullptr); // case-sensitive
     EXPECT_EQ(kovra_asset_find("fonts/locales.png"), nullptr);
 
     const AssetEntry *font = kovra_asset_find("assets/fonts/locales.png");
@@ -156,8 +149,7 @@ TEST(AssetFind, MatchesByKeyAndNothingElse)
     EXPECT_EQ(kovra_asset_find("/usr/share/themes/ocean_dark.ini"), theme);
 }
 
-TEST(AssetText, CopiesTheBytesWithATerminatingZero)
-{
+TEST(AssetText, CopiesTheBytesWithATerminatingZero) {
     EXPECT_EQ(kovra_asset_text(nullptr), nullptr);
     EXPECT_EQ(kovra_asset_text("locales/none.txt"), nullptr);
 
@@ -172,8 +164,7 @@ TEST(AssetText, CopiesTheBytesWithATerminatingZero)
     std::free(text);
 }
 
-TEST(AssetTable, HoldsExactlyTheDataFilesInByteOrder)
-{
+TEST(AssetTable, HoldsExactlyTheDataFilesInByteOrder) {
     // Rows in strict byte order of their paths, each one of the known files.
     for (int i = 0; i < kovra_asset_row_count; i++) {
         const AssetEntry &row = kovra_asset_rows[i];
@@ -206,19 +197,17 @@ TEST(AssetTable, HoldsExactlyTheDataFilesInByteOrder)
     }
 }
 
-TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes)
-{
+TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
     struct Icon {
         const char *name;
         int id;
         int pixels;
     };
     const Icon icons[] = {
-        {"gear", 10, 16},    {"x", 65, 16},       {"manual", 21, 32},  {"return", 34, 16},
-        {"backward", 1, 16}, {"forward", 9, 16},  {"play", 29, 16},    {"pause", 27, 16},
-        {"stat", 46, 16},    {"trash", 58, 16},   {"pencil", 28, 16},  {"save", 38, 16},
-        {"discord", 4, 16},  {"telegram", 50, 16}, {"btc", 2, 16},     {"monero", 24, 16},
-        {"globe", 12, 16},   {"sound0", 40, 24},  {"sound1", 41, 24},  {"sound2", 42, 24},
+        {"gear", 10, 16},   {"x", 65, 16},     {"manual", 21, 32}, {"return", 34, 16},   {"backward", 1, 16},
+        {"forward", 9, 16}, {"play", 29, 16},  {"pause", 27, 16},  {"stat", 46, 16},     {"trash", 58, 16},
+        {"pencil", 28, 16}, {"save", 38, 16},  {"discord", 4, 16}, {"telegram", 50, 16}, {"btc", 2, 16},
+        {"monero", 24, 16}, {"globe", 12, 16}, {"sound0", 40, 24}, {"sound1", 41, 24},   {"sound2", 42, 24},
         {"sound3", 43, 24},
     };
     for (int i = 0; i < kovra_icon_row_count; i++) {
@@ -247,8 +236,7 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes)
     if (present < int(std::size(icons))) GTEST_SKIP() << present << " of 21 icons exist so far";
 }
 
-TEST(IconFind, MatchesTheNameExactly)
-{
+TEST(IconFind, MatchesTheNameExactly) {
     EXPECT_EQ(kovra_icon_find(nullptr), nullptr);
     EXPECT_EQ(kovra_icon_find(""), nullptr);
     EXPECT_EQ(kovra_icon_find("x.png"), nullptr);
@@ -260,4 +248,4 @@ TEST(IconFind, MatchesTheNameExactly)
     EXPECT_EQ(kovra_icon_texture(nullptr).id, 0u);
 }
 
-}  // namespace
+} // namespace

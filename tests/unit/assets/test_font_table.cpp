@@ -19,13 +19,11 @@ struct GlyphRecord {
     int codepoint, x, y, width, height, offset_x, offset_y, advance;
 };
 
-int le32(const unsigned char *p)
-{
+int le32(const unsigned char *p) {
     return int(unsigned(p[0]) | (unsigned(p[1]) << 8) | (unsigned(p[2]) << 16) | (unsigned(p[3]) << 24));
 }
 
-std::vector<GlyphRecord> load_records()
-{
+std::vector<GlyphRecord> load_records() {
     std::vector<GlyphRecord> out;
     const AssetEntry *dat = kovra_asset_find("assets/fonts/locales.dat");
     if (!dat || dat->size < 4) return out;
@@ -33,16 +31,15 @@ std::vector<GlyphRecord> load_records()
     if (count <= 0 || dat->size < 4 + 32 * std::uint64_t(count)) return out;
     for (int i = 0; i < count; i++) {
         const unsigned char *r = dat->data + 4 + 32 * i;
-        out.push_back({le32(r), le32(r + 4), le32(r + 8), le32(r + 12), le32(r + 16), le32(r + 20),
-                       le32(r + 24), le32(r + 28)});
+        out.push_back(
+            {le32(r), le32(r + 4), le32(r + 8), le32(r + 12), le32(r + 16), le32(r + 20), le32(r + 24), le32(r + 28)});
     }
     return out;
 }
 
 // The codepoints the font must hold, read from the locale files themselves:
 // line feed, printable ASCII, and every drawable character of the texts.
-std::set<int> expected_codepoints()
-{
+std::set<int> expected_codepoints() {
     std::set<int> cps{10};
     for (int c = 0x20; c <= 0x7E; c++) cps.insert(c);
     for (const auto &entry : std::filesystem::directory_iterator(std::string(VELUMO_SOURCE_DIR) + "/locales")) {
@@ -62,8 +59,7 @@ std::set<int> expected_codepoints()
     return cps;
 }
 
-TEST(LocaleFont, HoldsExactlyTheCharactersOfTheTextsInOrder)
-{
+TEST(LocaleFont, HoldsExactlyTheCharactersOfTheTextsInOrder) {
     std::vector<GlyphRecord> glyphs = load_records();
     ASSERT_FALSE(glyphs.empty()) << "glyph table missing or malformed";
     std::set<int> expected = expected_codepoints();
@@ -77,8 +73,7 @@ TEST(LocaleFont, HoldsExactlyTheCharactersOfTheTextsInOrder)
     EXPECT_EQ(dat->size, 4 + 32 * glyphs.size());
 }
 
-TEST(LocaleFont, GlyphsSitTrimmedInTheirCellsWithTheirAdvances)
-{
+TEST(LocaleFont, GlyphsSitTrimmedInTheirCellsWithTheirAdvances) {
     std::vector<GlyphRecord> glyphs = load_records();
     ASSERT_FALSE(glyphs.empty());
     for (size_t i = 0; i < glyphs.size(); i++) {
@@ -110,8 +105,7 @@ TEST(LocaleFont, GlyphsSitTrimmedInTheirCellsWithTheirAdvances)
     }
 }
 
-TEST(LocaleFont, AtlasHasInkExactlyInsideTheBoxes)
-{
+TEST(LocaleFont, AtlasHasInkExactlyInsideTheBoxes) {
     std::vector<GlyphRecord> glyphs = load_records();
     ASSERT_FALSE(glyphs.empty());
     const AssetEntry *png = kovra_asset_find("assets/fonts/locales.png");
@@ -159,4 +153,4 @@ TEST(LocaleFont, AtlasHasInkExactlyInsideTheBoxes)
     plat::unload_image(atlas);
 }
 
-}  // namespace
+} // namespace

@@ -55,8 +55,9 @@ inline bool exists(const std::string &path) {
 }
 
 inline void remove_tree(const std::string &path) {
-    nftw(path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 // Every regular file below dir, by path relative to dir, with its bytes.
@@ -66,17 +67,20 @@ inline std::map<std::string, std::string> tree_files(const std::string &dir) {
     std::map<std::string, std::string> files;
     out = &files;
     prefix = dir.size() + 1;
-    nftw(dir.c_str(), [](const char *p, const struct stat *st, int type, struct FTW *) {
-        if (type == FTW_F && S_ISREG(st->st_mode)) (*out)[std::string(p).substr(prefix)] = *read_text(p);
-        return 0;
-    }, 16, FTW_PHYS);
+    nftw(
+        dir.c_str(),
+        [](const char *p, const struct stat *st, int type, struct FTW *) {
+            if (type == FTW_F && S_ISREG(st->st_mode)) (*out)[std::string(p).substr(prefix)] = *read_text(p);
+            return 0;
+        },
+        16, FTW_PHYS);
     return files;
 }
 
 class DataTest : public ::testing::Test {
-protected:
-    std::string base;  // what XDG_DATA_HOME points at
-    std::string root;  // the store's root below it
+  protected:
+    std::string base; // what XDG_DATA_HOME points at
+    std::string root; // the store's root below it
 
     void SetUp() override {
         char tmpl[] = "/tmp/velumo-data-XXXXXX";
@@ -118,4 +122,4 @@ protected:
     }
 };
 
-}  // namespace data_test
+} // namespace data_test

@@ -16,7 +16,7 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-time_t export_moment() { return 1741331702; }  // 2025-03-07 07:15:02 UTC
+time_t export_moment() { return 1741331702; } // 2025-03-07 07:15:02 UTC
 
 const std::string GOOD_METADATA =
     "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 1\n";
@@ -57,8 +57,8 @@ Entries read_zip(const std::string &path) {
 }
 
 class ArchiveTest : public DataTest {
-protected:
-    std::string work;  // archives live here, outside the data directory
+  protected:
+    std::string work; // archives live here, outside the data directory
 
     void SetUp() override {
         DataTest::SetUp();
@@ -68,7 +68,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ArchiveTest, ExportRefusesAnEmptyPathAndAnEmptyStore) {
     EXPECT_EQ(data_export_archive(""), 0);
@@ -85,7 +85,7 @@ TEST_F(ArchiveTest, RoundTripRestoresTheSameTreeInAnotherDataDirectory) {
     put("2025/01/02/velu-080000", "45\n62\n");
     put("2025/01/02/velu-x", "7\n");
     put("2025/03/07/velu-071502", "999\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
-    put("2025/03/08/velu-090000", "");  // unreadable as a session: left out, still counted
+    put("2025/03/08/velu-090000", ""); // unreadable as a session: left out, still counted
     std::map<std::string, std::string> original = tree_files(root);
     original.erase("2025/03/08/velu-090000");
     original.erase("settings.ini");
@@ -93,7 +93,7 @@ TEST_F(ArchiveTest, RoundTripRestoresTheSameTreeInAnotherDataDirectory) {
     std::string zip = work + "/backup.zip";
     ASSERT_EQ(data_export_archive(zip.c_str()), 1);
     EXPECT_TRUE(logged("[INFO] DATA: exported 5 sessions to " + zip));
-    EXPECT_EQ(tree_files(work).size(), 1u);  // no temporary file beside it
+    EXPECT_EQ(tree_files(work).size(), 1u); // no temporary file beside it
 
     Entries entries = read_zip(zip);
     ASSERT_EQ(entries.size(), 5u);
@@ -101,9 +101,8 @@ TEST_F(ArchiveTest, RoundTripRestoresTheSameTreeInAnotherDataDirectory) {
     EXPECT_EQ(entries[0].second,
               "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 5\n");
     EXPECT_EQ(entries[1].first, "runel-data/sessions/2024/12/31/velu-235900");
-    EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{
-                              "runel-data/sessions/2025/03/07/velu-071502",
-                              "999\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"}));
+    EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"runel-data/sessions/2025/03/07/velu-071502",
+                                                               "999\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"}));
 
     // Into a fresh, empty data directory.
     std::string other = base + "/other";
@@ -121,8 +120,7 @@ TEST_F(ArchiveTest, RoundTripRestoresTheSameTreeInAnotherDataDirectory) {
     // Importing again replaces every session with the same content.
     captured_logs().clear();
     ASSERT_EQ(data_import_archive(zip.c_str()), 1);
-    EXPECT_TRUE(logged("[INFO] DATA: replacing existing imported session: " + other_root +
-                       "/2024/12/31/velu-235900"));
+    EXPECT_TRUE(logged("[INFO] DATA: replacing existing imported session: " + other_root + "/2024/12/31/velu-235900"));
     EXPECT_EQ(tree_files(other_root), original);
 }
 
@@ -144,13 +142,13 @@ TEST_F(ArchiveTest, FailedExportLeavesNothingUnderTheChosenName) {
 TEST_F(ArchiveTest, ImportTakesValidEntriesAndCountsTheRest) {
     std::string zip = work + "/mixed.zip";
     make_zip(zip, {
-        {"runel-data/metadata.txt", "\nheader\n\nversion\r\ndate\n  Count: 17 sessions\n"},
-        {"runel-data/sessions/", ""},                       // directory: skipped
-        {"runel-data/other.txt", "ignored"},                // outside sessions/: skipped
-        {"runel-data/sessions/2025/02/03/velu-101010", "45\n\n60\n"},
-        {"runel-data/sessions/2025/02/03/velu-111111", "\t 45 sec\r\n30\r\n"},
-        {"runel-data/sessions/2025/02/30/velu-121212", "0\n"},
-    });
+                      {"runel-data/metadata.txt", "\nheader\n\nversion\r\ndate\n  Count: 17 sessions\n"},
+                      {"runel-data/sessions/", ""},        // directory: skipped
+                      {"runel-data/other.txt", "ignored"}, // outside sessions/: skipped
+                      {"runel-data/sessions/2025/02/03/velu-101010", "45\n\n60\n"},
+                      {"runel-data/sessions/2025/02/03/velu-111111", "\t 45 sec\r\n30\r\n"},
+                      {"runel-data/sessions/2025/02/30/velu-121212", "0\n"},
+                  });
     ASSERT_EQ(data_import_archive(zip.c_str()), 1);
     EXPECT_TRUE(logged("[INFO] DATA: metadata validated, expecting 17 sessions"));
     EXPECT_TRUE(logged("[INFO] DATA: import completed: 2 imported, 1 failed"));
@@ -162,7 +160,7 @@ TEST_F(ArchiveTest, ImportTakesValidEntriesAndCountsTheRest) {
 struct RefusedCase {
     const char *what;
     Entries entries;
-    const char *log;  // expected line; "%s" stands for the last entry's name or the archive path
+    const char *log; // expected line; "%s" stands for the last entry's name or the archive path
 };
 
 TEST_F(ArchiveTest, BadArchivesAreRefusedAndLeaveStoredSessionsUntouched) {
@@ -170,43 +168,60 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedAndLeaveStoredSessionsUntouched) {
     std::string thirteen, big = "45\n" + std::string(70000, ' ');
     for (int i = 1; i <= 13; ++i) thirteen += std::to_string(i) + "\n";
     const std::vector<RefusedCase> cases = {
-        {"three metadata lines", {{"runel-data/metadata.txt", "a\nb\n\nc\n"}, {s + "2025/01/01/velu-1", "5\n"}},
+        {"three metadata lines",
+         {{"runel-data/metadata.txt", "a\nb\n\nc\n"}, {s + "2025/01/01/velu-1", "5\n"}},
          "[ERROR] DATA: invalid metadata format"},
         {"no metadata", {{s + "2025/01/01/velu-1", "5\n"}}, "[ERROR] DATA: failed to extract metadata from ZIP"},
         {"empty metadata", {{"runel-data/metadata.txt", ""}}, "[ERROR] DATA: failed to extract metadata from ZIP"},
         {"only metadata", {{"runel-data/metadata.txt", GOOD_METADATA}}, "[WARNING] DATA: no sessions imported"},
-        {"year 2101", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2101/01/01/velu-080000", "5\n"}},
+        {"year 2101",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2101/01/01/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"year 1969", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "1969/12/31/velu-080000", "5\n"}},
+        {"year 1969",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "1969/12/31/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"month 00", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/00/01/velu-080000", "5\n"}},
+        {"month 00",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/00/01/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"day 32", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/32/velu-080000", "5\n"}},
+        {"day 32",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/32/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"backslash", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-a\\..\\b", "5\n"}},
+        {"backslash",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-a\\..\\b", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"extra level", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-a/velu-b", "5\n"}},
+        {"extra level",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-a/velu-b", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"climbing out", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/../../../../velu-a", "5\n"}},
+        {"climbing out",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/../../../../velu-a", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"not velu-", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/other-080000", "5\n"}},
+        {"not velu-",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/other-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"year not digits", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "20x5/01/01/velu-080000", "5\n"}},
+        {"year not digits",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "20x5/01/01/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
-        {"content 1000", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\n1000\n"}},
+        {"content 1000",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\n1000\n"}},
          "[WARNING] DATA: invalid session content: %s"},
-        {"content 0", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\n0\n"}},
+        {"content 0",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\n0\n"}},
          "[WARNING] DATA: invalid session content: %s"},
-        {"thirteen numbers", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", thirteen}},
+        {"thirteen numbers",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", thirteen}},
          "[WARNING] DATA: invalid session content: %s"},
-        {"no number", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", " \r\n\t\n"}},
+        {"no number",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", " \r\n\t\n"}},
          "[WARNING] DATA: invalid session content: %s"},
-        {"words", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\nabc\n"}},
+        {"words",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\nabc\n"}},
          "[WARNING] DATA: invalid session content: %s"},
-        {"empty entry", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", ""}},
+        {"empty entry",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", ""}},
          "[WARNING] DATA: failed to extract file from ZIP: %s"},
         // Valid content padded past any size a session file can have.
-        {"oversized", {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", big}},
+        {"oversized",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", big}},
          "[WARNING] DATA: failed to extract file from ZIP: %s"},
     };
 

@@ -25,7 +25,7 @@ std::string text_of(const std::vector<int> &holds) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DataTest, KilledRewritesLeaveEachFileFullyOldOrFullyNew) {
     const int files = 8;

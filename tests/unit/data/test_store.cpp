@@ -40,13 +40,13 @@ std::string save_at(time_t when, std::vector<int> holds) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Root ----
 
 struct RootCase {
     const char *local, *app, *xdg, *home;
-    const char *expected_suffix;  // below the temporary base, or the whole root when no base
+    const char *expected_suffix; // below the temporary base, or the whole root when no base
 };
 
 TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
@@ -62,9 +62,12 @@ TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
     std::string home_copy = saved_home ? saved_home : "";
     for (const RootCase &c : cases) {
         auto set = [&](const char *name, const char *v) {
-            if (!v) unsetenv(name);
-            else if (!v[0]) setenv(name, "", 1);
-            else setenv(name, (base + "/" + v).c_str(), 1);
+            if (!v)
+                unsetenv(name);
+            else if (!v[0])
+                setenv(name, "", 1);
+            else
+                setenv(name, (base + "/" + v).c_str(), 1);
         };
         set("LOCALAPPDATA", c.local);
         set("APPDATA", c.app);
@@ -130,7 +133,10 @@ TEST_F(DataTest, SaveRefusesCountsOutOfRangeAndSessionsWithoutHolds) {
     int negatives[2] = {-5, 0};
     int one[1] = {45};
     int thirteen[13] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    struct { const int *holds; int count; } cases[] = {
+    struct {
+        const int *holds;
+        int count;
+    } cases[] = {
         {nullptr, 1}, {one, 0}, {one, -1}, {thirteen, 13}, {zeros, 12}, {negatives, 2},
     };
     unsigned before = data_change_counter();
@@ -227,7 +233,9 @@ TEST_F(DataTest, FailedRewriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {1, 1};
+        struct rlimit lim {
+            1, 1
+        };
         setrlimit(RLIMIT_FSIZE, &lim);
         _exit(data_replace_session(path.c_str(), holds, 1) == 0 ? 0 : 1);
     }
@@ -275,17 +283,17 @@ TEST_F(DataTest, DeleteSucceedsForMissingFilesWithoutALogLine) {
 // ---- Walks ----
 
 class WalkTest : public DataTest {
-protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
-        put("2024/12/31/velu-235900", "40\n");      // 3 bytes
-        put("2025/01/02/velu-080000", "45\n62\n");  // 6 bytes
-        put("2025/01/02/velu-x", "7\n");            // counted though the history ignores it
+        put("2024/12/31/velu-235900", "40\n");     // 3 bytes
+        put("2025/01/02/velu-080000", "45\n62\n"); // 6 bytes
+        put("2025/01/02/velu-x", "7\n");           // counted though the history ignores it
         put("2025/01/02/notes.txt", "not a session");
-        put("2025/01/10/velu-060000", "100\n");     // 4 bytes
-        put("2101/01/01/velu-080000", "50\n");      // beyond the walked years
+        put("2025/01/10/velu-060000", "100\n"); // 4 bytes
+        put("2101/01/01/velu-080000", "50\n");  // beyond the walked years
         put("1969/12/31/velu-080000", "50\n");
-        put("2025/1/05/velu-080000", "50\n");       // month not in two-digit form
+        put("2025/1/05/velu-080000", "50\n"); // month not in two-digit form
         put("2025/01/5/velu-080000", "50\n");
         captured_logs().clear();
     }
@@ -297,12 +305,14 @@ TEST_F(WalkTest, CountsSizesAndVisitsInDateOrder) {
     EXPECT_NE(data_has_sessions(), 0);
 
     std::vector<std::string> seen;
-    data_walk_sessions_dated([](const char *path, int y, int m, int d, void *u) {
-        char date[16];
-        snprintf(date, sizeof date, "%04d-%02d-%02d ", y, m, d);
-        static_cast<std::vector<std::string> *>(u)->push_back(date + std::string(strrchr(path, '/') + 1));
-        return 1;
-    }, &seen);
+    data_walk_sessions_dated(
+        [](const char *path, int y, int m, int d, void *u) {
+            char date[16];
+            snprintf(date, sizeof date, "%04d-%02d-%02d ", y, m, d);
+            static_cast<std::vector<std::string> *>(u)->push_back(date + std::string(strrchr(path, '/') + 1));
+            return 1;
+        },
+        &seen);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], "2024-12-31 velu-235900");
     EXPECT_EQ(seen[3], "2025-01-10 velu-060000");
@@ -313,9 +323,7 @@ TEST_F(WalkTest, CountsSizesAndVisitsInDateOrder) {
 
 TEST_F(WalkTest, AVisitorReturningZeroStopsTheWholeWalk) {
     int visits = 0;
-    data_walk_sessions([](const char *, void *u) {
-        return ++*static_cast<int *>(u) < 2 ? 1 : 0;
-    }, &visits);
+    data_walk_sessions([](const char *, void *u) { return ++*static_cast<int *>(u) < 2 ? 1 : 0; }, &visits);
     EXPECT_EQ(visits, 2);
 }
 
@@ -352,7 +360,11 @@ TEST_F(DataTest, ChangeCounterMovesOnEveryChangeAndOnlyThen) {
     EXPECT_TRUE(changed([&] { data_replace_session(path.c_str(), holds, 1); }));
     std::string moved = path + "0";
     EXPECT_TRUE(changed([&] { data_rename_session(path.c_str(), moved.c_str()); }));
-    EXPECT_FALSE(changed([&] { data_count_sessions(); data_total_size(); data_has_sessions(); }));
-    EXPECT_FALSE(changed([&] { data_delete_session(path.c_str()); }));  // already gone
+    EXPECT_FALSE(changed([&] {
+        data_count_sessions();
+        data_total_size();
+        data_has_sessions();
+    }));
+    EXPECT_FALSE(changed([&] { data_delete_session(path.c_str()); })); // already gone
     EXPECT_TRUE(changed([&] { data_delete_session(moved.c_str()); }));
 }

@@ -26,8 +26,8 @@ Counter3 make(const char *s) {
 
 // A zeroed application record as the shell has it before a session: the
 // session reset, settings configured, the frame at its design size.
-std::unique_ptr<AppState> make_app(int speed = 6, int rounds = 4, int breaths = 30, int pause = 2,
-                                   int progressive = 1, int start_speed = 3) {
+std::unique_ptr<AppState> make_app(int speed = 6, int rounds = 4, int breaths = 30, int pause = 2, int progressive = 1,
+                                   int start_speed = 3) {
     auto app = std::make_unique<AppState>();
     std::memset(app.get(), 0, sizeof(AppState));
     g_frame_w = 320;
@@ -76,7 +76,7 @@ class EngineTest : public ::testing::Test {
     const std::string &dir_ = scratch_.dir();
 };
 
-}  // namespace
+} // namespace
 
 // ---- Counters ----
 
@@ -86,7 +86,7 @@ TEST(Counter3, ParseFormatIncrement) {
         int parsed;
         const char *incremented;
     } rows[] = {
-        {"000", 0, "001"}, {"009", 9, "010"}, {"099", 99, "100"}, {"041", 41, "042"},
+        {"000", 0, "001"},   {"009", 9, "010"}, {"099", 99, "100"},  {"041", 41, "042"},
         {"999", 999, "000"}, {"0x9", 9, "010"}, {"9 9", 909, "910"},
     };
     for (const auto &r : rows) {
@@ -126,7 +126,7 @@ TEST(BreathConfigure, PaceTableAndClamping) {
     } rows[] = {
         {6, 4, 30, 2, 3, 6, 86, 4, 2, 3, "030"},
         {0, 0, 10, -1, 3, 1, 132, 1, 0, 1, "015"},     // everything below its range
-        {40, 13, 90, 45, 3, 12, 53, 12, 30, 3, "080"},  // everything above
+        {40, 13, 90, 45, 3, 12, 53, 12, 30, 3, "080"}, // everything above
         {4, 4, 30, 2, 9, 4, 100, 4, 2, 4, "030"},      // start speed follows speed down
         {6, 4, 30, 2, 0, 6, 86, 4, 2, 1, "030"},       // start speed 0 becomes 1
         {6, 4, 30, 2, -3, 6, 86, 4, 2, 1, "030"},
@@ -262,12 +262,12 @@ TEST_F(EngineTest, WaitsAndPlainPace) {
         int speed, pause, progressive, breaths;
         int first_breathe, later_wait, later_breathe, recovery;
     } rows[] = {
-        {6, 0, 1, 30, 5468, 1, 5160, 986},  // pause 0: breathing on the frame after the release
+        {6, 0, 1, 30, 5468, 1, 5160, 986}, // pause 0: breathing on the frame after the release
         {6, 5, 1, 30, 5468, 300, 5160, 986},
         {6, 30, 1, 30, 5468, 1800, 5160, 986},
-        {6, 2, 0, 30, 5160, 120, 5160, 986},  // progressive off: every breath at the speed
+        {6, 2, 0, 30, 5160, 120, 5160, 986}, // progressive off: every breath at the speed
         {12, 2, 0, 15, 15 * 106, 120, 15 * 106, 53 + 900},
-        {1, 2, 1, 15, 15 * 264, 120, 15 * 264, 132 + 900},  // start speed lowered to 1
+        {1, 2, 1, 15, 15 * 264, 120, 15 * 264, 132 + 900}, // start speed lowered to 1
         {6, 2, 1, 10, 2 * (5 * 108 + 104 + 99 + 95 + 90 + 6 * 86), 120, 15 * 172, 986},
     };
     for (const auto &r : rows) {
@@ -290,11 +290,9 @@ TEST_F(EngineTest, HoldRecording) {
         const char *recorded;
         int collected;
     } rows[] = {
-        {2514, "041", 1},  // 41.9 s
-        {59, "000", 0},    // released within the first second
-        {60, "001", 1},
-        {0, "000", 0},
-        {1000 * 60 + 5, "000", 0},  // the three digits wrap at 1000 s
+        {2514, "041", 1},                                                // 41.9 s
+        {59, "000", 0},                                                  // released within the first second
+        {60, "001", 1},        {0, "000", 0}, {1000 * 60 + 5, "000", 0}, // the three digits wrap at 1000 s
         {1001 * 60, "001", 1},
     };
     for (const auto &r : rows) {
@@ -319,7 +317,7 @@ TEST(CollectHoldTimes, OnlyRoundsDoneAndPositive) {
     breath_reset(&s);
     s.hold_times[0] = make("045");
     s.hold_times[1] = make("000");
-    s.hold_times[2] = make("077");  // a stale value past the current round
+    s.hold_times[2] = make("077"); // a stale value past the current round
     s.round = 1;
     int out[BREATH_MAX_ROUNDS];
     ASSERT_EQ(collect_hold_times(&s, out), 1);
@@ -342,28 +340,28 @@ TEST_F(EngineTest, SkipThroughEveryPhase) {
     BreathState *s = &app->session;
     for (int i = 0; i < 30; i++) breath_step(s);
 
-    session_skip(app.get());  // countdown: breathing starts at once
+    session_skip(app.get()); // countdown: breathing starts at once
     EXPECT_EQ(s->phase, PHASE_BREATHE);
     EXPECT_EQ(s->radius, s->min_radius);
     EXPECT_EQ(s->frame_count, 0);
     for (int i = 0; i < 500; i++) breath_step(s);
 
-    session_skip(app.get());  // breathing: straight to the hold
+    session_skip(app.get()); // breathing: straight to the hold
     EXPECT_EQ(s->phase, PHASE_EXHALE_HOLD);
     EXPECT_EQ(text(s->counter), "000");
     EXPECT_EQ(s->radius, s->min_radius);
     for (int i = 0; i < 59; i++) breath_step(s);
 
-    session_skip(app.get());  // hold within the first second: nothing recorded
+    session_skip(app.get()); // hold within the first second: nothing recorded
     EXPECT_EQ(s->phase, PHASE_INHALE_HOLD);
     EXPECT_EQ(text(s->hold_times[0]), "000");
     for (int i = 0; i < 200; i++) breath_step(s);
 
-    session_skip(app.get());  // recovery: straight to the release
+    session_skip(app.get()); // recovery: straight to the release
     EXPECT_EQ(s->phase, PHASE_EXHALE);
     EXPECT_EQ(text(s->counter), "000");
 
-    session_skip(app.get());  // release, not the last round: the next round's wait
+    session_skip(app.get()); // release, not the last round: the next round's wait
     EXPECT_EQ(s->round, 1);
     EXPECT_EQ(s->phase, PHASE_PAUSE);
     EXPECT_EQ(s->pause_seconds, 4);
@@ -371,7 +369,7 @@ TEST_F(EngineTest, SkipThroughEveryPhase) {
 
     run_phase(s, PHASE_BREATHE);
     for (int i = 0; i < 130; i++) breath_step(s);
-    session_skip(app.get());  // hold: the seconds so far are recorded
+    session_skip(app.get()); // hold: the seconds so far are recorded
     EXPECT_EQ(text(s->hold_times[1]), "002");
     session_skip(app.get());
     ASSERT_EQ(s->phase, PHASE_EXHALE);
@@ -484,10 +482,10 @@ TEST(RadiusLayout, CircleLayoutFromTheFrame) {
     struct {
         int w, h, top, bottom, lo, hi;
     } rows[] = {
-        {320, 560, 0, 84, 64, 128},   {320, 560, 48, 136, 64, 128}, {320, 560, 48, 152, 64, 128},
-        {320, 560, 0, 240, 64, 128},  {320, 560, 0, 250, 61, 123},  {320, 300, 0, 84, 38, 76},
-        {100, 100, 0, 84, 16, 24},    {0, 0, 0, 0, 16, 24},         {120, 600, 0, 0, 16, 28},
-        {126, 600, 0, 0, 16, 31},     {128, 600, 0, 0, 16, 32},     {1920, 1080, 48, 152, 204, 408},
+        {320, 560, 0, 84, 64, 128},  {320, 560, 48, 136, 64, 128}, {320, 560, 48, 152, 64, 128},
+        {320, 560, 0, 240, 64, 128}, {320, 560, 0, 250, 61, 123},  {320, 300, 0, 84, 38, 76},
+        {100, 100, 0, 84, 16, 24},   {0, 0, 0, 0, 16, 24},         {120, 600, 0, 0, 16, 28},
+        {126, 600, 0, 0, 16, 31},    {128, 600, 0, 0, 16, 32},     {1920, 1080, 48, 152, 204, 408},
     };
     for (const auto &r : rows) {
         auto app = std::make_unique<AppState>();
@@ -508,13 +506,13 @@ TEST(RadiusLayout, RangeKeepsTheRadiusInPlace) {
         int min, max, radius, lo, hi;
         int want_lo, want_hi, want_radius;
     } rows[] = {
-        {25, 50, 50, 20, 25, 20, 28, 28},     // too narrow: widened, the maximum follows
-        {25, 50, 25, 64, 128, 64, 128, 64},   // the minimum stays the minimum
-        {64, 128, 96, 32, 64, 32, 64, 48},    // middle keeps its place
-        {64, 128, 80, 38, 76, 38, 76, 47},    // truncated: 0.25 * 38 + 38 = 47.5
-        {25, 50, 40, 2, 30, 8, 30, 21},       // lo at least 8
-        {30, 30, 30, 10, 40, 10, 40, 10},     // no old range: the new minimum
-        {25, 50, 90, 10, 40, 10, 40, 40},     // out-of-range radius clamped
+        {25, 50, 50, 20, 25, 20, 28, 28},   // too narrow: widened, the maximum follows
+        {25, 50, 25, 64, 128, 64, 128, 64}, // the minimum stays the minimum
+        {64, 128, 96, 32, 64, 32, 64, 48},  // middle keeps its place
+        {64, 128, 80, 38, 76, 38, 76, 47},  // truncated: 0.25 * 38 + 38 = 47.5
+        {25, 50, 40, 2, 30, 8, 30, 21},     // lo at least 8
+        {30, 30, 30, 10, 40, 10, 40, 10},   // no old range: the new minimum
+        {25, 50, 90, 10, 40, 10, 40, 40},   // out-of-range radius clamped
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
         const auto &r = rows[i];
@@ -535,11 +533,10 @@ TEST(RadiusLayout, PreviewFit) {
     struct {
         int available, limit, lo, hi;
     } rows[] = {
-        {288, 132, 33, 66},  // the settings preview at the design size
-        {100, 0, 30, 60},    // never below 60
-        {1000, 0, 60, 120},  // never above 120
-        {1000, 2000, 60, 120},
-        {150, 200, 37, 75},
+        {288, 132, 33, 66}, // the settings preview at the design size
+        {100, 0, 30, 60},   // never below 60
+        {1000, 0, 60, 120}, // never above 120
+        {1000, 2000, 60, 120}, {150, 200, 37, 75},
     };
     for (const auto &r : rows) {
         BreathState s;

@@ -20,7 +20,7 @@
 namespace {
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     std::string dir, file;
     void SetUp() override {
         char tmpl[] = "/tmp/velumo-log-XXXXXX";
@@ -54,9 +54,8 @@ TEST_F(LogTest, EveryLevelIsWrittenAsBracketedNameAndMessage) {
     plat::trace_log(plat::LOG_ERROR, "e");
     plat::trace_log(plat::LOG_FATAL, "f");
     plat::trace_log(9, "odd level");
-    EXPECT_EQ(contents(),
-              "[TRACE] t\n[DEBUG] d 1\n[INFO] VELU: Windows startup\n[WARNING] w\n[ERROR] e\n[FATAL] f\n"
-              "[INFO] odd level\n");
+    EXPECT_EQ(contents(), "[TRACE] t\n[DEBUG] d 1\n[INFO] VELU: Windows startup\n[WARNING] w\n[ERROR] e\n[FATAL] f\n"
+                          "[INFO] odd level\n");
     // Only warnings and worse go into the report.
     EXPECT_STREQ(log_startup_report(), "[WARNING] w\n[ERROR] e\n[FATAL] f\n[INFO] odd level\n");
 }
@@ -93,14 +92,12 @@ TEST_F(LogTest, MessagesLongerThanTheBufferAreCut) {
 TEST_F(LogTest, FailureTextWithoutAndWithAHint) {
     char text[3072];
     startup_failure_text(text, sizeof text);
-    EXPECT_STREQ(text,
-                 "Velumo could not create a window.\n\nNo detailed startup error was reported.\n"
-                 "A full log was written to velu.log next to the executable.");
+    EXPECT_STREQ(text, "Velumo could not create a window.\n\nNo detailed startup error was reported.\n"
+                       "A full log was written to velu.log next to the executable.");
     plat::trace_log(plat::LOG_WARNING, "PLAT: No display found");
     startup_failure_text(text, sizeof text);
-    EXPECT_STREQ(text,
-                 "Velumo could not create a window.\n\n[WARNING] PLAT: No display found\n\n"
-                 "A full log was written to velu.log next to the executable.");
+    EXPECT_STREQ(text, "Velumo could not create a window.\n\n[WARNING] PLAT: No display found\n\n"
+                       "A full log was written to velu.log next to the executable.");
     for (const char *word : {"OpenGL", "WGL", "GLFW"}) {
         log_reset_startup_report();
         plat::trace_log(plat::LOG_ERROR, "no %s context", word);
@@ -124,8 +121,8 @@ TEST(Metrics, ScaleFollowsTheHeightAndNeverDropsBelowOne) {
     struct Case {
         int w, h;
         float raw, ui;
-    } cases[] = {{640, 1120, 2.0f, 2.0f}, {1000, 300, 300.0f / 560.0f, 1.0f}, {400, 700, 1.25f, 1.25f},
-                 {320, 560, 1.0f, 1.0f}};
+    } cases[] = {
+        {640, 1120, 2.0f, 2.0f}, {1000, 300, 300.0f / 560.0f, 1.0f}, {400, 700, 1.25f, 1.25f}, {320, 560, 1.0f, 1.0f}};
     for (const Case &c : cases) {
         metrics_update(c.w, c.h);
         EXPECT_EQ(g_layout_metrics.width, c.w);
@@ -152,4 +149,4 @@ TEST_F(LogTest, GlobalPointerWarnsWhileUnsetAndLogsWhenSet) {
     EXPECT_NE(log.find("[INFO] VELU: Global app pointer set to 0x"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class KeptListTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override {
         root_ = data_root_dir();
         history_set_notify_for_test(GetParam());
@@ -48,8 +48,8 @@ protected:
             history_refresh();
             if (same(history_entries(), fresh)) return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "kept " << history_entries().size() << " entries, disk has "
-                                             << fresh.size();
+        return ::testing::AssertionFailure()
+               << "kept " << history_entries().size() << " entries, disk has " << fresh.size();
     }
     static bool same(const std::vector<HistoryEntry> &a, const std::vector<HistoryEntry> &b) {
         if (a.size() != b.size()) return false;
@@ -128,18 +128,21 @@ TEST_P(KeptListTest, OutsideChangesShowWithinASecond) {
          [](const std::string &r) { std::ofstream(r + "/2026/12/05/velu-080000") << "31\n"; }},
         {"a rewrite in place",
          [](const std::string &r) {
-             usleep(20000);  // a new modification time even on coarse clocks
+             usleep(20000); // a new modification time even on coarse clocks
              std::ofstream(r + "/2026/12/07/velu-070000") << "77\n";
          }},
-        {"a new day", [](const std::string &r) {
+        {"a new day",
+         [](const std::string &r) {
              fs::create_directories(r + "/2026/12/24");
              std::ofstream(r + "/2026/12/24/velu-070000") << "12\n";
          }},
-        {"a new year", [](const std::string &r) {
+        {"a new year",
+         [](const std::string &r) {
              fs::create_directories(r + "/2027/01/01");
              std::ofstream(r + "/2027/01/01/velu-070000") << "13\n";
          }},
-        {"a day removed and made again", [](const std::string &r) {
+        {"a day removed and made again",
+         [](const std::string &r) {
              fs::remove_all(r + "/2026/12/06");
              fs::create_directories(r + "/2026/12/06");
              std::ofstream(r + "/2026/12/06/velu-090000") << "44\n";
@@ -148,7 +151,8 @@ TEST_P(KeptListTest, OutsideChangesShowWithinASecond) {
          [](const std::string &r) { std::ofstream(r + "/2026/12/06/velu-100000") << "45\n"; }},
         {"a removed day", [](const std::string &r) { fs::remove_all(r + "/2026/12/03"); }},
         {"a removed month", [](const std::string &r) { fs::remove_all(r + "/2026/12"); }},
-        {"a file emptied", [](const std::string &r) {
+        {"a file emptied",
+         [](const std::string &r) {
              usleep(20000);
              std::ofstream(r + "/2027/01/01/velu-070000", std::ios::trunc);
          }},
@@ -198,9 +202,8 @@ TEST_P(KeptListTest, SavesOfTheStoreShowAtTheNextRefresh) {
     EXPECT_EQ(history_entries().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KeptListTest, ::testing::Values(1, 0, 2),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return i.param == 1 ? "Reported" : i.param == 0 ? "Polled" : "WatchesRunOut";
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, KeptListTest, ::testing::Values(1, 0, 2), [](const ::testing::TestParamInfo<int> &i) {
+    return i.param == 1 ? "Reported" : i.param == 0 ? "Polled" : "WatchesRunOut";
+});
 
-}  // namespace
+} // namespace

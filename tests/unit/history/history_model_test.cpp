@@ -25,7 +25,7 @@ long long g_now = 0;
 long long fake_clock() { return g_now; }
 
 time_t local_time(int y, int mo, int d, int h = 12, int mi = 0) {
-    struct tm t{};
+    struct tm t {};
     t.tm_year = y - 1900;
     t.tm_mon = mo - 1;
     t.tm_mday = d;
@@ -36,7 +36,7 @@ time_t local_time(int y, int mo, int d, int h = 12, int mi = 0) {
 }
 
 class HistoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = data_root_dir();
         history_invalidate();
@@ -72,7 +72,7 @@ TEST_F(HistoryTest, ScanListsOnlyWellFormedSessionsWithPositiveHolds) {
     put("2026/12/01/velu-070000", "45\n62\n");
     put("2026/12/01/velu-080000", "");            // empty: not listed
     put("2026/12/01/velu-090000", "0\n0\n");      // only zeros: not listed
-    put("2026/12/01/velu-100000", "45\nx\n60\n");  // stops at the first non-number
+    put("2026/12/01/velu-100000", "45\nx\n60\n"); // stops at the first non-number
     put("2026/12/01/velu-x", "45\n");             // no time in the name
     put("2026/12/01/.velu-110000", "45\n");       // hidden
     put("2026/3/01/velu-070000", "45\n");         // month must have two digits
@@ -120,8 +120,7 @@ TEST_F(HistoryTest, EverySessionIsListedNotOnlyTheFirstFortyEight) {
     const auto &list = history_entries();
     ASSERT_EQ(list.size(), 60u);
     EXPECT_STREQ(list[0].path, (root_ + "/2026/12/30/velu-070000").c_str());
-    for (size_t i = 1; i < list.size(); i++)
-        EXPECT_GT(strcmp(list[i - 1].path, list[i].path), 0);
+    for (size_t i = 1; i < list.size(); i++) EXPECT_GT(strcmp(list[i - 1].path, list[i].path), 0);
 }
 
 TEST_F(HistoryTest, ChangesShowAtOnceFromTheStoreAndSoonFromOutside) {
@@ -168,7 +167,7 @@ TEST_F(HistoryTest, ChangesShowAtOnceFromTheStoreAndSoonFromOutside) {
 TEST_F(HistoryTest, OpeningSelectsTodayOrTheNewestMonth) {
     put("2026/10/03/velu-070000", "45\n");
     put("2026/12/15/velu-070000", "45\n");
-    put("2027/01/01/velu-070000", "45\n");  // newer than today
+    put("2027/01/01/velu-070000", "45\n"); // newer than today
 
     history_open(app_);
     EXPECT_EQ(app_->session.screen, SCREEN_HISTORY);
@@ -236,15 +235,15 @@ struct TypingCase {
 
 TEST_F(HistoryTest, TypingFollowsTheCaretRules) {
     const TypingCase cases[] = {
-        {HISTORY_EDIT_TIME, "08:15", 2, "9", "08:95", 4},   // steps over the colon, overtypes
-        {HISTORY_EDIT_TIME, "08:1", 2, "3", "08:31", 4},    // steps over the colon, inserts
-        {HISTORY_EDIT_TIME, "08:15", 5, "7", "08:15", 5},   // full, caret at the end
+        {HISTORY_EDIT_TIME, "08:15", 2, "9", "08:95", 4}, // steps over the colon, overtypes
+        {HISTORY_EDIT_TIME, "08:1", 2, "3", "08:31", 4},  // steps over the colon, inserts
+        {HISTORY_EDIT_TIME, "08:15", 5, "7", "08:15", 5}, // full, caret at the end
         {HISTORY_EDIT_TIME, "0815", 4, "9", "08159", 5},
         {HISTORY_EDIT_TIME, "", 0, "0730", "0730", 4},
         {HISTORY_EDIT_ROUND, "45", 2, "6", "456", 3},
-        {HISTORY_EDIT_ROUND, "456", 3, "7", "456", 3},      // no fourth digit
-        {HISTORY_EDIT_ROUND, "456", 0, "9", "956", 1},      // overtype from the front
-        {HISTORY_EDIT_ROUND, "45", 9, "1", "451", 3},       // caret clamped first
+        {HISTORY_EDIT_ROUND, "456", 3, "7", "456", 3}, // no fourth digit
+        {HISTORY_EDIT_ROUND, "456", 0, "9", "956", 1}, // overtype from the front
+        {HISTORY_EDIT_ROUND, "45", 9, "1", "451", 3},  // caret clamped first
     };
     for (const TypingCase &c : cases) {
         SCOPED_TRACE(std::string(c.start) + " + " + c.typed);
@@ -271,10 +270,10 @@ TEST_F(HistoryTest, BackspaceAndDeleteAroundTheCaret) {
     history_delete_forward(app_);
     EXPECT_STREQ(h.edit_text, "4");
     EXPECT_EQ(h.edit_cursor, 1);
-    history_delete_forward(app_);  // at the end: nothing
+    history_delete_forward(app_); // at the end: nothing
     EXPECT_STREQ(h.edit_text, "4");
     h.edit_cursor = 0;
-    history_backspace(app_);  // at the start: nothing
+    history_backspace(app_); // at the start: nothing
     EXPECT_STREQ(h.edit_text, "4");
 }
 
@@ -283,9 +282,9 @@ TEST(HistoryParse, Times) {
         const char *text;
         int ok, hour, minute;
     } cases[] = {
-        {"07:30", 1, 7, 30}, {"0730", 1, 7, 30}, {"7:30", 0, 0, 0}, {"24:00", 0, 0, 0},
-        {"12:60", 0, 0, 0},  {"23:59", 1, 23, 59}, {"00:00", 1, 0, 0}, {"07-30", 0, 0, 0},
-        {"", 0, 0, 0},       {"073", 0, 0, 0},    {"07:300", 0, 0, 0}, {"a7:30", 0, 0, 0},
+        {"07:30", 1, 7, 30}, {"0730", 1, 7, 30},   {"7:30", 0, 0, 0},   {"24:00", 0, 0, 0},
+        {"12:60", 0, 0, 0},  {"23:59", 1, 23, 59}, {"00:00", 1, 0, 0},  {"07-30", 0, 0, 0},
+        {"", 0, 0, 0},       {"073", 0, 0, 0},     {"07:300", 0, 0, 0}, {"a7:30", 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -303,8 +302,8 @@ TEST(HistoryParse, Holds) {
         const char *text;
         int ok, value;
     } cases[] = {
-        {"45", 1, 45}, {"007", 1, 7}, {"999", 1, 999}, {"0", 0, 0}, {"000", 0, 0},
-        {"", 0, 0},    {"1000", 0, 0}, {"4a", 0, 0},   {"-4", 0, 0}, {"99999999999", 0, 0},
+        {"45", 1, 45}, {"007", 1, 7},  {"999", 1, 999}, {"0", 0, 0},  {"000", 0, 0},
+        {"", 0, 0},    {"1000", 0, 0}, {"4a", 0, 0},    {"-4", 0, 0}, {"99999999999", 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -325,7 +324,7 @@ TEST_F(HistoryTest, TimeEditRenamesUnlessTheNewNameIsTaken) {
     history_open_time_edit(app_, e);
     snprintf(app_->history.edit_text, sizeof app_->history.edit_text, "08:00");
     EXPECT_EQ(history_commit_edit(app_, e), 0);
-    EXPECT_TRUE(history_is_editing(app_));  // stays open to be corrected
+    EXPECT_TRUE(history_is_editing(app_)); // stays open to be corrected
     EXPECT_EQ(read(other), "50\n");
 
     fs::rename(other, root_ + "/2026/12/15/velu-080010");
@@ -413,4 +412,4 @@ TEST_F(HistoryTest, DeletingASession) {
     EXPECT_TRUE(history_entries().empty());
 }
 
-}  // namespace
+} // namespace

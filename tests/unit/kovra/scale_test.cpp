@@ -16,13 +16,13 @@ void feed_window(int w, int h) {
 }
 
 class KovraScale : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { feed_window(320, 560); }
 };
 
 bool same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
-}  // namespace
+} // namespace
 
 TEST_F(KovraScale, WindowSizesGiveTheDesignedSizes) {
     struct Case {
@@ -31,8 +31,8 @@ TEST_F(KovraScale, WindowSizesGiveTheDesignedSizes) {
         int text, header;
     } cases[] = {
         {320, 560, 1.0f, 16, 60},
-        {640, 1120, 2.0f, 32, 120},   // header clamps to S(60)
-        {1000, 300, 1.0f, 16, 60},    // a low window never shrinks the design
+        {640, 1120, 2.0f, 32, 120}, // header clamps to S(60)
+        {1000, 300, 1.0f, 16, 60},  // a low window never shrinks the design
         {400, 700, 1.25f, 20, 75},
     };
     for (const Case &c : cases) {
@@ -64,7 +64,7 @@ TEST_F(KovraScale, BadScalesAreIgnored) {
         EXPECT_FLOAT_EQ(kovra_get_scale(), 1.25f) << bad;
     }
     kovra_set_screen(500, 600, 0.0f);
-    EXPECT_EQ(kovra_screen_width(), 500);  // the size is stored even when the scale is not
+    EXPECT_EQ(kovra_screen_width(), 500); // the size is stored even when the scale is not
     EXPECT_FLOAT_EQ(kovra_get_scale(), 1.25f);
 }
 
@@ -74,11 +74,10 @@ TEST_F(KovraScale, IconClassesAndClampedSizes) {
     struct Case {
         int cls, edge;
     } cases[] = {{0, 34}, {1, 42}, {2, 50}, {3, 58}, {7, 42}, {-1, 42}};
-    for (const Case &c : cases)
-        EXPECT_EQ(kovra_icon_size(c.cls) + 2 * kovra_icon_inset(c.cls), c.edge) << c.cls;
+    for (const Case &c : cases) EXPECT_EQ(kovra_icon_size(c.cls) + 2 * kovra_icon_inset(c.cls), c.edge) << c.cls;
 
     // Sizes inside their bounds scale plainly; the bounds only catch values outside.
-    feed_window(1200, 2240);  // scale 4
+    feed_window(1200, 2240); // scale 4
     EXPECT_EQ(kovra_icon_size(1), 88);
     EXPECT_EQ(kovra_icon_inset(1), 40);
     EXPECT_EQ(kovra_scale_clamped(58, 54, 66), 4 * 58);
@@ -89,8 +88,7 @@ TEST_F(KovraScale, IconClassesAndClampedSizes) {
 TEST_F(KovraScale, SideMarginFollowsLayoutWidth) {
     struct Case {
         int width, margin;
-    } cases[] = {{320, 12}, {599, 12}, {600, 12}, {649, 12}, {650, 13},
-                 {1249, 24}, {1250, 24}, {3000, 24}};
+    } cases[] = {{320, 12}, {599, 12}, {600, 12}, {649, 12}, {650, 13}, {1249, 24}, {1250, 24}, {3000, 24}};
     for (const Case &c : cases) {
         kovra_set_layout_size(c.width, 560);
         EXPECT_EQ(kovra_side_margin(), c.margin) << c.width;
@@ -146,7 +144,7 @@ TEST_F(KovraScale, HitRectCentresAMinimumTarget) {
 
 TEST_F(KovraScale, HandCursorRequestWritesThroughTheStoredFlag) {
     kovra_set_cursor_flag(nullptr);
-    kovra_request_hand_cursor();  // nothing stored: must not crash
+    kovra_request_hand_cursor(); // nothing stored: must not crash
     int flag = 0;
     kovra_set_cursor_flag(&flag);
     kovra_request_hand_cursor();

@@ -33,13 +33,13 @@ struct TestFont {
 };
 
 class KovraText : public ::testing::Test {
-protected:
+  protected:
     TestFont tf;
     void SetUp() override {
         tf.add('?', 2, 12);
         tf.add('A', 4, 10);
-        tf.add('B', 0, 16);   // taller than A
-        tf.add('g', 6, 10);   // a descender
+        tf.add('B', 0, 16); // taller than A
+        tf.add('g', 6, 10); // a descender
         kovra_set_font(tf.make());
     }
     void TearDown() override { kovra_set_font(Font{}); }
@@ -50,25 +50,20 @@ void put32(std::vector<unsigned char> &b, int v) {
     for (int i = 0; i < 4; i++) b.push_back((unsigned char)(u >> (8 * i)));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(KovraText, CentresOnTheInk) {
     struct Case {
         const char *text;
         int y, box, size, expect;
     } cases[] = {
-        {"A", 0, 40, 16, 11},          // ink 15..25
-        {"A", 0, 40, 32, 2},
-        {"A", 100, 40, 16, 111},
-        {"", 0, 40, 16, 12},           // no ink: centre the line box
-        {nullptr, 0, 40, 16, 12},
-        {"  \t ", 0, 40, 16, 12},      // blanks have no ink
-        {" A\t", 0, 40, 16, 11},
-        {"A\nB", 0, 40, 16, 11},       // what follows a line feed does not count
-        {"\nB", 0, 40, 16, 12},
-        {"Ag", 0, 40, 16, 10},         // ink 4..16: trunc(14 - 4 + 0.5)
-        {"AB", 0, 40, 16, 12},         // ink 0..16
-        {"A", 0, 10, 16, -3},          // trunc(-3.5) rounds toward zero
+        {"A", 0, 40, 16, 11},                                                    // ink 15..25
+        {"A", 0, 40, 32, 2},      {"A", 100, 40, 16, 111},  {"", 0, 40, 16, 12}, // no ink: centre the line box
+        {nullptr, 0, 40, 16, 12}, {"  \t ", 0, 40, 16, 12},                      // blanks have no ink
+        {" A\t", 0, 40, 16, 11},  {"A\nB", 0, 40, 16, 11}, // what follows a line feed does not count
+        {"\nB", 0, 40, 16, 12},   {"Ag", 0, 40, 16, 10},   // ink 4..16: trunc(14 - 4 + 0.5)
+        {"AB", 0, 40, 16, 12},                             // ink 0..16
+        {"A", 0, 10, 16, -3},                              // trunc(-3.5) rounds toward zero
     };
     for (const Case &c : cases)
         EXPECT_EQ(kovra_text_center_y(c.text, c.y, c.box, c.size), c.expect)
@@ -77,12 +72,12 @@ TEST_F(KovraText, CentresOnTheInk) {
 
 TEST_F(KovraText, MissingGlyphsCentreAsTheirFallback) {
     // 'Z' is not in the table; the glyph lookup resolves it to '?' (offset 2, height 12).
-    EXPECT_EQ(kovra_text_center_y("Z", 0, 40, 16), 12);  // (40 - 12) / 2 - 2 + 0.5
+    EXPECT_EQ(kovra_text_center_y("Z", 0, 40, 16), 12); // (40 - 12) / 2 - 2 + 0.5
 }
 
 TEST_F(KovraText, MeasuresWithSizeProportionalSpacing) {
     EXPECT_EQ(kovra_measure_text("A", 16), 8);
-    EXPECT_EQ(kovra_measure_text("A", 32), 16);   // one glyph adds no spacing
+    EXPECT_EQ(kovra_measure_text("A", 32), 16); // one glyph adds no spacing
     EXPECT_EQ(kovra_measure_text("AA", 16), 17);
     EXPECT_EQ(kovra_measure_text("AA", 32), 34);
     EXPECT_EQ(kovra_measure_text("", 16), 0);
@@ -91,7 +86,7 @@ TEST_F(KovraText, MeasuresWithSizeProportionalSpacing) {
 
 TEST_F(KovraText, DamagedGlyphTablesGiveAZeroFont) {
     const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> one;  // one record claimed, none present
+    std::vector<unsigned char> one; // one record claimed, none present
     put32(one, 1);
     std::vector<unsigned char> zero, negative, short_table;
     put32(zero, 0);
@@ -99,7 +94,7 @@ TEST_F(KovraText, DamagedGlyphTablesGiveAZeroFont) {
     put32(negative, -1);
     for (int i = 0; i < 8; i++) put32(negative, 0);
     put32(short_table, 2);
-    for (int i = 0; i < 15; i++) put32(short_table, 0);  // 2 records need 16 ints
+    for (int i = 0; i < 15; i++) put32(short_table, 0); // 2 records need 16 ints
 
     struct Case {
         const char *what;

@@ -39,14 +39,14 @@ ThemeScope *scope_from(const char *name, const std::string &text) {
 }
 
 class KovraTheme : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { kovra_theme_clear_registry(); }
     void TearDown() override { kovra_theme_clear_registry(); }
 };
 
 const char *const ROLES[7] = {"background", "text", "circle", "button", "button_hover", "icon", "link"};
 
-}  // namespace
+} // namespace
 
 TEST(KovraColorText, ParseHexColor) {
     struct Case {
@@ -54,12 +54,18 @@ TEST(KovraColorText, ParseHexColor) {
         bool ok;
         const char *expect;
     } cases[] = {
-        {"#A6CFF2", true, "#A6CFF2FF"},  {"A6CFF2FF", true, "#A6CFF2FF"},
-        {"#a6cff2ff", true, "#A6CFF2FF"}, {"#12345600", true, "#12345600"},
-        {"#A6CFF", false, ""},            {"#A6CFF2F", false, ""},
-        {"#A6CFF2FFF", false, ""},        {"#G6CFF2", false, ""},
-        {"", false, ""},                  {"#", false, ""},
-        {"##A6CFF2", false, ""},          {"A6CFF2 ", false, ""},
+        {"#A6CFF2", true, "#A6CFF2FF"},
+        {"A6CFF2FF", true, "#A6CFF2FF"},
+        {"#a6cff2ff", true, "#A6CFF2FF"},
+        {"#12345600", true, "#12345600"},
+        {"#A6CFF", false, ""},
+        {"#A6CFF2F", false, ""},
+        {"#A6CFF2FFF", false, ""},
+        {"#G6CFF2", false, ""},
+        {"", false, ""},
+        {"#", false, ""},
+        {"##A6CFF2", false, ""},
+        {"A6CFF2 ", false, ""},
     };
     for (const Case &c : cases) {
         Color out{1, 2, 3, 4};
@@ -88,19 +94,19 @@ TEST_F(KovraTheme, ThemeFileLines) {
     struct Case {
         std::string line;
         const char *key;
-        const char *expect;  // "(none)" when nothing is set
+        const char *expect; // "(none)" when nothing is set
     } cases[] = {
         {"   button    \"#80C0E0FF\" and trailing words", "button", "#80C0E0FF"},
         {"button #80C0E0", "button", "#80C0E0FF"},
         {"#button #80C0E0", "#button", "(none)"},
         {"# button #80C0E0", "button", "(none)"},
         {"[sky_light]", "[sky_light]", "(none)"},
-        {"button \"#80C0E0", "button", "#80C0E0FF"},       // an unclosed quote still ends the value
-        {"button #80C0E0FFtail", "button", "(none)"},       // junk glued to the value spoils it
+        {"button \"#80C0E0", "button", "#80C0E0FF"},  // an unclosed quote still ends the value
+        {"button #80C0E0FFtail", "button", "(none)"}, // junk glued to the value spoils it
         {"button", "button", "(none)"},
         {"\tcircle\t#010203", "circle", "#010203FF"},
         {std::string(200, ' ') + "button #112233", "button", "#112233FF"},
-        {std::string(250, ' ') + "button #112233", "button", "(none)"},  // cut at 255 bytes
+        {std::string(250, ' ') + "button #112233", "button", "(none)"}, // cut at 255 bytes
     };
     for (const Case &c : cases) {
         kovra_theme_clear_registry();
@@ -149,8 +155,8 @@ TEST_F(KovraTheme, BuiltinRegistrationReadsTheShippedFiles) {
     ASSERT_EQ(kovra_theme_scope_count(), 12);
     EXPECT_EQ(last, kovra_theme_scope_at(11));
     EXPECT_STREQ(last->name, "cherry_dark");
-    const char *order[12] = {"sky_light",    "sky_dark",    "ocean_light",   "ocean_dark",
-                             "forest_light", "forest_dark", "sunset_light",  "sunset_dark",
+    const char *order[12] = {"sky_light",      "sky_dark",      "ocean_light",  "ocean_dark",
+                             "forest_light",   "forest_dark",   "sunset_light", "sunset_dark",
                              "lavender_light", "lavender_dark", "cherry_light", "cherry_dark"};
     for (int i = 0; i < 12; i++) EXPECT_STREQ(kovra_theme_scope_at(i)->name, order[i]);
     ThemeScope *sky = kovra_theme_find_scope("sky_light");
@@ -250,7 +256,7 @@ TEST_F(KovraTheme, MissingFileLeavesAnEmptyScopeThatFallsThrough) {
     EXPECT_EQ(s->count, 0);
     EXPECT_STREQ(s->path, "themes/nope.ini");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(hex(kovra_theme_color("broken", "button")), "#A6CFF2FF");  // sky_light's, silently
+    EXPECT_EQ(hex(kovra_theme_color("broken", "button")), "#A6CFF2FF"); // sky_light's, silently
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -260,10 +266,10 @@ TEST_F(KovraTheme, LookupOrder) {
     scope_from("kovra", "x #000003\n");
     scope_from("named", "y #000004\n");
     EXPECT_EQ(hex(kovra_theme_color("named", "y")), "#000004FF");
-    EXPECT_EQ(hex(kovra_theme_color("named", "x")), "#000003FF");    // "kovra" before "default"
+    EXPECT_EQ(hex(kovra_theme_color("named", "x")), "#000003FF"); // "kovra" before "default"
     EXPECT_EQ(hex(kovra_theme_color("nobody", "x")), "#000003FF");
     EXPECT_EQ(hex(kovra_theme_color(nullptr, "x")), "#000003FF");
-    EXPECT_EQ(hex(kovra_theme_color("named", "z")), "#00000AFF");    // then registration order
+    EXPECT_EQ(hex(kovra_theme_color("named", "z")), "#00000AFF"); // then registration order
     EXPECT_EQ(hex(kovra_theme_color("default", "x")), "#000002FF");
 }
 
@@ -296,7 +302,7 @@ TEST_F(KovraTheme, BuiltinColourTableAndNames) {
     Color c;
     ASSERT_TRUE(kovra_builtin_color(0, 1, "circle", &c));
     EXPECT_EQ(hex(c), "#5080B0FF");
-    ASSERT_TRUE(kovra_builtin_color(9, 1, "background", &c));  // out-of-range index uses Sky
+    ASSERT_TRUE(kovra_builtin_color(9, 1, "background", &c)); // out-of-range index uses Sky
     EXPECT_EQ(hex(c), "#182838FF");
     ASSERT_TRUE(kovra_builtin_color(5, 1, "button_hover", &c));
     EXPECT_EQ(hex(c), "#553038FF");
@@ -330,7 +336,7 @@ TEST_F(KovraTheme, ApplyInstallsSixRoles) {
     EXPECT_EQ(hex(k.button_hover), hex(app_colors.button_hover));
     EXPECT_EQ(hex(k.icon), hex(app_colors.icon));
 
-    theme_apply(9, 0);  // out of range: Sky
+    theme_apply(9, 0); // out of range: Sky
     EXPECT_EQ(hex(app_colors.background), "#E2EEFCFF");
     EXPECT_EQ(hex(kovra_colors().button), "#A6CFF2FF");
 }

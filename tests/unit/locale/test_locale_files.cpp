@@ -27,9 +27,7 @@ bool read_whole(const std::string &path, std::string *out) {
     return true;
 }
 
-std::string locale_path(const std::string &name) {
-    return std::string(VELUMO_SOURCE_DIR) + "/locales/" + name;
-}
+std::string locale_path(const std::string &name) { return std::string(VELUMO_SOURCE_DIR) + "/locales/" + name; }
 
 std::string load_locale(const char *code) {
     std::string text;
@@ -87,8 +85,8 @@ TEST(ShippedLocales, IndexListsTheTenLanguages) {
     LanguageList list{};
     locale_parse_index(&list, index.c_str());
     ASSERT_EQ(list.count, 10);
-    const char *names[] = {"English",   "Español", "Čeština", "Deutsch", "Français",
-                           "Bahasa Indonesia", "Português", "日本語", "한국어", "中文"};
+    const char *names[] = {"English",          "Español",   "Čeština", "Deutsch", "Français",
+                           "Bahasa Indonesia", "Português", "日本語",  "한국어",  "中文"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_STREQ(list.items[i].code, kCodes[i]);
         EXPECT_STREQ(list.items[i].name, names[i]);
@@ -155,7 +153,8 @@ TEST(ShippedLocales, EveryCharacterIsInTheGeneratedGlyphTable) {
     ASSERT_GT(count, 0);
     ASSERT_GE(dat.size(), 4u + 32u * static_cast<std::size_t>(count));
     std::set<std::uint32_t> glyphs;
-    for (std::int32_t i = 0; i < count; ++i) glyphs.insert(static_cast<std::uint32_t>(word(4 + 32 * static_cast<std::size_t>(i))));
+    for (std::int32_t i = 0; i < count; ++i)
+        glyphs.insert(static_cast<std::uint32_t>(word(4 + 32 * static_cast<std::size_t>(i))));
 
     std::vector<std::string> files = {"index.txt"};
     for (const char *code : kCodes) files.push_back(std::string(code) + ".txt");
@@ -172,7 +171,7 @@ TEST(ShippedLocales, EveryCharacterIsInTheGeneratedGlyphTable) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -198,4 +197,4 @@ TEST(CompiledInCatalogue, ServesEveryLanguageAndFallsBackToEnglish) {
     locale_shutdown();
 }
 
-}  // namespace
+} // namespace

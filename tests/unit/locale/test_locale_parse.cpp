@@ -16,7 +16,7 @@ namespace {
 struct ParseCase {
     const char *name;
     const char *text;
-    std::vector<std::pair<std::string, std::string>> expected;  // in table order
+    std::vector<std::pair<std::string, std::string>> expected; // in table order
 };
 
 class ParseTable : public ::testing::TestWithParam<ParseCase> {};
@@ -47,10 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"file_ends_inside_record", "[a]\nx\n---\n[b]\ny", {{"a", "x"}, {"b", "y"}}},
         ParseCase{"bare_brackets_are_text", "[a]\n[]\n---\n", {{"a", "[]"}}},
         ParseCase{"bare_brackets_not_a_key", "[]\nx\n---\n", {}},
-        ParseCase{"later_definition_wins", "[a]\nold\n---\n[b]\nB\n---\n[a]\nnew\n---\n",
-                  {{"a", "new"}, {"b", "B"}}},
-        ParseCase{"lines_outside_records_ignored", "junk\n---\n[a]\nx\n---\nmore junk\n",
-                  {{"a", "x"}}},
+        ParseCase{"later_definition_wins", "[a]\nold\n---\n[b]\nB\n---\n[a]\nnew\n---\n", {{"a", "new"}, {"b", "B"}}},
+        ParseCase{"lines_outside_records_ignored", "junk\n---\n[a]\nx\n---\nmore junk\n", {{"a", "x"}}},
         ParseCase{"dashes_with_more_are_text", "[a]\n--- \n----\n---\n", {{"a", "--- \n----"}}},
         ParseCase{"spaces_not_trimmed", "[a]\n  x  \n---\n", {{"a", "  x  "}}},
         ParseCase{"key_line_with_space_is_text", "[a]\n [b]\n---\n", {{"a", " [b]"}}},
@@ -83,7 +81,7 @@ TEST(LocaleTable, GrowsPastItsFirstCapacityAndReplacesInPlace) {
     ASSERT_EQ(locale_table_put(&table, "k42", "changed"), 1);
     EXPECT_EQ(table.count, 100);
     EXPECT_STREQ(table.entries[42].text, "changed");
-    EXPECT_EQ(locale_table_find(&table, "K42"), nullptr);  // keys are case-sensitive
+    EXPECT_EQ(locale_table_find(&table, "K42"), nullptr); // keys are case-sensitive
     locale_table_free(&table);
     EXPECT_EQ(table.count, 0);
     EXPECT_EQ(table.entries, nullptr);
@@ -111,16 +109,12 @@ TEST_P(IndexTable, YieldsLanguages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, IndexTable,
-    ::testing::Values(
-        IndexCase{"plain", "en|English\nde|Deutsch\n", {{"en", "English"}, {"de", "Deutsch"}}},
-        IndexCase{"comments_and_blanks", "# list\n\nen|English\n\n#de|Deutsch\n",
-                  {{"en", "English"}}},
-        IndexCase{"no_bar_or_empty_side", "en English\n|Nobody\nxx|\nfr|Français",
-                  {{"fr", "Français"}}},
-        IndexCase{"first_bar_splits", "a|b|c\n", {{"a", "b|c"}}},
-        IndexCase{"spaces_kept", " en|English \n", {{" en", "English "}}},
-        IndexCase{"duplicates_kept", "en|English\r\nen|Again\r\n",
-                  {{"en", "English"}, {"en", "Again"}}}),
+    ::testing::Values(IndexCase{"plain", "en|English\nde|Deutsch\n", {{"en", "English"}, {"de", "Deutsch"}}},
+                      IndexCase{"comments_and_blanks", "# list\n\nen|English\n\n#de|Deutsch\n", {{"en", "English"}}},
+                      IndexCase{"no_bar_or_empty_side", "en English\n|Nobody\nxx|\nfr|Français", {{"fr", "Français"}}},
+                      IndexCase{"first_bar_splits", "a|b|c\n", {{"a", "b|c"}}},
+                      IndexCase{"spaces_kept", " en|English \n", {{" en", "English "}}},
+                      IndexCase{"duplicates_kept", "en|English\r\nen|Again\r\n", {{"en", "English"}, {"en", "Again"}}}),
     [](const ::testing::TestParamInfo<IndexCase> &info) { return std::string(info.param.name); });
 
 // ---- The catalogue over an in-memory set of files ----
@@ -136,12 +130,11 @@ char *memory_source(const char *path) {
 }
 
 class Catalogue : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_files = {
             {"locales/index.txt", "en|English\nde|Deutsch\nja|日本語\nxx|Missing\n"},
-            {"locales/en.txt",
-             "[hello]\nHello\n---\n[only_en]\nEnglish only\n---\n[count]\n%d rounds, %s\n---\n"},
+            {"locales/en.txt", "[hello]\nHello\n---\n[only_en]\nEnglish only\n---\n[count]\n%d rounds, %s\n---\n"},
             {"locales/de.txt", "[hello]\nHallo\n---\n[blank]\n---\n"},
             {"locales/ja.txt", "[hello]\nこんにちは\n---\n"},
         };
@@ -159,7 +152,7 @@ TEST_F(Catalogue, LooksUpCurrentThenEnglishThenKey) {
     EXPECT_STREQ(locale_get("hello"), "Hallo");
     EXPECT_STREQ(locale_get("only_en"), "English only");
     EXPECT_STREQ(locale_get("nowhere"), "nowhere");
-    EXPECT_STREQ(locale_get("blank"), "");  // an empty translation is still a translation
+    EXPECT_STREQ(locale_get("blank"), ""); // an empty translation is still a translation
     EXPECT_STREQ(locale_get(nullptr), "");
 }
 
@@ -229,7 +222,7 @@ TEST_F(Catalogue, FormatFillsCutsAndIgnoresBadBuffers) {
     char untouched[4] = "abc";
     locale_format(untouched, 0, "count", 1, "x");
     EXPECT_STREQ(untouched, "abc");
-    locale_format(nullptr, 10, "count", 1, "x");  // must not crash
+    locale_format(nullptr, 10, "count", 1, "x"); // must not crash
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     std::string root;
     void SetUp() override {
         char tmpl[] = "/tmp/velumo-plat-XXXXXX";
@@ -25,8 +25,9 @@ protected:
         root = tmpl;
     }
     void TearDown() override {
-        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-             FTW_DEPTH | FTW_PHYS);
+        nftw(
+            root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
     std::string path(const std::string &rel) const { return root + "/" + rel; }
     std::string read(const std::string &p) const {
@@ -51,8 +52,8 @@ TEST_F(FilesTest, MakeDirectoryCreatesMissingParents) {
     EXPECT_FALSE(plat::directory_exists(deep.c_str()));
     EXPECT_EQ(plat::make_directory(deep.c_str()), 0);
     EXPECT_TRUE(plat::directory_exists(deep.c_str()));
-    EXPECT_EQ(plat::make_directory((deep + "/").c_str()), 0);  // existing, trailing slash: fine
-    EXPECT_FALSE(plat::file_exists(deep.c_str()));             // a directory is not a file
+    EXPECT_EQ(plat::make_directory((deep + "/").c_str()), 0); // existing, trailing slash: fine
+    EXPECT_FALSE(plat::file_exists(deep.c_str()));            // a directory is not a file
     // A file in the way is an error, not a success.
     ASSERT_TRUE(plat::save_file_text(path("a/file").c_str(), "x"));
     EXPECT_NE(plat::make_directory(path("a/file/sub").c_str()), 0);
@@ -82,8 +83,8 @@ TEST_F(FilesTest, ListingGivesSortedFullPathsOfFilesAndDirectories) {
 TEST_F(FilesTest, FileNameIsThePartAfterTheLastSeparator) {
     struct Case {
         const char *path, *name;
-    } cases[] = {{"a/b/c.txt", "c.txt"}, {"c.txt", "c.txt"}, {"dir/", ""}, {"a\\b\\c.ini", "c.ini"},
-                 {"/x", "x"},             {"", ""}};
+    } cases[] = {{"a/b/c.txt", "c.txt"},   {"c.txt", "c.txt"}, {"dir/", ""},
+                 {"a\\b\\c.ini", "c.ini"}, {"/x", "x"},        {"", ""}};
     for (const Case &c : cases) EXPECT_STREQ(plat::get_file_name(c.path), c.name) << c.path;
 }
 
@@ -97,7 +98,7 @@ TEST_F(FilesTest, SaveReplacesTheFileAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(read(f), "");
     const unsigned char bytes[] = {0, 1, 2, 255};
     ASSERT_TRUE(plat::save_file_data(f.c_str(), bytes, sizeof bytes));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4);
     EXPECT_EQ(names_in(root), std::vector<std::string>{"settings.ini"});
@@ -116,4 +117,4 @@ TEST_F(FilesTest, FailedSaveKeepsTheOldContentAndCleansUp) {
     EXPECT_EQ(plat::load_file_text(path("nope/file.txt").c_str()), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -20,12 +20,14 @@ TEST(Utf8, CodepointsAndTheirSizes) {
         {"\xC3\xA9", 0xE9, 2},
         {"\xE2\x82\xAC", 0x20AC, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"\x80", 0x3F, 1},              // lone continuation byte
-        {"\xE2\x82", 0x3F, 1},          // cut short by the end of the text
-        {"\xE2" "A", 0x3F, 1},          // cut short by an ASCII byte
-        {"\xC0\xAF", 0x3F, 1},          // overlong '/'
-        {"\xED\xA0\x80", 0x3F, 1},      // surrogate
-        {"\xF4\x90\x80\x80", 0x3F, 1},  // beyond U+10FFFF
+        {"\x80", 0x3F, 1},     // lone continuation byte
+        {"\xE2\x82", 0x3F, 1}, // cut short by the end of the text
+        {"\xE2"
+         "A",
+         0x3F, 1},                     // cut short by an ASCII byte
+        {"\xC0\xAF", 0x3F, 1},         // overlong '/'
+        {"\xED\xA0\x80", 0x3F, 1},     // surrogate
+        {"\xF4\x90\x80\x80", 0x3F, 1}, // beyond U+10FFFF
         {"\xFF", 0x3F, 1},
     };
     for (const Case &c : cases) {
@@ -61,8 +63,8 @@ TEST(Measure, SizeAndSpacingFollowTheBaseSize) {
         const char *text;
         float size, spacing, width, height;
     } cases[] = {
-        {"A", 16, 1, 8, 16},     {"A", 32, 1, 16, 32},    {"AB", 16, 1, 17, 16},
-        {"AB", 32, 2, 34, 32},   {"", 16, 1, 0, 0},       {"Z", 16, 1, 10, 16},  // missing: '?'
+        {"A", 16, 1, 8, 16},      {"A", 32, 1, 16, 32},     {"AB", 16, 1, 17, 16},
+        {"AB", 32, 2, 34, 32},    {"", 16, 1, 0, 0},        {"Z", 16, 1, 10, 16}, // missing: '?'
         {"AB\nA", 16, 1, 17, 32}, {"A\nAB", 16, 0, 16, 32},
     };
     for (const Case &c : cases) {
@@ -77,7 +79,7 @@ TEST(Measure, GlyphIndexFallsBackToQuestionMarkThenZero) {
     Font f = sf.font();
     EXPECT_EQ(plat::get_glyph_index(f, 'B'), 1);
     EXPECT_EQ(plat::get_glyph_index(f, 0x4E2D), 2);
-    f.glyphCount = 2;  // no '?' left
+    f.glyphCount = 2; // no '?' left
     EXPECT_EQ(plat::get_glyph_index(f, 0x4E2D), 0);
 }
 
@@ -110,4 +112,4 @@ TEST(TraceLog, LevelFiltersAndCallbackReceivesFormattedMessages) {
     EXPECT_EQ(g_lines, (std::vector<std::string>{"4 kept 2", "5 kept three"}));
 }
 
-}  // namespace
+} // namespace

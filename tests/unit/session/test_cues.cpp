@@ -13,13 +13,13 @@
 
 namespace {
 
-enum { IN = 1, OUT = 2, BELL = 3 };  // the fake sounds' frame counts name them
+enum { IN = 1, OUT = 2, BELL = 3 }; // the fake sounds' frame counts name them
 
 struct Played {
     long frame;
     int cue;
     float volume;
-    int counter;  // breath count of the session when it played
+    int counter; // breath count of the session when it played
 };
 
 std::vector<Played> g_played;
@@ -27,8 +27,8 @@ long g_frame = 0;
 const AppState *g_app = nullptr;
 
 void record(Sound sound, float volume) {
-    g_played.push_back(Played{g_frame, (int)sound.frameCount, volume,
-                              g_app ? counter3_parse(&g_app->session.counter) : -1});
+    g_played.push_back(
+        Played{g_frame, (int)sound.frameCount, volume, g_app ? counter3_parse(&g_app->session.counter) : -1});
 }
 
 struct CueRun : ::testing::Test {
@@ -141,8 +141,7 @@ TEST_F(CueRun, VolumeScalesEveryCue) {
     start(15, 1, 0);
     run_to_end();
     ASSERT_FALSE(g_played.empty());
-    for (const Played &p : g_played)
-        EXPECT_FLOAT_EQ(p.volume, p.cue == BELL ? 0.32f : 0.4f) << "cue " << p.cue;
+    for (const Played &p : g_played) EXPECT_FLOAT_EQ(p.volume, p.cue == BELL ? 0.32f : 0.4f) << "cue " << p.cue;
 }
 
 TEST_F(CueRun, SilentWithoutDeviceSoundOrVolume) {
@@ -151,8 +150,10 @@ TEST_F(CueRun, SilentWithoutDeviceSoundOrVolume) {
         int audio_ready;
         int volume;
         bool drop_sounds;
-    } cases[] = {{"no device", 0, 100, false}, {"volume 0", 1, 0, false},
-                 {"negative volume", 1, -5, false}, {"sounds missing", 1, 100, true}};
+    } cases[] = {{"no device", 0, 100, false},
+                 {"volume 0", 1, 0, false},
+                 {"negative volume", 1, -5, false},
+                 {"sounds missing", 1, 100, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -209,7 +210,7 @@ TEST_F(CueRun, ResumingAPausedExhalePlaysNothing) {
     for (int i = 0; i < 10; i++) frame();
     g_played.clear();
     app->paused = 1;
-    for (int i = 0; i < 300; i++) cue_update(app.get());  // the screen skips the step while paused
+    for (int i = 0; i < 300; i++) cue_update(app.get()); // the screen skips the step while paused
     app->paused = 0;
     frame();
     EXPECT_TRUE(g_played.empty());
@@ -230,4 +231,4 @@ TEST_F(CueRun, NonSessionScreensOnlySnapshot) {
     ASSERT_EQ(g_played.size(), 1u);
 }
 
-}  // namespace
+} // namespace

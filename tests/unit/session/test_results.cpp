@@ -42,7 +42,7 @@ TEST(ResultsSummary, StatisticsOfTheCountedRounds) {
         std::vector<int> rows;
     } cases[] = {
         {{"045", "000", "062", "058"}, 3, 62, 55, {45, 62, 58}},
-        {{"010", "011"}, 2, 11, 10, {10, 11}},  // truncated, not rounded
+        {{"010", "011"}, 2, 11, 10, {10, 11}}, // truncated, not rounded
         {{"000", "000"}, 0, 0, 0, {}},
         {{"999"}, 1, 999, 999, {999}},
     };
@@ -77,8 +77,9 @@ struct SaveTest : ::testing::Test {
     }
     void TearDown() override {
         plat::set_trace_log_callback(nullptr);
-        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
+        nftw(
+            root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
         data_reset_root_for_test();
     }
     int logged(const char *text) const {
@@ -147,4 +148,4 @@ TEST_F(SaveTest, FailedWriteIsLoggedAndCanBeRetried) {
     EXPECT_EQ(data_count_sessions(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -21,18 +21,20 @@
 
 namespace {
 
-const char *const DEFAULT_FILE =
-    "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
-    "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
-    "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
-    "hold_display_mode 0\nlanguage \n";
+const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
+                                 "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
+                                 "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
+                                 "hold_display_mode 0\nlanguage \n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
     const char *text = nullptr;
-    if (std::strcmp(path, "locales/index.txt") == 0) text = "en|English\nde|Deutsch\nfr|Francais\n";
-    else if (std::strcmp(path, "locales/en.txt") == 0) text = "[play_button]\nPLAY\n---\n";
-    else if (std::strcmp(path, "locales/de.txt") == 0) text = "[play_button]\nSTART\n---\n";
+    if (std::strcmp(path, "locales/index.txt") == 0)
+        text = "en|English\nde|Deutsch\nfr|Francais\n";
+    else if (std::strcmp(path, "locales/en.txt") == 0)
+        text = "[play_button]\nPLAY\n---\n";
+    else if (std::strcmp(path, "locales/de.txt") == 0)
+        text = "[play_button]\nSTART\n---\n";
     return text ? strdup(text) : nullptr;
 }
 
@@ -66,7 +68,7 @@ class SettingsTest : public ::testing::Test {
         (void)themes;
         app_ = std::make_unique<AppState>();
         std::memset(app_.get(), 0, sizeof(AppState));
-        breath_reset(&app_->session);  // as the shell does before loading
+        breath_reset(&app_->session); // as the shell does before loading
     }
     void TearDown() override { locale_set_text_source(nullptr); }
     // Loads `text` as the settings file into a fresh record.
@@ -121,7 +123,7 @@ void expect_settings(const Settings &got, const Settings &want, const std::strin
     EXPECT_EQ(got.hold_display_mode, want.hold_display_mode) << what;
 }
 
-}  // namespace
+} // namespace
 
 // ---- The reader on its own ----
 
@@ -130,8 +132,18 @@ TEST(IniText, ToInt) {
         const char *text;
         int value;
     } rows[] = {
-        {"7", 7}, {"+7", 7}, {"-7", -7}, {"7abc", 7}, {"", 0}, {"abc", 0}, {" 7", 0},
-        {"= 6", 0}, {"-", 0}, {"+-3", 0}, {"007", 7}, {"99999999999", 2147483647},
+        {"7", 7},
+        {"+7", 7},
+        {"-7", -7},
+        {"7abc", 7},
+        {"", 0},
+        {"abc", 0},
+        {" 7", 0},
+        {"= 6", 0},
+        {"-", 0},
+        {"+-3", 0},
+        {"007", 7},
+        {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };
     for (const auto &r : rows) EXPECT_EQ(ini_text_to_int(r.text), r.value) << '"' << r.text << '"';
@@ -143,16 +155,16 @@ TEST_F(SettingsTest, ReaderSyntax) {
                "# comment\n"
                "\n"
                "\r\n"
-               "alpha one two  \n"           // trailing spaces kept without a comment
-               "beta    spaced\n"            // every space after the key is skipped
-               "gamma value   # comment\n"   // comment and the spaces before it go
+               "alpha one two  \n"         // trailing spaces kept without a comment
+               "beta    spaced\n"          // every space after the key is skipped
+               "gamma value   # comment\n" // comment and the spaces before it go
                "delta #all comment\n"
                "eps \"quoted\"\n"
-               "zeta \"\n"                   // a lone quote is empty
+               "zeta \"\n" // a lone quote is empty
                "eta \"half\n"
-               "theta a\"b\"\n"              // only a leading quote opens
-               "bare\n"                      // no space: the key keeps its line break
-               " lead\n"                     // the key is empty
+               "theta a\"b\"\n" // only a leading quote opens
+               "bare\n"         // no space: the key keeps its line break
+               " lead\n"        // the key is empty
                "tab\tx\n"
                "eq = 6\n"
                "crlf yes\r\n"
@@ -163,7 +175,7 @@ TEST_F(SettingsTest, ReaderSyntax) {
     EXPECT_EQ(ini.count, 14);
     struct {
         const char *key;
-        const char *value;  // null: not found
+        const char *value; // null: not found
     } rows[] = {
         {"alpha", "one two  "}, {"beta", "spaced"}, {"gamma", "value"}, {"delta", ""},
         {"eps", "quoted"},      {"zeta", ""},       {"eta", "half"},    {"theta", "a\"b\""},
@@ -194,8 +206,8 @@ TEST_F(SettingsTest, ReaderSyntax) {
 
 TEST_F(SettingsTest, ReaderLongLinesAndValues) {
     std::string long_value(400, 'v');
-    write_text(path_, "#" + std::string(600, 'x') + "\nspeed 9\nlong " + long_value + "\n" +
-                          std::string(100, 'k') + " 5\n");
+    write_text(path_,
+               "#" + std::string(600, 'x') + "\nspeed 9\nlong " + long_value + "\n" + std::string(100, 'k') + " 5\n");
     IniFile ini = ini_load(path_.c_str());
     // The comment's second piece (after 511 bytes) is a line of its own.
     EXPECT_EQ(ini.count, 4);
@@ -217,11 +229,19 @@ TEST_F(SettingsTest, LoadTable) {
         int rewrite = 0;
     };
     const Row rows[] = {
-        {"speed 0\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed 0\n",
+         [](Settings &s) {
+             s.speed = 1;
+             s.progressive_start_speed = 1;
+         }},
         {"speed 40\n", [](Settings &s) { s.speed = 12; }},
         {"theme 9\n", [](Settings &s) { s.theme = 5; }},
         {"theme -3\n", [](Settings &) {}},
-        {"theme 4\ndark_mode 1\n", [](Settings &s) { s.theme = 4; s.dark_mode = 1; }},
+        {"theme 4\ndark_mode 1\n",
+         [](Settings &s) {
+             s.theme = 4;
+             s.dark_mode = 1;
+         }},
         {"sound_volume 150\n", [](Settings &s) { s.sound_volume = 100; }},
         {"sound_volume -4\n", [](Settings &s) { s.sound_volume = 0; }},
         {"sound_volume 35\n", [](Settings &s) { s.sound_volume = 35; }},
@@ -233,31 +253,67 @@ TEST_F(SettingsTest, LoadTable) {
         {"max_rounds 20\n", [](Settings &s) { s.max_rounds = 12; }},
         {"pause_seconds 45\n", [](Settings &s) { s.pause_seconds = 30; }},
         {"pause_seconds -1\n", [](Settings &s) { s.pause_seconds = 0; }},
-        {"speed 4\nprogressive_start_speed 9\n", [](Settings &s) { s.speed = 4; s.progressive_start_speed = 4; }},
+        {"speed 4\nprogressive_start_speed 9\n",
+         [](Settings &s) {
+             s.speed = 4;
+             s.progressive_start_speed = 4;
+         }},
         {"progressive_start_speed 0\n", [](Settings &s) { s.progressive_start_speed = 1; }},
-        {"progressive_start_speed 30\nspeed 12\n", [](Settings &s) { s.speed = 12; s.progressive_start_speed = 12; }},
+        {"progressive_start_speed 30\nspeed 12\n",
+         [](Settings &s) {
+             s.speed = 12;
+             s.progressive_start_speed = 12;
+         }},
         {"progressive_speed 0\n", [](Settings &s) { s.progressive_speed = 0; }},
         {"progressive_speed 5\n", [](Settings &) {}},
-        {"fullscreen 2\non_screen_keyboard -1\n", [](Settings &s) { s.fullscreen = 1; s.on_screen_keyboard = 1; }},
+        {"fullscreen 2\non_screen_keyboard -1\n",
+         [](Settings &s) {
+             s.fullscreen = 1;
+             s.on_screen_keyboard = 1;
+         }},
         {"advanced_session_controls 9\n", [](Settings &s) { s.advanced_session_controls = 1; }},
         {"speed +7\n", [](Settings &s) { s.speed = 7; }},
         {"speed 7abc\n", [](Settings &s) { s.speed = 7; }},
-        {"speed\n", [](Settings &) {}},                          // bare key: not found
-        {"speed \n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},           // empty value reads 0
-        {"speed = 9\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},        // '=' belongs to the value
-        {"speed\t9\n", [](Settings &) {}},                       // tab belongs to the key
-        {" speed 9\n", [](Settings &) {}},                       // empty key
-        {"speed word\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed\n", [](Settings &) {}}, // bare key: not found
+        {"speed \n",
+         [](Settings &s) {
+             s.speed = 1;
+             s.progressive_start_speed = 1;
+         }}, // empty value reads 0
+        {"speed = 9\n",
+         [](Settings &s) {
+             s.speed = 1;
+             s.progressive_start_speed = 1;
+         }},                               // '=' belongs to the value
+        {"speed\t9\n", [](Settings &) {}}, // tab belongs to the key
+        {" speed 9\n", [](Settings &) {}}, // empty key
+        {"speed word\n",
+         [](Settings &s) {
+             s.speed = 1;
+             s.progressive_start_speed = 1;
+         }},
         {"speed 8 # fast\n", [](Settings &s) { s.speed = 8; }},
-        {"speed #8\n", [](Settings &s) { s.speed = 1; s.progressive_start_speed = 1; }},
+        {"speed #8\n",
+         [](Settings &s) {
+             s.speed = 1;
+             s.progressive_start_speed = 1;
+         }},
         {"speed \"9\"\n", [](Settings &s) { s.speed = 9; }},
-        {"speed 2\nspeed 9\n", [](Settings &s) { s.speed = 2; s.progressive_start_speed = 2; }},
-        {"[velu]\nspeed 7\r\nmax_rounds 5\r\n", [](Settings &s) { s.speed = 7; s.max_rounds = 5; }},
+        {"speed 2\nspeed 9\n",
+         [](Settings &s) {
+             s.speed = 2;
+             s.progressive_start_speed = 2;
+         }},
+        {"[velu]\nspeed 7\r\nmax_rounds 5\r\n",
+         [](Settings &s) {
+             s.speed = 7;
+             s.max_rounds = 5;
+         }},
         {"language de # German\n", [](Settings &) {}, "de", 1, 0},
         {"language \"de\"\n", [](Settings &) {}, "de", 1, 0},
         {"tutorial_seen 0\nlanguage de\n", [](Settings &) {}, "de", 1, 0},
-        {"language fr\n", [](Settings &) {}, "en", 1, 0},       // listed, file missing
-        {"language xx\n", [](Settings &) {}, "en", 1, 0},       // not listed
+        {"language fr\n", [](Settings &) {}, "en", 1, 0}, // listed, file missing
+        {"language xx\n", [](Settings &) {}, "en", 1, 0}, // not listed
         {"language abcdefghijklmnopqrstuvwxyz\n", [](Settings &) {}, "en", 1, 0},
         {"tutorial_seen 1\n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
         {"tutorial_seen -2\nlanguage \n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
@@ -292,8 +348,8 @@ TEST_F(SettingsTest, OnlyTheFirst256EntryLinesAreRead) {
         text += "filler" + std::to_string(i) + " 1\n";
         if (i % 50 == 0) text += "# comments and sections take no slot\n[s]\n\n";
     }
-    text += "speed 8\n";        // entry 256
-    text += "max_rounds 7\n";   // entry 257: beyond the reader
+    text += "speed 8\n";      // entry 256
+    text += "max_rounds 7\n"; // entry 257: beyond the reader
     for (int i = 0; i < 43; i++) text += "more" + std::to_string(i) + " 1\n";
     load(text);
     EXPECT_EQ(app_->session.speed, 8);
@@ -328,11 +384,10 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
-    EXPECT_EQ(read_text(path_),
-              "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
-              "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
-              "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
-              "hold_display_mode 1\nlanguage de\n");
+    EXPECT_EQ(read_text(path_), "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+                                "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
+                                "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
+                                "hold_display_mode 1\nlanguage de\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
@@ -343,7 +398,7 @@ TEST_F(SettingsTest, PauseWrittenDuringTheCountdownIsTheUsers) {
     load("pause_seconds 7\nmax_rounds 3\n");
     session_start(app_.get());
     ASSERT_EQ(app_->session.pause_seconds, 3);
-    app_->sound_volume = 40;  // the session screen's volume control writes at once
+    app_->sound_volume = 40; // the session screen's volume control writes at once
     settings_save(app_.get());
     EXPECT_NE(read_text(path_).find("pause_seconds 7\n"), std::string::npos) << read_text(path_);
 
@@ -374,7 +429,7 @@ TEST_F(SettingsTest, FailedWriteIsSilentAndClearsDirty) {
     EXPECT_EQ(app_->settings_dirty, 0);
     EXPECT_EQ(app_->session.speed, 5) << "the values in memory stay the truth";
 
-    settings_save_if_dirty(app_.get());  // nothing dirty: no write attempted
+    settings_save_if_dirty(app_.get()); // nothing dirty: no write attempted
     EXPECT_EQ(app_->settings_dirty, 0);
 }
 

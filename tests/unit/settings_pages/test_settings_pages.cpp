@@ -15,9 +15,14 @@ TEST(SettingsSizeText, UnitsAndRounding) {
         long long bytes;
         const char *text;
     } cases[] = {
-        {0, "0 B"},           {1023, "1023 B"},        {1024, "1.0 KB"},
-        {1536, "1.5 KB"},     {1048575, "1024.0 KB"},  {1048576, "1.0 MB"},
-        {5 * 1048576LL + 104858, "5.1 MB"},            {10LL * 1024 * 1048576, "10240.0 MB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {5 * 1048576LL + 104858, "5.1 MB"},
+        {10LL * 1024 * 1048576, "10240.0 MB"},
     };
     for (const Case &c : cases) {
         char buf[32];
@@ -36,7 +41,7 @@ TEST(SettingsDisplayPath, HomeDirectoryAbbreviated) {
         const char *shown;
     } cases[] = {
         {"/home/user/.local/share/Velu", "~/.local/share/Velu"},
-        {"/home/user", "/home/user"},  // no slash after the user name
+        {"/home/user", "/home/user"}, // no slash after the user name
         {"/home/", "/home/"},
         {"/root/.local/share/Velu", "/root/.local/share/Velu"},
         {"/homestead/a/b", "/homestead/a/b"},
@@ -85,4 +90,4 @@ TEST(SettingsLinkLayout, RowsOfFourOrTwoCentredOnTheLinksBuiltIn) {
     EXPECT_EQ(settings_link_layout(none, 0, 296, 0, s), 0);
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 class DropdownSlots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kovra_set_screen(320, 560, 1.0f);
         kovra_widgets_reset();
@@ -29,7 +29,7 @@ DropdownState field(int y, int h, int count) {
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DropdownSlots, EachIdKeepsItsSlotUntilANinthTakesSlotZeroOver) {
     DropdownState *first = kovra_dropdown_state(100);
@@ -105,7 +105,7 @@ TEST_F(DropdownSlots, ClosedOrEmptyListsBlockNothing) {
     EXPECT_FALSE(kovra_over_open_dropdown(Vector2{50, 150}));
     d->open = 1;
     EXPECT_TRUE(kovra_over_open_dropdown(Vector2{50, 150}));
-    EXPECT_FALSE(kovra_over_open_dropdown(Vector2{50, 115}));  // the field itself
+    EXPECT_FALSE(kovra_over_open_dropdown(Vector2{50, 115})); // the field itself
     EXPECT_FALSE(kovra_over_open_dropdown(Vector2{220, 150}));
     d->count = 0;
     EXPECT_FALSE(kovra_over_open_dropdown(Vector2{50, 150}));
