@@ -117,13 +117,14 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
         history_commit_edit(app, entry);
     } else {
         int len = (int)strlen(hs.edit_text);
-        if (plat::is_key_pressed(plat::KEY_LEFT)) hs.edit_cursor--;
-        if (plat::is_key_pressed(plat::KEY_RIGHT)) hs.edit_cursor++;
+        // Editing keys act again while held, as in any text field.
+        if (plat::is_key_pressed_repeat(plat::KEY_LEFT)) hs.edit_cursor--;
+        if (plat::is_key_pressed_repeat(plat::KEY_RIGHT)) hs.edit_cursor++;
         if (plat::is_key_pressed(plat::KEY_HOME)) hs.edit_cursor = 0;
         if (plat::is_key_pressed(plat::KEY_END)) hs.edit_cursor = len;
         history_clamp_cursor(app);
-        if (plat::is_key_pressed(plat::KEY_BACKSPACE)) history_backspace(app);
-        if (plat::is_key_pressed(plat::KEY_DELETE)) history_delete_forward(app);
+        if (plat::is_key_pressed_repeat(plat::KEY_BACKSPACE)) history_backspace(app);
+        if (plat::is_key_pressed_repeat(plat::KEY_DELETE)) history_delete_forward(app);
         bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
         for (int ch = plat::get_char_pressed(); ch != 0; ch = plat::get_char_pressed()) {
             if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':')) history_insert_char(app, (char)ch);

@@ -287,9 +287,14 @@ bool is_mouse_button_pressed(int button);
 bool is_mouse_button_released(int button);
 bool is_mouse_button_down(int button);
 float get_mouse_wheel_move(); // + away from the user
-bool is_key_pressed(int key); // includes key repeat
+// Once per physical press: holding a key down reports it in one frame only,
+// however often the system repeats it.
+bool is_key_pressed(int key);
+// A press or the system's auto-repeat of a held key: for editing keys
+// (deleting, moving the caret) that a user holds to act again and again.
+bool is_key_pressed_repeat(int key);
 bool is_key_down(int key);
-int get_key_pressed();  // queue of this frame's pressed keys, 0 when empty
+int get_key_pressed();  // queue of this frame's pressed keys (no repeats), 0 when empty
 int get_char_pressed(); // queue of this frame's typed codepoints, 0 when empty
 
 // ---- Audio ----
@@ -344,6 +349,7 @@ void inject_mouse_move(int x, int y);
 void inject_mouse_button(int button, bool down);
 void inject_mouse_wheel(float dy);
 void inject_key(int key, bool down);
+void inject_key_repeat(int key); // the system's auto-repeat of a held key
 void inject_text(const char *utf8);
 void inject_quit();
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.

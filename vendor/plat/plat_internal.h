@@ -18,7 +18,8 @@ struct Input {
     bool key_down[KEY_TABLE_SIZE];
     bool key_pressed[KEY_TABLE_SIZE];
     bool key_released[KEY_TABLE_SIZE];
-    std::vector<int> key_queue; // this frame's pressed keys, repeats included
+    bool key_typed[KEY_TABLE_SIZE]; // pressed or auto-repeated this frame
+    std::vector<int> key_queue;     // this frame's pressed keys, no repeats
     size_t key_queue_read;
     std::vector<int> char_queue; // this frame's typed codepoints
     size_t char_queue_read;

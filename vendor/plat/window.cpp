@@ -115,10 +115,15 @@ void key_event(int key, bool down, bool repeat) {
     auto &in = state().in;
     if (key <= KEY_NULL || key >= detail::KEY_TABLE_SIZE) return;
     if (down) {
-        if (!in.key_down[key] || repeat) {
+        // A press is the physical key going down, once; the system's
+        // auto-repeat of a held key is kept apart, for the few places (text
+        // editing) that want it. An action run once per press must not run
+        // again on every repeat.
+        if (!repeat) {
             in.key_pressed[key] = true;
             in.key_queue.push_back(key);
         }
+        in.key_typed[key] = true;
         in.key_down[key] = true;
         if (key == state().exit_key && !repeat) state().should_close = true;
     } else {
@@ -157,6 +162,7 @@ void take_input_snapshot() {
     auto &in = p.in;
     std::memset(in.key_pressed, 0, sizeof in.key_pressed);
     std::memset(in.key_released, 0, sizeof in.key_released);
+    std::memset(in.key_typed, 0, sizeof in.key_typed);
     std::memset(in.button_pressed, 0, sizeof in.button_pressed);
     std::memset(in.button_released, 0, sizeof in.button_released);
     in.key_queue.clear();
@@ -473,6 +479,8 @@ float get_mouse_wheel_move() { return state().in.wheel; }
 
 bool is_key_pressed(int key) { return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_pressed[key]; }
 
+bool is_key_pressed_repeat(int key) { return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_typed[key]; }
+
 bool is_key_down(int key) { return key > 0 && key < detail::KEY_TABLE_SIZE && state().in.key_down[key]; }
 
 int get_key_pressed() {
@@ -551,17 +559,26 @@ void inject_mouse_wheel(float dy) {
     SDL_PushEvent(&e);
 }
 
-void inject_key(int key, bool down) {
+namespace {
+
+void push_key_event(int key, bool down, bool repeat) {
     SDL_Scancode sc = scancode_from_key(key);
     if (sc == SDL_SCANCODE_UNKNOWN) return;
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = window_id();
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
     SDL_PushEvent(&e);
 }
+
+} // namespace
+
+void inject_key(int key, bool down) { push_key_event(key, down, false); }
+
+void inject_key_repeat(int key) { push_key_event(key, true, true); }
 
 void inject_text(const char *utf8) {
     if (!utf8) return;

@@ -98,6 +98,36 @@ TEST_F(InputTest, KeysGiveEdgesAQueueAndRepeats) {
     end();
 }
 
+// A key held for 40 frames while the system repeats it in every one: one
+// press in the first frame, the repeat-aware query in each, and a second
+// physical press seen again.
+TEST_F(InputTest, HeldKeyIsOnePressWhateverTheRepeats) {
+    int pressed = 0, typed = 0, queued = 0;
+    ui::key_down(plat::KEY_BACKSPACE);
+    for (int frame = 0; frame < 40; frame++) {
+        if (frame > 0) plat::inject_key_repeat(plat::KEY_BACKSPACE);
+        begin();
+        if (plat::is_key_pressed(plat::KEY_BACKSPACE)) pressed++;
+        if (plat::is_key_pressed_repeat(plat::KEY_BACKSPACE)) typed++;
+        for (int k = plat::get_key_pressed(); k != 0; k = plat::get_key_pressed()) queued++;
+        EXPECT_TRUE(plat::is_key_down(plat::KEY_BACKSPACE)) << frame;
+        end();
+    }
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(queued, 1) << "repeats stay out of the pressed-key queue";
+    EXPECT_EQ(typed, 40);
+    ui::key_up(plat::KEY_BACKSPACE);
+    begin();
+    EXPECT_FALSE(plat::is_key_pressed_repeat(plat::KEY_BACKSPACE));
+    end();
+    ui::key_down(plat::KEY_BACKSPACE);
+    begin();
+    EXPECT_TRUE(plat::is_key_pressed(plat::KEY_BACKSPACE)) << "the next physical press";
+    end();
+    ui::key_up(plat::KEY_BACKSPACE);
+    empty_frame();
+}
+
 TEST_F(InputTest, TypedTextArrivesAsCodepointsInOrder) {
     ui::type_text("a\xC3\xA9\xE2\x82\xAC"); // a, e-acute, euro
     begin();
