@@ -39,6 +39,12 @@ struct BreathState {
     Counter3 counter;
     Counter3 max_breaths;
     Counter3 hold_times[BREATH_MAX_ROUNDS];
+    // The running exhale hold, timed by the session clock: the seconds held
+    // before the current stretch (a pause ends a stretch) and the clock's
+    // reading when the stretch began. counter and frame_count show the sum.
+    int hold_timing; // 1 while a stretch runs
+    double hold_base;
+    double hold_mark;
 };
 
 // The session record as the cue logic saw it after its previous decision.

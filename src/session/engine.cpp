@@ -7,8 +7,10 @@
 #include "kovra.h"
 #include "session/cues.h"
 #include "session/results.h"
+#include "session/session_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +33,36 @@ void count_second(BreathState *s) {
         s->frame_count = 0;
         counter3_increment(&s->counter);
     }
+}
+
+// The hold as the counter shows it: whole seconds (wrapping at 1000 like the
+// three digits) and the frames of the second begun, from the measured time.
+void hold_show(BreathState *s, double seconds) {
+    // A hair of tolerance so that exactly n seconds on a clock of whole frames
+    // is never shown as n - 1 through a rounding of the subtraction.
+    long long frames = seconds > 0.0 ? (long long)std::floor(seconds * FRAMES_PER_SECOND + 1e-6) : 0;
+    counter3_format(&s->counter, (int)(frames / FRAMES_PER_SECOND % 1000));
+    s->frame_count = (int)(frames % FRAMES_PER_SECOND);
+}
+
+// Starts the clock on the hold at the frame it begins.
+void hold_begin(BreathState *s) {
+    s->hold_base = 0.0;
+    s->hold_mark = session_clock_now();
+    s->hold_timing = 1;
+}
+
+// One frame of the hold: the counter follows the clock, however many frames
+// were drawn meanwhile. A stretch that was not running (after a pause, or a
+// hold entered some other way) starts from what the counter shows.
+void hold_measure(BreathState *s) {
+    double now = session_clock_now();
+    if (!s->hold_timing) {
+        s->hold_base = counter3_parse(&s->counter) + (double)s->frame_count / FRAMES_PER_SECOND;
+        s->hold_mark = now;
+        s->hold_timing = 1;
+    }
+    hold_show(s, s->hold_base + std::max(0.0, now - s->hold_mark));
 }
 
 // Frames per half breath, with the first round's progressive ramp: five breaths
@@ -82,6 +114,7 @@ void step_breathe(BreathState *s) {
     if (counter3_parse(&s->counter) >= counter3_parse(&s->max_breaths)) {
         counter3_zero(&s->counter);
         s->phase = PHASE_EXHALE_HOLD;
+        hold_begin(s);
     }
 }
 
@@ -245,7 +278,7 @@ void breath_step(BreathState *s) {
     switch (s->phase) {
     case PHASE_PAUSE: step_pause(s); break;
     case PHASE_BREATHE: step_breathe(s); break;
-    case PHASE_EXHALE_HOLD: count_second(s); break;
+    case PHASE_EXHALE_HOLD: hold_measure(s); break;
     case PHASE_INHALE_HOLD: step_inhale_hold(s); break;
     case PHASE_EXHALE: step_exhale(s); break;
     default: break;
@@ -290,10 +323,19 @@ int collect_hold_times(const BreathState *s, int out[BREATH_MAX_ROUNDS]) {
     return count;
 }
 
+void breath_hold_suspend(BreathState *s) {
+    if (!s || s->phase != PHASE_EXHALE_HOLD || !s->hold_timing) return;
+    hold_measure(s);
+    s->hold_timing = 0;
+}
+
 // ---- The session ----
 
 void breath_end_hold(AppState *app) {
     BreathState *s = &app->session;
+    // Timed to the press itself, not to the last frame drawn before it.
+    if (s->phase == PHASE_EXHALE_HOLD && s->hold_timing) hold_measure(s);
+    s->hold_timing = 0;
     if (s->round >= 0 && s->round < BREATH_MAX_ROUNDS) counter3_copy(&s->hold_times[s->round], &s->counter);
     counter3_zero(&s->counter);
     s->frame_count = 0;
@@ -324,6 +366,7 @@ void session_skip(AppState *app) {
         s->radius = s->min_radius;
         s->frame_count = 0;
         counter3_zero(&s->counter);
+        hold_begin(s);
         break;
     case PHASE_EXHALE_HOLD: breath_end_hold(app); break;
     case PHASE_INHALE_HOLD:

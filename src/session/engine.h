@@ -23,8 +23,13 @@ void breath_reset(BreathState *state);
 void breath_configure(BreathState *state, int speed, int max_rounds, int max_breaths, int pause_seconds);
 // Breathing starts over at the smallest radius.
 void breath_restart(BreathState *state);
-// Advances one frame.
+// Advances one frame. The exhale hold reads the session clock
+// (session/session_clock.h); every other phase counts frames.
 void breath_step(BreathState *state);
+// The session stands still (paused, or the leave dialog open): the hold's
+// clock stops with what it has measured so far and runs on from there at
+// the next step.
+void breath_hold_suspend(BreathState *state);
 // Keeps the radius at its relative place when the range changes (range at least 8 wide).
 void radius_range_set(BreathState *state, int lo, int hi);
 // Fits a preview circle into `available` pixels, or `limit` when that is smaller and positive.

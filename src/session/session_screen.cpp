@@ -209,6 +209,7 @@ void session_screen(AppState *app, int cx, int cy) {
 
     // The open leave dialog freezes the session: nothing below runs.
     if (app->dialog_open && app->dialog_kind == DIALOG_LEAVE_SESSION) {
+        breath_hold_suspend(&app->session);
         leave_dialog(app);
         return;
     }
@@ -225,6 +226,8 @@ void session_screen(AppState *app, int cx, int cy) {
     if (!app->paused) {
         breath_step(&app->session);
         cue_update(app);
+    } else {
+        breath_hold_suspend(&app->session);
     }
 
     if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {

@@ -132,6 +132,21 @@ TEST_F(AppTest, BreathKeysEndTheHoldOnlyWhileItRuns) {
     }
 }
 
+// A machine that draws only ten frames a second: the hold shown and recorded
+// is the time held, a minute, not the 600 frames' worth of ten seconds.
+TEST_F(AppTest, HoldOfAMinuteAtTenFramesASecondRecordsAMinute) {
+    sd::start_with(sd::Config{});
+    ui::click(sd::PLAY_X, sd::PLAY_Y);
+    ASSERT_EQ(session().screen, SCREEN_SESSION);
+    ASSERT_TRUE(sd::run_until_phase(PHASE_EXHALE_HOLD));
+    ui::set_frame_seconds(0.1);
+    ui::run_frames(599);
+    EXPECT_STREQ(session().counter.c, "059");
+    ui::key_tap(plat::KEY_SPACE); // one more slow frame: the press
+    EXPECT_EQ(session().phase, PHASE_INHALE_HOLD);
+    EXPECT_STREQ(session().hold_times[0].c, "060");
+}
+
 TEST_F(AppTest, BreathWhilePausedRecordsAndWaits) {
     sd::Config c;
     c.advanced = 1;

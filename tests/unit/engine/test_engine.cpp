@@ -13,8 +13,26 @@
 #include "data/data.h"
 #include "kovra.h"
 #include "session/engine.h"
+#include "session/session_clock.h"
 
 namespace {
+
+// The session clock of these tests: each frame_step is one frame at 60 per
+// second unless a test makes frames slower, so a hold of n frames is n/60 s.
+long long g_clock_frames = 0;
+double g_clock_extra = 0.0;
+double test_clock() { return (double)g_clock_frames / 60.0 + g_clock_extra; }
+[[maybe_unused]] const bool g_clock_installed = (session_set_clock(test_clock), true);
+
+// One drawn frame: the clock moves on by a frame's time (1/60 s, or `seconds`
+// for a slow one), then the engine steps.
+void frame_step(BreathState *s, double seconds = 0.0) {
+    if (seconds > 0.0)
+        g_clock_extra += seconds;
+    else
+        g_clock_frames++;
+    breath_step(s);
+}
 
 std::string text(const Counter3 &c) { return std::string(c.c); }
 
@@ -46,7 +64,7 @@ int run_phase(BreathState *s, int phase, int limit = 100000) {
     int screen = s->screen;
     int n = 0;
     while (s->phase == phase && s->screen == screen && n < limit) {
-        breath_step(s);
+        frame_step(s);
         n++;
     }
     return n;
@@ -62,7 +80,7 @@ RoundFrames run_round(AppState *app, int hold_frames) {
     r.wait = run_phase(s, PHASE_PAUSE);
     r.breathe = run_phase(s, PHASE_BREATHE);
     EXPECT_EQ(s->phase, PHASE_EXHALE_HOLD);
-    for (int i = 0; i < hold_frames; i++) breath_step(s);
+    for (int i = 0; i < hold_frames; i++) frame_step(s);
     breath_end_hold(app);
     r.recovery = run_phase(s, PHASE_INHALE_HOLD);
     r.release = run_phase(s, PHASE_EXHALE);
@@ -229,7 +247,7 @@ TEST_F(EngineTest, ProgressiveRampBreathByBreath) {
         int before = counter3_parse(&s->counter);
         int frames = 0;
         while (counter3_parse(&s->counter) == before) {
-            breath_step(s);
+            frame_step(s);
             frames++;
         }
         EXPECT_EQ(frames, 2 * want[breath]) << "breath " << breath + 1;
@@ -243,13 +261,13 @@ TEST_F(EngineTest, RadiusMovesLinearlyOverEachHalfBreath) {
     run_phase(s, PHASE_PAUSE);
     ASSERT_EQ(s->phase, PHASE_BREATHE);
     for (int k = 1; k <= 86; k++) {
-        breath_step(s);
+        frame_step(s);
         int want = k == 86 ? 128 : 64 + k * 64 / 86;
         ASSERT_EQ(s->radius, want) << "inhale frame " << k;
     }
     EXPECT_EQ(s->direction, 1);
     for (int k = 1; k <= 86; k++) {
-        breath_step(s);
+        frame_step(s);
         int want = k == 86 ? 64 : 128 - k * 64 / 86;
         ASSERT_EQ(s->radius, want) << "exhale frame " << k;
     }
@@ -301,7 +319,7 @@ TEST_F(EngineTest, HoldRecording) {
         BreathState *s = &app->session;
         run_phase(s, PHASE_PAUSE);
         run_phase(s, PHASE_BREATHE);
-        for (int i = 0; i < r.frames; i++) breath_step(s);
+        for (int i = 0; i < r.frames; i++) frame_step(s);
         breath_end_hold(app.get());
         EXPECT_EQ(text(s->hold_times[0]), r.recorded) << r.frames;
         EXPECT_EQ(s->phase, PHASE_INHALE_HOLD);
@@ -310,6 +328,66 @@ TEST_F(EngineTest, HoldRecording) {
         int holds[BREATH_MAX_ROUNDS];
         EXPECT_EQ(collect_hold_times(s, holds), r.collected) << r.frames;
     }
+}
+
+// The hold is read from the clock, so frames that come late (a busy machine
+// at 57-58 frames per second, a stall of seconds) do not shorten it, and the
+// centre shows the seconds the clock gave, not the frames drawn.
+TEST_F(EngineTest, HoldFollowsTheClockAcrossSlowFrames) {
+    struct {
+        const char *what;
+        int frames;        // frames drawn during the hold
+        double frame_s;    // time each took (0: 1/60 s)
+        double stall_s;    // one extra long frame in the middle
+        const char *shown; // the centre before the press
+        const char *recorded;
+    } rows[] = {
+        {"120 s at 57.5 frames per second", 6900, 1.0 / 57.5, 0.0, "120", "120"},
+        {"120 s at 30 frames per second", 3600, 1.0 / 30.0, 0.0, "120", "120"},
+        {"a 4 s stall in a 20 s hold", 960, 0.0, 4.0, "020", "020"},
+        {"41.9 s at 60 frames per second", 2514, 0.0, 0.0, "041", "041"},
+        {"59 frames: under a second", 59, 0.0, 0.0, "000", "000"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto app = make_app();
+        session_start(app.get());
+        BreathState *s = &app->session;
+        run_phase(s, PHASE_PAUSE);
+        run_phase(s, PHASE_BREATHE);
+        ASSERT_EQ(s->phase, PHASE_EXHALE_HOLD);
+        for (int i = 0; i < r.frames; i++) {
+            if (r.stall_s > 0.0 && i == r.frames / 2) {
+                frame_step(s, 1.0 / 60.0 + r.stall_s);
+                continue;
+            }
+            frame_step(s, r.frame_s);
+        }
+        EXPECT_EQ(text(s->counter), r.shown);
+        breath_end_hold(app.get());
+        EXPECT_EQ(text(s->hold_times[0]), r.recorded);
+    }
+}
+
+TEST_F(EngineTest, HoldIsTimedToThePressAndStopsWhileSuspended) {
+    auto app = make_app();
+    session_start(app.get());
+    BreathState *s = &app->session;
+    run_phase(s, PHASE_PAUSE);
+    run_phase(s, PHASE_BREATHE);
+    ASSERT_EQ(s->phase, PHASE_EXHALE_HOLD);
+    for (int i = 0; i < 600; i++) frame_step(s); // 10 s
+    // Paused for half a minute: the clock runs on, the hold does not.
+    breath_hold_suspend(s);
+    g_clock_extra += 30.0;
+    breath_hold_suspend(s);
+    EXPECT_EQ(text(s->counter), "010");
+    for (int i = 0; i < 300; i++) frame_step(s); // 5 s more after the pause
+    EXPECT_EQ(text(s->counter), "014") << "the first frame after the pause restarts the clock";
+    // The press comes 0.99 s after the last frame was drawn: it still counts.
+    g_clock_extra += 0.99;
+    breath_end_hold(app.get());
+    EXPECT_EQ(text(s->hold_times[0]), "015");
 }
 
 TEST(CollectHoldTimes, OnlyRoundsDoneAndPositive) {
@@ -338,24 +416,24 @@ TEST_F(EngineTest, SkipThroughEveryPhase) {
     auto app = make_app(6, 2, 30, 4);
     session_start(app.get());
     BreathState *s = &app->session;
-    for (int i = 0; i < 30; i++) breath_step(s);
+    for (int i = 0; i < 30; i++) frame_step(s);
 
     session_skip(app.get()); // countdown: breathing starts at once
     EXPECT_EQ(s->phase, PHASE_BREATHE);
     EXPECT_EQ(s->radius, s->min_radius);
     EXPECT_EQ(s->frame_count, 0);
-    for (int i = 0; i < 500; i++) breath_step(s);
+    for (int i = 0; i < 500; i++) frame_step(s);
 
     session_skip(app.get()); // breathing: straight to the hold
     EXPECT_EQ(s->phase, PHASE_EXHALE_HOLD);
     EXPECT_EQ(text(s->counter), "000");
     EXPECT_EQ(s->radius, s->min_radius);
-    for (int i = 0; i < 59; i++) breath_step(s);
+    for (int i = 0; i < 59; i++) frame_step(s);
 
     session_skip(app.get()); // hold within the first second: nothing recorded
     EXPECT_EQ(s->phase, PHASE_INHALE_HOLD);
     EXPECT_EQ(text(s->hold_times[0]), "000");
-    for (int i = 0; i < 200; i++) breath_step(s);
+    for (int i = 0; i < 200; i++) frame_step(s);
 
     session_skip(app.get()); // recovery: straight to the release
     EXPECT_EQ(s->phase, PHASE_EXHALE);
@@ -368,7 +446,7 @@ TEST_F(EngineTest, SkipThroughEveryPhase) {
     EXPECT_EQ(run_phase(s, PHASE_PAUSE), 240);
 
     run_phase(s, PHASE_BREATHE);
-    for (int i = 0; i < 130; i++) breath_step(s);
+    for (int i = 0; i < 130; i++) frame_step(s);
     session_skip(app.get()); // hold: the seconds so far are recorded
     EXPECT_EQ(text(s->hold_times[1]), "002");
     session_skip(app.get());
@@ -409,7 +487,7 @@ TEST_F(EngineTest, FailedSaveOnLastSkipKeepsTheResults) {
     BreathState *s = &app->session;
     session_skip(app.get());
     session_skip(app.get());
-    for (int i = 0; i < 300; i++) breath_step(s);
+    for (int i = 0; i < 300; i++) frame_step(s);
     session_skip(app.get());
     session_skip(app.get());
     ASSERT_EQ(s->phase, PHASE_EXHALE);

@@ -10,8 +10,14 @@
 #include "app/app_state.h"
 #include "session/cues.h"
 #include "session/engine.h"
+#include "session/session_clock.h"
 
 namespace {
+
+// The hold is timed by the session clock: here it moves one frame at 60 per
+// second with every frame the tests step.
+long long g_clock_frames = 0;
+double test_clock() { return (double)g_clock_frames / 60.0; }
 
 enum { IN = 1, OUT = 2, BELL = 3 }; // the fake sounds' frame counts name them
 
@@ -38,6 +44,7 @@ struct CueRun : ::testing::Test {
         g_played.clear();
         g_frame = 0;
         g_app = app.get();
+        session_set_clock(test_clock);
         cue_set_player_for_test(record);
         app->audio_ready = 1;
         app->sound_volume = 100;
@@ -48,6 +55,7 @@ struct CueRun : ::testing::Test {
     }
     void TearDown() override {
         cue_set_player_for_test(nullptr);
+        session_set_clock(nullptr);
         g_app = nullptr;
     }
 
@@ -59,6 +67,7 @@ struct CueRun : ::testing::Test {
     // One frame of the session screen while not paused.
     void frame() {
         g_frame++;
+        g_clock_frames++;
         breath_step(&app->session);
         cue_update(app.get());
     }
