@@ -54,6 +54,41 @@ ResultsSummary results_summarize(const int *holds, int count) {
     return r;
 }
 
+int results_buttons_top(int frame_h) { return frame_h - kovra_scale(40); }
+
+ResultsRows results_rows_layout(int count, int column_w, int frame_h) {
+    const int pitch = kovra_scale(32);
+    ResultsRows r{kovra_scale(215), pitch, 1, count < 0 ? 0 : count, column_w, 0};
+    if (count <= 9) return r;
+    // The rows stop a little above the buttons; a row stays at least the text
+    // and a few pixels of air high.
+    int room = results_buttons_top(frame_h) - kovra_scale(8) - r.top;
+    int tightest = kovra_text_size() + kovra_scale(6);
+    int fit = room > 0 ? room / count : 0;
+    if (fit >= tightest) {
+        r.pitch = std::min(pitch, fit);
+        return r;
+    }
+    r.columns = 2;
+    r.per_column = (count + 1) / 2;
+    r.gap = kovra_scale(8);
+    r.column_w = (column_w - r.gap) / 2;
+    fit = room > 0 ? room / r.per_column : 0;
+    // Lower than even two columns allow: keep the rows readable and let the
+    // last ones go below, as every screen does in such a window.
+    r.pitch = std::max(std::min(pitch, fit), tightest);
+    return r;
+}
+
+Rectangle results_row_rect(const ResultsRows &rows, int x, int i) {
+    int per = rows.per_column > 0 ? rows.per_column : 1;
+    int col = rows.columns > 1 ? i / per : 0;
+    int row = rows.columns > 1 ? i % per : i;
+    int rx = x + col * (rows.column_w + rows.gap);
+    int ry = rows.top + row * rows.pitch;
+    return Rectangle{(float)rx, (float)ry, (float)rows.column_w, (float)rows.pitch};
+}
+
 void results_screen(AppState *app, int cx) {
     if (!app) return;
     int holds[BREATH_MAX_ROUNDS];
@@ -96,19 +131,18 @@ void results_screen(AppState *app, int cx) {
     kovra_draw_text(locale_get("round_times_title"), x, kovra_scale(188), kovra_text_size(),
                     kovra_darken(col.text, 20));
 
-    int y = kovra_scale(215);
-    int row_h = kovra_scale(32);
+    ResultsRows rows = results_rows_layout(n, w, H);
     for (int i = 0; i < n; i++) {
-        plat::draw_rectangle(x, y - 1, w, row_h, kovra_darken(col.background, 4));
-        int row_top = y;
-        y += row_h;
-        plat::draw_line(x, y - 2, x + w, y - 2, kovra_darken(col.background, 26));
+        Rectangle box = results_row_rect(rows, x, i);
+        int rx = (int)box.x, y = (int)box.y, rw = (int)box.width, row_h = rows.pitch;
+        plat::draw_rectangle(rx, y - 1, rw, row_h, kovra_darken(col.background, 4));
+        plat::draw_line(rx, y + row_h - 2, rx + rw, y + row_h - 2, kovra_darken(col.background, 26));
         char label[48];
         locale_format(label, sizeof label, "round_result_label", i + 1, holds[i]);
-        kovra_draw_text(label, tx, kovra_text_center_y(label, row_top, row_h, ts), ts, col.text);
+        kovra_draw_text(label, rx + kovra_scale(10), kovra_text_center_y(label, y, row_h, ts), ts, col.text);
     }
 
-    int button_y = H - kovra_scale(40);
+    int button_y = results_buttons_top(H);
     if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr)) {
         session_discard(app);
         app_init(app);

@@ -2,6 +2,7 @@
 // directory per test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "data/data.h"
+#include "kovra.h"
 #include "plat.h"
 #include "session/engine.h"
 #include "session/results.h"
@@ -33,6 +35,52 @@ void set_holds(AppState *app, std::initializer_list<const char *> holds) {
     int i = 0;
     for (const char *h : holds) std::memcpy(app->session.hold_times[i++].c, h, 4);
     app->session.round = i - 1;
+}
+
+// The rows of 1 to 12 rounds: every row whole and above Discard and Save at
+// the design size and a tall window, the specified rows kept up to nine, and
+// two columns in a window too low for one.
+TEST(ResultsRows, EveryRowFitsAboveTheButtons) {
+    struct Case {
+        int w, h, count;
+        int pitch, columns; // expected
+    } cases[] = {
+        {320, 560, 1, 32, 1},    {320, 560, 9, 32, 1},  {320, 560, 10, 29, 1},
+        {320, 560, 11, 27, 1},   {320, 560, 12, 24, 1}, {1000, 1200, 9, 69, 1},
+        {1000, 1200, 12, 53, 1}, {320, 440, 12, 29, 2}, // 177 px for rows: one column would be 14 apart
+        {320, 440, 9, 32, 1},                           // up to nine: the specified rows, as they fall
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " n=" + std::to_string(c.count));
+        float scale = std::max(1.0f, (float)c.h / 560.0f);
+        kovra_set_screen(c.w, c.h, scale);
+        kovra_set_layout_size(c.w, c.h);
+        int x = 0, w = 0;
+        kovra_content_column(std::max((int)(c.w * 0.96), kovra_scale(320)), kovra_side_margin(), &x, &w);
+        ResultsRows rows = results_rows_layout(c.count, w, c.h);
+        EXPECT_EQ(rows.top, kovra_scale(215));
+        EXPECT_EQ(rows.pitch, c.pitch);
+        EXPECT_EQ(rows.columns, c.columns);
+        if (c.count > 9) {
+            EXPECT_GE(rows.pitch, kovra_text_size() + kovra_scale(6)) << "rows stay readable";
+            for (int i = 0; i < c.count; i++) {
+                Rectangle r = results_row_rect(rows, x, i);
+                EXPECT_LE(r.y + r.height, results_buttons_top(c.h) - kovra_scale(8)) << "row " << i + 1;
+                EXPECT_GE(r.x, x);
+                EXPECT_LE(r.x + r.width, x + w);
+                for (int j = 0; j < i; j++) {
+                    Rectangle o = results_row_rect(rows, x, j);
+                    bool apart =
+                        r.x >= o.x + o.width || o.x >= r.x + r.width || r.y >= o.y + o.height || o.y >= r.y + r.height;
+                    EXPECT_TRUE(apart) << "rows " << j + 1 << " and " << i + 1 << " overlap";
+                }
+            }
+        } else {
+            for (int i = 0; i < c.count; i++) EXPECT_EQ(results_row_rect(rows, x, i).y, rows.top + i * rows.pitch);
+        }
+    }
+    kovra_set_screen(320, 560, 1.0f);
+    kovra_set_layout_size(320, 560);
 }
 
 TEST(ResultsSummary, StatisticsOfTheCountedRounds) {
