@@ -1,5 +1,6 @@
-// The fuzz build links only the import's own files, not the SDL platform
-// layer; this is the one platform facility they use, the trace log.
+// The fuzz builds link the store's files and the platform's file helpers, not
+// the SDL side of the platform layer; this is the one other facility they
+// use, the trace log.
 
 #include "plat.h"
 

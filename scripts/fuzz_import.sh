@@ -12,7 +12,7 @@ mkdir -p "$OUT/corpus" "$OUT/seeds"
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc -Ivendor/plat \
-  src/data/root.cpp src/data/file_io.cpp src/data/archive_import.cpp \
+  src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp vendor/plat/files.cpp \
   fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
   $(pkg-config --cflags --libs libzip) -o "$OUT/fuzz_import"
 

@@ -39,37 +39,25 @@ bool add_stored_entry(zip_t *za, const char *name, const void *bytes, size_t siz
     return zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
 }
 
-// The whole file, or null when it cannot be read or is empty (skipped).
-char *read_whole_file(const char *path, size_t *size) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    size_t cap = 256, used = 0;
-    char *buf = static_cast<char *>(std::malloc(cap));
-    while (buf) {
-        if (used == cap) {
-            char *bigger = static_cast<char *>(std::realloc(buf, cap * 2));
-            if (!bigger) {
-                std::free(buf);
-                buf = nullptr;
-                break;
-            }
-            buf = bigger;
-            cap *= 2;
-        }
-        size_t n = std::fread(buf + used, 1, cap - used, f);
-        used += n;
-        if (n == 0) {
-            if (std::ferror(f)) {
-                std::free(buf);
-                buf = nullptr;
-            }
-            break;
-        }
+// The file's text, or null when it cannot be read, is empty or is no regular
+// file (skipped). A session file holds at most 96 bytes: a longer one is
+// damaged and only its beginning goes into the archive, cut back to its last
+// whole line so no number arrives shortened.
+char *read_session_text(const char *path, size_t *size) {
+    char *buf = static_cast<char *>(std::malloc(SESSION_READ_CAP));
+    if (!buf) return nullptr;
+    size_t used = 0;
+    plat::ReadResult r = plat::read_file_capped(path, buf, SESSION_READ_CAP, &used);
+    if (r == plat::READ_TOO_LARGE) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: session file too large, exporting its beginning: %s", path);
+        const char *nl = static_cast<const char *>(memrchr(buf, '\n', used));
+        used = nl ? static_cast<size_t>(nl - buf) + 1 : 0;
+    } else if (r != plat::READ_OK) {
+        used = 0;
     }
-    std::fclose(f);
-    if (buf && used == 0) {
+    if (used == 0) {
         std::free(buf);
-        buf = nullptr;
+        return nullptr;
     }
     *size = used;
     return buf;
@@ -122,9 +110,11 @@ int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size
 int data_export_add_session(const char *path, int year, int month, int day, void *user) {
     auto *za = static_cast<zip_t *>(user);
     char name[PATH_SIZE];
-    build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day, plat::get_file_name(path));
+    if (!path ||
+        !build_path(name, "runel-data/sessions/%04d/%02d/%02d/%s", year, month, day, plat::get_file_name(path)))
+        return 1;
     size_t size = 0;
-    char *text = read_whole_file(path, &size);
+    char *text = read_session_text(path, &size);
     if (!text) return 1;
     if (!add_stored_entry(za, name, text, size))
         plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", path);
@@ -181,13 +171,14 @@ int data_export_archive(const char *path) {
 
     // One write to a temporary file beside the target, then a rename: a failed
     // export never leaves a partial archive under the chosen name.
-    WriteResult written = write_file_atomic(path, bytes, static_cast<size_t>(size), nullptr);
+    plat::SaveResult written =
+        plat::save_file_atomic(path, bytes, static_cast<size_t>(size), plat::SAVE_REPLACE, nullptr, 0);
     std::free(bytes);
-    if (written == WRITE_OPEN_FAILED) {
+    if (written == plat::SAVE_OPEN_FAILED || written == plat::SAVE_NOT_REGULAR) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to open export file: %s", path);
         return 0;
     }
-    if (written != WRITE_OK) {
+    if (written != plat::SAVE_OK) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to write ZIP data");
         return 0;
     }

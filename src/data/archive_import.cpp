@@ -169,19 +169,25 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
     char tmp[PATH_SIZE];
-    switch (write_file_atomic(target, content, static_cast<size_t>(len), tmp)) {
-    case WRITE_OK:
+    plat::SaveResult r =
+        plat::save_file_atomic(target, content, static_cast<size_t>(len), plat::SAVE_REPLACE, tmp, sizeof tmp);
+    switch (r) {
+    case plat::SAVE_OK:
         note_change();
         plat::trace_log(plat::LOG_INFO, "DATA: imported session: %s (%d rounds)", target, count);
         return true;
-    case WRITE_OPEN_FAILED:
-        plat::trace_log(plat::LOG_ERROR, "DATA: failed to open temp import file: %s", tmp);
+    case plat::SAVE_OPEN_FAILED:
+    case plat::SAVE_NOT_REGULAR:
+    case plat::SAVE_EXISTS:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to open temp import file: %s", tmp[0] ? tmp : target);
         return false;
-    case WRITE_SHORT: plat::trace_log(plat::LOG_ERROR, "DATA: failed to write temp import file: %s", tmp); return false;
-    case WRITE_CLOSE_FAILED:
+    case plat::SAVE_WRITE_FAILED:
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write temp import file: %s", tmp);
+        return false;
+    case plat::SAVE_SYNC_FAILED:
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to close temp import file: %s", tmp);
         return false;
-    case WRITE_MOVE_FAILED:
+    case plat::SAVE_MOVE_FAILED:
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to move temp import file to %s", target);
         return false;
     }
@@ -191,11 +197,11 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
 } // namespace
 
 int data_file_readable(const char *path) {
-    if (!path || !path[0] || !path_exists(path)) return 0;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::fclose(f);
-    return 1;
+    // Only a regular file: opening a pipe picked by mistake would block.
+    char probe[2];
+    size_t n = 0;
+    plat::ReadResult r = path ? plat::read_file_capped(path, probe, sizeof probe, &n) : plat::READ_MISSING;
+    return r == plat::READ_OK || r == plat::READ_TOO_LARGE ? 1 : 0;
 }
 
 int data_import_archive(const char *path) {

@@ -41,6 +41,11 @@ int data_has_sessions();
 // Removes every session file (the dated directories stay); returns how many.
 long long data_delete_all_sessions();
 
+// Removes the temporary files of interrupted writes (names of the program's
+// own temporary patterns only) from the data root and its dated directories;
+// returns how many. Runs once by itself when the root is first computed.
+int data_remove_stale_temp_files();
+
 // Bumped by every write, rename and delete the store performs (delete-all and
 // import included). A screen that lists sessions can rescan only when the
 // value differs from the one it saw last. Starts at 0; wraps around.

@@ -1,6 +1,6 @@
 // Helpers the data store's files share and nobody else needs: the session file
-// text, the write-to-temporary-then-rename path every file write takes, the
-// store's clock and its change counter.
+// text, the store's clock, its change counter and its path building. Every
+// write goes through the platform's one atomic save (plat::save_file_atomic).
 #pragma once
 
 #include <cstddef>
@@ -17,23 +17,14 @@ constexpr size_t CONTENT_APPEND_LIMIT = 87;
 constexpr int MAX_ROUNDS = 12;
 
 // "%d\n" for each positive value, in order, into out[CONTENT_SIZE]; returns
-// the text's length. Returns -1 when no value is positive.
-int format_session(const int *holds, int count, char *out);
+// the text's length, or -1 when no value is positive. The text stops before
+// the first value that does not fit (never skipping it for a later one);
+// *all_written (when not null) tells whether every positive value made it.
+int format_session(const int *holds, int count, char *out, bool *all_written = nullptr);
 
-enum WriteResult {
-    WRITE_OK = 0,
-    WRITE_OPEN_FAILED,  // the temporary file could not be created
-    WRITE_SHORT,        // fewer bytes reached the disk than asked
-    WRITE_CLOSE_FAILED, // flush, sync or close failed
-    WRITE_MOVE_FAILED,  // the rename over the target failed
-};
-
-// Writes bytes to a temporary file beside path, syncs it and renames it over
-// path, so a crash leaves either the old file or the new one. On any failure
-// the temporary file is removed and the old file is untouched. The temporary
-// path used is copied to tmp_out (PATH_SIZE bytes) when it is not null.
-// Callers that change the store call note_change themselves.
-WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, char *tmp_out);
+// A session file is read up to this many bytes; more than that is damaged
+// content and only its beginning counts (a real one holds at most 96).
+constexpr size_t SESSION_READ_CAP = 4096;
 
 // The wall clock (replaceable by tests) and its local broken-down form.
 time_t now();
@@ -46,8 +37,13 @@ void note_change();
 // session file holds at most 96 bytes and the metadata text 512.
 constexpr size_t MAX_ENTRY_SIZE = 64 * 1024;
 
-// snprintf into a PATH_SIZE buffer; longer paths are cut to 511 characters.
-void build_path(char *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// snprintf into a PATH_SIZE buffer. A path that does not fit is never cut
+// (a cut path names some other file): out is left empty and false returned.
+[[nodiscard]] bool build_path(char *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Whether a file name is a temporary file of an interrupted write: the
+// platform's pattern, or the fixed names earlier versions used.
+bool is_stale_temp_name(const char *name);
 
 bool path_exists(const char *path);
 bool is_directory(const char *path);

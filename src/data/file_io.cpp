@@ -1,109 +1,61 @@
-// The bytes of a session file and the one way the store puts bytes on disk.
-// Users keep years of history in these files, so no write may ever leave a
-// half-written one behind: everything goes to a temporary file first, is
-// synced, and only then renamed over the real name.
+// The bytes of a session file, and how the store tells its own leftovers
+// apart. Writing itself is the platform's atomic save: users keep years of
+// history in these files, so no write may leave a half-written one behind.
 
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "data/data_internal.h"
+#include "plat.h"
 
 namespace data_detail {
 
-int format_session(const int *holds, int count, char *out) {
+int format_session(const int *holds, int count, char *out, bool *all_written) {
     size_t used = 0;
-    bool any = false;
+    bool any = false, complete = true;
     out[0] = '\0';
     for (int i = 0; i < count; ++i) {
         if (holds[i] <= 0) continue;
         any = true;
-        if (used > CONTENT_APPEND_LIMIT) continue;
         char line[16];
         int n = std::snprintf(line, sizeof line, "%d\n", holds[i]);
-        // A line that does not fit whole is left out rather than cut, so the
-        // file never ends in a truncated number.
-        if (n <= 0 || used + static_cast<size_t>(n) >= CONTENT_SIZE) continue;
+        // The text ends before the first value that does not fit whole: a
+        // later, shorter value appended in its place would take its round.
+        if (!complete || used > CONTENT_APPEND_LIMIT || n <= 0 || used + static_cast<size_t>(n) >= CONTENT_SIZE) {
+            complete = false;
+            continue;
+        }
         std::memcpy(out + used, line, static_cast<size_t>(n) + 1);
         used += static_cast<size_t>(n);
     }
+    if (all_written) *all_written = complete;
     return any ? static_cast<int>(used) : -1;
 }
 
 namespace {
 
-// ".velu-071502.tmp" beside "velu-071502": the leading dot keeps a temporary
-// file that a crash left behind out of every walk and listing, since those
-// only look at names starting with "velu-".
-void temp_path_for(const char *path, char *out) {
-    const char *slash = std::strrchr(path, '/');
-    if (slash) {
-        int dir_len = static_cast<int>(slash - path);
-        build_path(out, "%.*s/.%s.tmp", dir_len, path, slash + 1);
-    } else {
-        build_path(out, ".%s.tmp", path);
-    }
-}
-
-bool write_all(int fd, const unsigned char *p, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+bool alnum_tail(const char *p, size_t n) {
+    if (std::strlen(p) != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(p[i]))) return false;
     return true;
 }
 
-// Makes the rename itself durable; a failure here does not undo the write.
-void sync_parent_dir(const char *path) {
-    char dir[PATH_SIZE];
-    std::snprintf(dir, sizeof dir, "%s", path);
-    char *slash = std::strrchr(dir, '/');
-    if (slash == dir)
-        slash[1] = '\0';
-    else if (slash)
-        *slash = '\0';
-    else
-        std::snprintf(dir, sizeof dir, ".");
-    int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+bool ends_with(const char *s, const char *tail) {
+    size_t a = std::strlen(s), b = std::strlen(tail);
+    return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
 } // namespace
 
-WriteResult write_file_atomic(const char *path, const void *bytes, size_t size, char *tmp_out) {
-    char tmp[PATH_SIZE];
-    temp_path_for(path, tmp);
-    if (tmp_out) std::memcpy(tmp_out, tmp, PATH_SIZE);
-
-    int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return WRITE_OPEN_FAILED;
-    if (!write_all(fd, static_cast<const unsigned char *>(bytes), size)) {
-        ::close(fd);
-        ::unlink(tmp);
-        return WRITE_SHORT;
-    }
-    bool synced = ::fsync(fd) == 0;
-    bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        ::unlink(tmp);
-        return WRITE_CLOSE_FAILED;
-    }
-    if (::rename(tmp, path) != 0) {
-        ::unlink(tmp);
-        return WRITE_MOVE_FAILED;
-    }
-    sync_parent_dir(path);
-    return WRITE_OK;
+bool is_stale_temp_name(const char *name) {
+    if (!name) return false;
+    if (plat::is_temp_file_name(name)) return true;
+    // Earlier versions wrote sessions through ".velu-HHMMSS.tmp" and the
+    // settings through "settings.ini.tmp-" and six random characters.
+    if (std::strncmp(name, ".velu-", 6) == 0 && ends_with(name, ".tmp")) return true;
+    return std::strncmp(name, "settings.ini.tmp-", 17) == 0 && alnum_tail(name + 17, 6);
 }
 
 } // namespace data_detail

@@ -41,11 +41,14 @@ bool local_now(struct tm *out) {
 
 void note_change() { g_store.changes++; }
 
-void build_path(char *out, const char *format, ...) {
+bool build_path(char *out, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(out, PATH_SIZE, format, args);
+    int n = std::vsnprintf(out, PATH_SIZE, format, args);
     va_end(args);
+    if (n >= 0 && static_cast<size_t>(n) < PATH_SIZE) return true;
+    out[0] = '\0';
+    return false;
 }
 
 bool path_exists(const char *path) {
@@ -60,27 +63,42 @@ bool is_directory(const char *path) {
 
 } // namespace data_detail
 
-const char *data_root_dir() {
-    using data_detail::build_path;
-    if (g_store.root[0]) return g_store.root;
-    char *root = g_store.root;
-    // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
-    // XDG places are the Linux convention. A relative XDG_DATA_HOME is invalid
-    // by that convention and is ignored.
-    const char *xdg = env_value("XDG_DATA_HOME");
-    if (const char *v = env_value("LOCALAPPDATA")) {
-        build_path(root, "%s/Velu", v);
-    } else if (const char *v2 = env_value("APPDATA")) {
-        build_path(root, "%s/Velu", v2);
-    } else if (xdg && xdg[0] == '/') {
-        build_path(root, "%s/Velu", xdg);
-    } else if (const char *home = env_value("HOME")) {
-        build_path(root, "%s/.local/share/Velu", home);
-    } else {
-        build_path(root, "%s", "Velu");
+namespace {
+
+// A base directory from the environment is taken only when it is absolute
+// (a relative one would put the data wherever the program was started from)
+// and when the root below it fits a path buffer.
+bool root_below(const char *name, const char *base, const char *below) {
+    if (!base) return false;
+    if (base[0] != '/') {
+        plat::trace_log(plat::LOG_WARNING, "DATA: ignoring %s: not an absolute path: %s", name, base);
+        return false;
     }
+    if (!data_detail::build_path(g_store.root, "%s%s", base, below)) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: ignoring %s: path too long", name);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char *data_root_dir() {
+    if (g_store.root[0]) return g_store.root;
+    // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
+    // XDG places are the Linux convention.
+    if (!root_below("LOCALAPPDATA", env_value("LOCALAPPDATA"), "/Velu") &&
+        !root_below("APPDATA", env_value("APPDATA"), "/Velu") &&
+        !root_below("XDG_DATA_HOME", env_value("XDG_DATA_HOME"), "/Velu") &&
+        !root_below("HOME", env_value("HOME"), "/.local/share/Velu")) {
+        std::snprintf(g_store.root, sizeof g_store.root, "%s", "Velu");
+    }
+    const char *root = g_store.root;
     ensure_dir(root);
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
+    // Once per run, before anything is written: temporary files of writes a
+    // crash or a kill cut short would otherwise pile up for ever.
+    data_remove_stale_temp_files();
     return root;
 }
 
@@ -93,7 +111,10 @@ int ensure_dir(const char *path) {
         return 1;
     }
     char work[data_detail::PATH_SIZE];
-    std::snprintf(work, sizeof work, "%s", path);
+    if (!data_detail::build_path(work, "%s", path)) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory (path too long): %.64s...", path);
+        return 0;
+    }
 
     // Create each missing parent in turn; a directory made meanwhile by
     // someone else is as good as one we made.

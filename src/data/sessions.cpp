@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,15 @@
 
 using namespace data_detail;
 
+namespace {
+
+// A save never replaces a session: when the second it would be named after
+// already has a file (a time edit moved one there, or the clock went back),
+// it takes the next free second. A whole day of taken seconds ends the search.
+constexpr int MAX_SECONDS_AHEAD = 24 * 60 * 60;
+
+} // namespace
+
 int data_save_session(const int *holds, int count, char *out_path, size_t out_size) {
     if (!holds || count < 1 || count > MAX_ROUNDS) return 0;
     char content[CONTENT_SIZE];
@@ -22,38 +32,69 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
 
     // The moment of saving names the file, not the start of the session: a
     // session finished after midnight belongs to the new day.
-    struct tm tm;
-    if (!local_now(&tm)) return 0;
-
-    char year_dir[PATH_SIZE], month_dir[PATH_SIZE], day_dir[PATH_SIZE], path[PATH_SIZE];
-    build_path(year_dir, "%s/%04d", data_root_dir(), tm.tm_year + 1900);
-    if (!ensure_dir(year_dir)) return 0;
-    build_path(month_dir, "%s/%02d", year_dir, tm.tm_mon + 1);
-    if (!ensure_dir(month_dir)) return 0;
-    build_path(day_dir, "%s/%02d", month_dir, tm.tm_mday);
-    if (!ensure_dir(day_dir)) return 0;
-    build_path(path, "%s/velu-%02d%02d%02d", day_dir, tm.tm_hour, tm.tm_min, tm.tm_sec);
-
-    plat::trace_log(plat::LOG_INFO, "DATA: saving session to %s", path);
-    // A second save within the same second replaces the first one.
-    if (write_file_atomic(path, content, static_cast<size_t>(len), nullptr) != WRITE_OK) {
-        plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", path);
-        return 0;
+    const time_t start = now();
+    char day_dir[PATH_SIZE] = "", ensured[PATH_SIZE] = "", path[PATH_SIZE], first[PATH_SIZE] = "";
+    for (int ahead = 0; ahead < MAX_SECONDS_AHEAD; ++ahead) {
+        time_t t = start + ahead;
+        struct tm tm;
+        if (!localtime_r(&t, &tm)) return 0;
+        char year_dir[PATH_SIZE], month_dir[PATH_SIZE];
+        bool fits = build_path(year_dir, "%s/%04d", data_root_dir(), tm.tm_year + 1900) &&
+                    build_path(month_dir, "%s/%02d", year_dir, tm.tm_mon + 1) &&
+                    build_path(day_dir, "%s/%02d", month_dir, tm.tm_mday) &&
+                    build_path(path, "%s/velu-%02d%02d%02d", day_dir, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        if (!fits) {
+            // Two saves would share whatever a cut name left: refuse instead.
+            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session: path too long under %s", data_root_dir());
+            return 0;
+        }
+        if (std::strcmp(day_dir, ensured) != 0) {
+            if (!ensure_dir(year_dir) || !ensure_dir(month_dir) || !ensure_dir(day_dir)) return 0;
+            std::memcpy(ensured, day_dir, PATH_SIZE);
+        }
+        if (ahead == 0) {
+            std::memcpy(first, path, PATH_SIZE);
+            plat::trace_log(plat::LOG_INFO, "DATA: saving session to %s", path);
+        }
+        plat::SaveResult r =
+            plat::save_file_atomic(path, content, static_cast<size_t>(len), plat::SAVE_NO_REPLACE, nullptr, 0);
+        if (r == plat::SAVE_EXISTS || r == plat::SAVE_NOT_REGULAR) continue;
+        if (r != plat::SAVE_OK) {
+            plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
+            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", path);
+            return 0;
+        }
+        if (ahead > 0) plat::trace_log(plat::LOG_INFO, "DATA: %s already exists, saved in the next free second", first);
+        note_change();
+        plat::trace_log(plat::LOG_INFO, "DATA: saved session to %s", path);
+        if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
+        return 1;
     }
-    note_change();
-    plat::trace_log(plat::LOG_INFO, "DATA: saved session to %s", path);
-    if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
-    return 1;
+    plat::trace_log(plat::LOG_WARNING, "DATA: no free second after %s", first);
+    plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", first);
+    return 0;
 }
 
 int data_replace_session(const char *path, const int *holds, int count) {
     if (!path || !path[0] || !holds || static_cast<unsigned>(count) > MAX_ROUNDS) return 0;
+    if (std::strlen(path) >= PATH_SIZE) return 0;
     char content[CONTENT_SIZE];
-    int len = format_session(holds, count, content);
+    bool all_written = true;
+    int len = format_session(holds, count, content, &all_written);
     // No round left with a hold time: the session itself goes.
     if (len < 0) return data_delete_session(path);
+    // Values too long for the file (written by some other program) would
+    // lose rounds the user never touched: leave the file as it is.
+    if (!all_written) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: the values of %s do not fit a session file", path);
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace session %s", path);
+        return 0;
+    }
 
-    if (write_file_atomic(path, content, static_cast<size_t>(len), nullptr) != WRITE_OK) {
+    plat::SaveResult r =
+        plat::save_file_atomic(path, content, static_cast<size_t>(len), plat::SAVE_REPLACE, nullptr, 0);
+    if (r != plat::SAVE_OK) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace session %s", path);
         return 0;
     }

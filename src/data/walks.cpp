@@ -24,7 +24,9 @@ constexpr int FIRST_YEAR = 1970;
 constexpr int LAST_YEAR = 2100;
 
 // One visit: the day directory (open, for calls relative to it), the entry's
-// name in it and its full path. An inner visitor returns false to stop the walk.
+// name in it and its full path (null when that path does not fit a path
+// buffer: such a file is counted and sized by name, but never handed to a
+// visitor under a cut name). An inner visitor returns false to stop the walk.
 struct Visit {
     int day_fd;
     const char *name;
@@ -75,8 +77,8 @@ bool walk_day(int day_fd, const char *day_path, int y, int m, int d, std::vector
     list_day(day_fd, names);
     char path[PATH_SIZE];
     for (const std::string &name : names) {
-        build_path(path, "%s/%s", day_path, name.c_str());
-        if (!visit(Visit{day_fd, name.c_str(), path, y, m, d}, ctx)) return false;
+        bool fits = day_path[0] && build_path(path, "%s/%s", day_path, name.c_str());
+        if (!visit(Visit{day_fd, name.c_str(), fits ? path : nullptr, y, m, d}, ctx)) return false;
     }
     return true;
 }
@@ -92,17 +94,17 @@ void walk(InnerVisitor visit, void *ctx) {
         std::snprintf(name, sizeof name, "%04d", y);
         int year_fd = open_subdir(root_fd, name);
         if (year_fd < 0) continue;
-        build_path(year_path, "%s/%s", root, name);
+        if (!build_path(year_path, "%s/%s", root, name)) year_path[0] = '\0';
         for (int m = 1; m <= 12 && go_on; ++m) {
             std::snprintf(name, sizeof name, "%02d", m);
             int month_fd = open_subdir(year_fd, name);
             if (month_fd < 0) continue;
-            build_path(month_path, "%s/%s", year_path, name);
+            if (!year_path[0] || !build_path(month_path, "%s/%s", year_path, name)) month_path[0] = '\0';
             for (int d = 1; d <= 31 && go_on; ++d) {
                 std::snprintf(name, sizeof name, "%02d", d);
                 int day_fd = open_subdir(month_fd, name);
                 if (day_fd < 0) continue;
-                build_path(day_path, "%s/%s", month_path, name);
+                if (!month_path[0] || !build_path(day_path, "%s/%s", month_path, name)) day_path[0] = '\0';
                 go_on = walk_day(day_fd, day_path, y, m, d, names, visit, ctx);
                 ::close(day_fd);
             }
@@ -130,7 +132,7 @@ void data_walk_sessions(SessionVisitor visitor, void *user) {
     walk(
         [](const Visit &v, void *c) {
             auto *p = static_cast<PlainCtx *>(c);
-            return p->visitor(v.path, p->user) != 0;
+            return !v.path || p->visitor(v.path, p->user) != 0;
         },
         &ctx);
 }
@@ -141,7 +143,7 @@ void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user) {
     walk(
         [](const Visit &v, void *c) {
             auto *p = static_cast<DatedCtx *>(c);
-            return p->visitor(v.path, v.year, v.month, v.day, p->user) != 0;
+            return !v.path || p->visitor(v.path, v.year, v.month, v.day, p->user) != 0;
         },
         &ctx);
 }
@@ -193,4 +195,60 @@ long long data_delete_all_sessions() {
         &deleted);
     if (deleted > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld session files", deleted);
     return deleted;
+}
+
+namespace {
+
+bool all_digits(const char *s, size_t n) {
+    if (std::strlen(s) != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// Removes the leftovers in one open directory; with depth > 0, also in its
+// subdirectories of the dated form (four digits for years, two below).
+int remove_temps_in(int dir_fd, int depth) {
+    int fd = ::dup(dir_fd);
+    if (fd < 0) return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::vector<std::string> temps, subdirs;
+    while (const dirent *e = ::readdir(dir)) {
+        if (is_stale_temp_name(e->d_name))
+            temps.emplace_back(e->d_name);
+        else if (depth > 0 && all_digits(e->d_name, depth == 3 ? 4 : 2))
+            subdirs.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string &t : temps) {
+        // Only a plain file is a temporary file of ours, whatever its name.
+        struct stat st;
+        if (::fstatat(dir_fd, t.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ::unlinkat(dir_fd, t.c_str(), 0) == 0)
+            ++removed;
+    }
+    for (const std::string &d : subdirs) {
+        int sub = ::openat(dir_fd, d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        removed += remove_temps_in(sub, depth - 1);
+        ::close(sub);
+    }
+    return removed;
+}
+
+} // namespace
+
+int data_remove_stale_temp_files() {
+    // The settings file lives in the root beside the years; sessions in days.
+    int root_fd = open_subdir(AT_FDCWD, data_root_dir());
+    if (root_fd < 0) return 0;
+    int removed = remove_temps_in(root_fd, 3);
+    ::close(root_fd);
+    if (removed > 0) plat::trace_log(plat::LOG_INFO, "DATA: removed %d temporary files of interrupted writes", removed);
+    return removed;
 }

@@ -13,6 +13,7 @@
 
 #include "data/data.h"
 #include "history/history.h"
+#include "plat.h"
 
 namespace {
 
@@ -54,14 +55,14 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     entry->hold_count = 0;
     entry->average_hold = 0;
     for (int &h : entry->holds) h = 0;
-    FILE *f = path ? fopen(path, "r") : nullptr;
-    if (!f) return;
+    if (!path) return;
     // A session file is a few short lines; reading a bounded prefix keeps a
-    // stray large file from costing more than a small one.
+    // stray large file from costing more than a small one, and a pipe or
+    // device under a session's name is never opened (it would block the list).
     char buf[4096];
-    size_t n = fread(buf, 1, sizeof buf - 1, f);
-    fclose(f);
-    buf[n] = '\0';
+    size_t n = 0;
+    plat::ReadResult r = plat::read_file_capped(path, buf, sizeof buf, &n);
+    if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return;
     const char *p = buf;
     long long sum = 0;
     while (entry->hold_count < HISTORY_MAX_HOLDS) {
@@ -300,11 +301,15 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         if (i < 0 || i >= entry->hold_count) return 0;
         int v;
         if (!history_parse_hold(h->edit_text, &v)) return 0;
-        int holds[HISTORY_MAX_HOLDS];
-        memcpy(holds, entry->holds, sizeof holds);
-        holds[i] = v;
+        // The file, not the listed copy, holds the other rounds: another
+        // program may have changed them since the list was read.
+        HistoryEntry fresh;
+        memset(&fresh, 0, sizeof fresh);
+        history_read_session(entry->path, &fresh);
+        if (i >= fresh.hold_count) return 0;
+        fresh.holds[i] = v;
         unsigned before = data_change_counter();
-        if (!data_replace_session(entry->path, holds, entry->hold_count)) return 0;
+        if (!data_replace_session(entry->path, fresh.holds, fresh.hold_count)) return 0;
         history_note_own_change(entry->path, before);
     } else {
         return 0;

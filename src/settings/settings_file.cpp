@@ -20,6 +20,10 @@ namespace {
 constexpr int LINE_BUFFER = 512;
 constexpr int SETTINGS_TEXT_SIZE = 1200;
 
+// Set by the loader when the settings file exists but could not be read; no
+// write replaces it until a later load reads it.
+bool g_keep_unreadable_file = false;
+
 const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
                                     "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen %d\non_screen_keyboard %d\n"
                                     "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
@@ -75,31 +79,67 @@ const IniEntry *ini_find(const IniFile *ini, const char *key) {
 
 // ---- Reader ----
 
+namespace {
+
+// The next line as the reader sees it: up to LINE_BUFFER - 1 bytes, ending
+// after a line break; a longer line arrives as several pieces. Returns the
+// bytes taken, 0 at the end.
+size_t next_line(const char *text, size_t len, size_t at, char *line) {
+    if (at >= len) return 0;
+    size_t n = 0;
+    while (at + n < len && n < LINE_BUFFER - 1) {
+        line[n] = text[at + n];
+        if (text[at + n++] == '\n') break;
+    }
+    line[n] = '\0';
+    return n;
+}
+
+} // namespace
+
+void ini_parse_text(IniFile *ini, const char *text, size_t len) {
+    if (!ini || !ini->entries || !text) return;
+    // Two passes: count the entry lines, then parse at most the capacity of them.
+    char line[LINE_BUFFER];
+    int count = 0;
+    for (size_t at = 0, n; count < ini->capacity && (n = next_line(text, len, at, line)) > 0; at += n)
+        if (is_entry_line(line)) count++;
+    int filled = 0;
+    for (size_t at = 0, n; filled < count && (n = next_line(text, len, at, line)) > 0; at += n) {
+        if (!is_entry_line(line)) continue;
+        parse_entry(line, &ini->entries[filled]);
+        filled++;
+    }
+    ini->count = filled;
+}
+
 IniFile ini_load(const char *path) {
     IniFile ini{};
+    ini.status = INI_MISSING;
     ini.entries = static_cast<IniEntry *>(std::calloc(INI_CAPACITY, sizeof(IniEntry)));
     if (!ini.entries) return ini;
     ini.capacity = INI_CAPACITY;
     if (!path) return ini;
-    FILE *f = std::fopen(path, "r");
-    if (!f) return ini;
-
-    // Two passes: count the entry lines, then parse at most the capacity of them.
-    char line[LINE_BUFFER];
-    int count = 0;
-    while (count < INI_CAPACITY && std::fgets(line, sizeof line, f))
-        if (is_entry_line(line)) count++;
-    if (count > 0) {
-        std::rewind(f);
-        int filled = 0;
-        while (filled < count && std::fgets(line, sizeof line, f)) {
-            if (!is_entry_line(line)) continue;
-            parse_entry(line, &ini.entries[filled]);
-            filled++;
-        }
-        ini.count = filled;
+    char *text = static_cast<char *>(std::malloc(INI_READ_CAP));
+    if (!text) {
+        ini.status = INI_UNREADABLE;
+        return ini;
     }
-    std::fclose(f);
+    size_t len = 0;
+    switch (plat::read_file_capped(path, text, INI_READ_CAP, &len)) {
+    case plat::READ_OK: ini.status = INI_READ; break;
+    case plat::READ_TOO_LARGE:
+        // Damaged: what the beginning holds counts, the rest is ignored.
+        plat::trace_log(plat::LOG_WARNING, "VELU: settings file larger than %d bytes, reading its beginning: %s",
+                        INI_READ_CAP, path);
+        ini.status = INI_READ;
+        break;
+    case plat::READ_MISSING: ini.status = INI_MISSING; break;
+    case plat::READ_UNREADABLE:
+    case plat::READ_NOT_REGULAR: ini.status = INI_UNREADABLE; break;
+    }
+    if (ini.status == INI_READ) ini_parse_text(&ini, text, len);
+    std::free(text);
     return ini;
 }
 
@@ -184,8 +224,15 @@ void settings_save(AppState *app) {
                   v.language);
     char path[512];
     settings_path(path, sizeof path);
-    // Replaced through a temporary file, so a crash never leaves half a file.
-    if (path[0]) plat::save_file_text(path, text);
+    // Replaced through a temporary file, so a crash never leaves half a file;
+    // a settings file that is a link (kept by a dotfile manager) stays one and
+    // its target gets the values.
+    if (path[0] && !g_keep_unreadable_file) {
+        plat::SaveResult r = plat::save_file_atomic(path, text, std::strlen(text), plat::SAVE_FOLLOW_LINK, nullptr, 0);
+        if (r != plat::SAVE_OK)
+            plat::trace_log(plat::LOG_WARNING, "VELU: could not write the settings file %s (%s)", path,
+                            plat::save_result_text(r));
+    }
     app->settings_dirty = 0;
 }
 
@@ -205,6 +252,12 @@ void settings_load(AppState *app) {
     char path[512];
     settings_path(path, sizeof path);
     IniFile ini = ini_load(path[0] ? path : nullptr);
+    // A file that is there but cannot be read holds the user's settings all
+    // the same: never replace it with defaults, not even later in this run.
+    g_keep_unreadable_file = ini.status == INI_UNREADABLE;
+    if (g_keep_unreadable_file)
+        plat::trace_log(plat::LOG_WARNING,
+                        "VELU: cannot read the settings file %s; using defaults and leaving it as it is", path);
 
     int speed = ini_get_int(&ini, "speed", 6);
     int max_rounds = ini_get_int(&ini, "max_rounds", 4);
@@ -247,7 +300,7 @@ void settings_load(AppState *app) {
     breath_configure(&app->session, speed, max_rounds, max_breaths, pause_seconds);
     shell_refresh_texts(app);
 
-    bool empty = ini.count == 0;
+    bool empty = ini.count == 0 && !g_keep_unreadable_file;
     ini_unload(&ini);
     if (empty) settings_save(app);
 }

@@ -4,6 +4,8 @@
 // settings_dirty and call settings_save when a change must reach the disk.
 #pragma once
 
+#include <cstddef>
+
 #include "app/app_state.h"
 
 constexpr int INI_KEY_MAX = 63;
@@ -15,15 +17,30 @@ struct IniEntry {
     char value[INI_VALUE_MAX + 1];
 };
 
+// How the file was found: only a missing file may be created with defaults.
+enum IniStatus {
+    INI_READ = 0,       // read (perhaps empty)
+    INI_MISSING = 1,    // nothing at the path
+    INI_UNREADABLE = 2, // exists but cannot be read, or is no regular file
+};
+
 // Owned by the caller until ini_unload.
 struct IniFile {
     IniEntry *entries;
     int count;
     int capacity;
+    int status; // IniStatus
 };
 
-// A missing or unreadable file gives count 0 (not an error).
+// The settings file has a small natural size; past this a file is damaged
+// (or a device such as /dev/zero) and only its beginning is read.
+constexpr int INI_READ_CAP = 64 * 1024;
+
+// A missing or unreadable file gives count 0 (not an error); status tells.
 IniFile ini_load(const char *path);
+// Parses a file's text (len bytes, NULs allowed) into ini, replacing its
+// entries; the reader's line rules apply as if the text came from a file.
+void ini_parse_text(IniFile *ini, const char *text, size_t len);
 // First entry whose key equals `key` exactly, read as an integer; else def.
 int ini_get_int(const IniFile *ini, const char *key, int def);
 // Value text of the first matching entry (valid until ini_unload), else null.
@@ -60,9 +77,12 @@ const char *settings_path(char *buf, int size);
 
 // Reads "settings.ini" in the data directory and applies every value (theme,
 // language, breathing settings); writes the defaults when the file gave none.
+// A file that exists but cannot be read is left alone: the run goes on with
+// the defaults in memory and never writes over it.
 void settings_load(AppState *app);
-// Writes the file in its fixed format (atomically) and clears settings_dirty.
-// Failures are silent: the in-memory values stay the truth.
+// Writes the file in its fixed format (atomically, through a symbolic link to
+// the file it names) and clears settings_dirty. Failures are silent: the
+// in-memory values stay the truth.
 void settings_save(AppState *app);
 // Writes only when settings_dirty is set.
 void settings_save_if_dirty(AppState *app);

@@ -325,9 +325,47 @@ void unload_directory_files(FilePathList files);
 const char *get_file_name(const char *path); // pointer into path after the last '/' or '\\'
 char *load_file_text(const char *path);      // heap text, release with unload_file_text
 void unload_file_text(char *text);
-// Atomic replace: temporary file beside the target, flush, rename. true on success.
+// Reads a regular file's first cap - 1 bytes into buf and ends them with a
+// NUL; *len gets the count. Pipes, devices and directories are never opened
+// for reading (nothing can block or run on for ever), and a file of any size
+// costs at most cap bytes.
+enum ReadResult {
+    READ_OK = 0,
+    READ_TOO_LARGE,   // buf holds the first cap - 1 bytes of a longer file
+    READ_MISSING,     // nothing at path
+    READ_UNREADABLE,  // exists but cannot be opened or read (permissions)
+    READ_NOT_REGULAR, // a directory, pipe, device or socket
+};
+ReadResult read_file_capped(const char *path, char *buf, size_t cap, size_t *len);
+// Atomic replace: temporary file beside the target, sync, rename. true on
+// success; a failure leaves the old file whole and is logged.
 bool save_file_text(const char *path, const char *text);
 bool save_file_data(const char *path, const void *data, size_t size);
+
+// The routine under both, for callers that need its options or its reasons.
+enum SaveFlags {
+    SAVE_REPLACE = 0,
+    SAVE_NO_REPLACE = 1,  // fail with SAVE_EXISTS rather than replace a file
+    SAVE_FOLLOW_LINK = 2, // write through a symbolic link to the file it names
+};
+enum SaveResult {
+    SAVE_OK = 0,
+    SAVE_OPEN_FAILED,  // no temporary file could be created beside the target
+    SAVE_WRITE_FAILED, // fewer bytes reached the temporary file than asked
+    SAVE_SYNC_FAILED,  // flushing or closing the temporary file failed
+    SAVE_MOVE_FAILED,  // the rename over the target failed
+    SAVE_EXISTS,       // SAVE_NO_REPLACE and the target exists
+    SAVE_NOT_REGULAR,  // the target is a directory, device, pipe or link loop
+};
+// The temporary file is named "." + target name + TEMP_SUFFIX + six random
+// letters or digits, in the target's directory; its path goes to temp_out
+// (may be null). On any failure it is removed again and the target untouched.
+constexpr const char *TEMP_SUFFIX = ".tmp-";
+SaveResult save_file_atomic(const char *path, const void *data, size_t size, int flags, char *temp_out,
+                            size_t temp_out_size);
+const char *save_result_text(SaveResult r);
+// true for a name of the temporary pattern above (a write a crash cut short).
+bool is_temp_file_name(const char *name);
 
 // ---- System ----
 void open_url(const char *url); // never through a shell

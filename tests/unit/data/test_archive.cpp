@@ -130,12 +130,12 @@ TEST_F(ArchiveTest, FailedExportLeavesNothingUnderTheChosenName) {
     EXPECT_EQ(data_export_archive(missing_dir.c_str()), 0);
     EXPECT_TRUE(logged("[ERROR] DATA: failed to open export file: " + missing_dir));
 
-    // The chosen name is taken by a directory: the rename fails, the
+    // The chosen name is taken by a directory: nothing is written, the
     // directory stays and no temporary file is left.
     std::string taken = work + "/taken";
     put("../work/taken/keep", "k");
     EXPECT_EQ(data_export_archive(taken.c_str()), 0);
-    EXPECT_TRUE(logged("[ERROR] DATA: failed to write ZIP data"));
+    EXPECT_TRUE(logged("[ERROR] DATA: failed to open export file: " + taken));
     EXPECT_EQ(tree_files(work), (std::map<std::string, std::string>{{"taken/keep", "k"}}));
 }
 

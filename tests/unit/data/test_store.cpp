@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -172,13 +173,22 @@ TEST_F(DataTest, SaveJustAfterMidnightIsFiledUnderTheNewDay) {
     EXPECT_EQ(save_at(utc(2026, 1, 1, 0, 0, 0), {32}), root + "/2026/01/01/velu-000000");
 }
 
-TEST_F(DataTest, TwoSavesInOneSecondLeaveOneFileWithTheSecondValues) {
+TEST_F(DataTest, SaveNeverReplacesAnExistingSessionAndTakesTheNextFreeSecond) {
     time_t t = utc(2025, 5, 1, 12, 0, 0);
     std::string a = save_at(t, {10, 20});
     std::string b = save_at(t, {99});
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, root + "/2025/05/01/velu-120000");
+    EXPECT_EQ(b, root + "/2025/05/01/velu-120001");
+    EXPECT_EQ(read_text(a), "10\n20\n");
     EXPECT_EQ(read_text(b), "99\n");
-    EXPECT_EQ(data_count_sessions(), 1);
+    EXPECT_TRUE(logged("[INFO] DATA: " + a + " already exists, saved in the next free second"));
+
+    // A session moved into the last second of the day by a time edit: the
+    // next free second is in the next day's directory.
+    std::string late = put("2025/05/01/velu-235959", "5\n");
+    EXPECT_EQ(save_at(utc(2025, 5, 1, 23, 59, 59), {6}), root + "/2025/05/02/velu-000000");
+    EXPECT_EQ(read_text(late), "5\n");
+    EXPECT_EQ(data_count_sessions(), 4);
 }
 
 // ---- Replacing, renaming, deleting ----
@@ -214,18 +224,30 @@ TEST_F(DataTest, FailedRewriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     std::string dir = root + "/2025/01/02";
     int holds[1] = {77};
 
-    // The temporary file cannot be created (a directory stands in its place).
-    ASSERT_EQ(mkdir((dir + "/.velu-080000.tmp").c_str(), 0777), 0);
-    EXPECT_EQ(data_replace_session(path.c_str(), holds, 1), 0);
-    EXPECT_TRUE(logged("[ERROR] DATA: failed to replace session " + path));
+    // The temporary file cannot be created (no file descriptor left), in a
+    // child so the limit stays there.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int next = open("/dev/null", O_RDONLY);
+        close(next);
+        struct rlimit lim {
+            static_cast<rlim_t>(next), static_cast<rlim_t>(next)
+        };
+        setrlimit(RLIMIT_NOFILE, &lim);
+        _exit(data_replace_session(path.c_str(), holds, 1) == 0 ? 0 : 1);
+    }
+    int child_status = 0;
+    waitpid(child, &child_status, 0);
+    EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0);
     EXPECT_EQ(read_text(path), "10\n20\n");
-    rmdir((dir + "/.velu-080000.tmp").c_str());
 
     // The rename over the target fails (the target is a non-empty directory).
     std::string blocked = put("2025/01/02/velu-100000/keep", "k");
     blocked = blocked.substr(0, blocked.rfind('/'));
     EXPECT_EQ(data_replace_session(blocked.c_str(), holds, 1), 0);
-    EXPECT_FALSE(exists(dir + "/.velu-100000.tmp"));
+    EXPECT_TRUE(logged("[WARNING] DATA: " + blocked + ": not a regular file"));
+    EXPECT_TRUE(logged("[ERROR] DATA: failed to replace session " + blocked));
 
     // The disk is full halfway: a file size limit of one byte, in a child so
     // nothing else of the test process is limited.
@@ -243,7 +265,9 @@ TEST_F(DataTest, FailedRewriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read_text(path), "10\n20\n");
-    EXPECT_FALSE(exists(dir + "/.velu-080000.tmp"));
+    // Nothing but the session and the blocked directory is left in the day.
+    EXPECT_EQ(tree_files(dir),
+              (std::map<std::string, std::string>{{"velu-080000", "10\n20\n"}, {"velu-100000/keep", "k"}}));
 }
 
 TEST_F(DataTest, RenameNeverOverwritesAndSameNameIsANoOp) {

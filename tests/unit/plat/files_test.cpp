@@ -2,6 +2,10 @@
 // sorted full paths, file names, and saving that replaces a file atomically
 // and keeps the old content when the replacement cannot be made.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <dirent.h>
 #include <ftw.h>
@@ -115,6 +119,101 @@ TEST_F(FilesTest, FailedSaveKeepsTheOldContentAndCleansUp) {
     EXPECT_FALSE(plat::save_file_text(path("nope/file.txt").c_str(), "data"));
     EXPECT_EQ(names_in(root), std::vector<std::string>{"target"});
     EXPECT_EQ(plat::load_file_text(path("nope/file.txt").c_str()), nullptr);
+}
+
+TEST_F(FilesTest, SaveWritesThroughALinkOnlyWhenAsked) {
+    std::string real = path("dotfiles/settings.ini"), link = path("settings.ini");
+    ASSERT_EQ(plat::make_directory(path("dotfiles").c_str()), 0);
+    ASSERT_TRUE(plat::save_file_text(real.c_str(), "old"));
+    ASSERT_EQ(symlink("dotfiles/settings.ini", link.c_str()), 0);
+
+    // Through the link: the link stays, its target gets the bytes, and the
+    // temporary file was made beside the target (nothing left in either place).
+    ASSERT_EQ(plat::save_file_atomic(link.c_str(), "new", 3, plat::SAVE_FOLLOW_LINK, nullptr, 0), plat::SAVE_OK);
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read(real), "new");
+    EXPECT_EQ(names_in(path("dotfiles")), std::vector<std::string>{"settings.ini"});
+
+    // A link whose target does not exist yet: the target is created.
+    std::string dangling = path("later.ini");
+    ASSERT_EQ(symlink("dotfiles/later.ini", dangling.c_str()), 0);
+    ASSERT_EQ(plat::save_file_atomic(dangling.c_str(), "x", 1, plat::SAVE_FOLLOW_LINK, nullptr, 0), plat::SAVE_OK);
+    EXPECT_EQ(read(path("dotfiles/later.ini")), "x");
+
+    // A loop is refused; without the flag a link is replaced, never followed.
+    std::string loop = path("loop");
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    EXPECT_EQ(plat::save_file_atomic(loop.c_str(), "x", 1, plat::SAVE_FOLLOW_LINK, nullptr, 0), plat::SAVE_NOT_REGULAR);
+    ASSERT_TRUE(plat::save_file_text(link.c_str(), "plain"));
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read(real), "new");
+}
+
+TEST_F(FilesTest, SaveRefusesSpecialTargetsAndExistingNamesWhenAsked) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+        int flags;
+        plat::SaveResult expected;
+    } cases[] = {
+        {"pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, plat::SAVE_REPLACE, plat::SAVE_NOT_REGULAR},
+        {"link to a device", [](const std::string &p) { symlink("/dev/null", p.c_str()); }, plat::SAVE_FOLLOW_LINK,
+         plat::SAVE_NOT_REGULAR},
+        {"existing file, no replace", [](const std::string &p) { plat::save_file_text(p.c_str(), "keep"); },
+         plat::SAVE_NO_REPLACE, plat::SAVE_EXISTS},
+        {"missing file, no replace", [](const std::string &) {}, plat::SAVE_NO_REPLACE, plat::SAVE_OK},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string target = path("kind" + std::to_string(n++));
+        c.make(target);
+        struct stat before {};
+        bool existed = lstat(target.c_str(), &before) == 0;
+        EXPECT_EQ(plat::save_file_atomic(target.c_str(), "new", 3, c.flags, nullptr, 0), c.expected) << c.what;
+        struct stat after {};
+        if (c.expected != plat::SAVE_OK) {
+            ASSERT_EQ(lstat(target.c_str(), &after), 0) << c.what;
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        } else {
+            EXPECT_FALSE(existed);
+            EXPECT_EQ(read(target), "new") << c.what;
+        }
+    }
+    // No temporary file survives any of the refusals.
+    for (const std::string &name : names_in(root)) EXPECT_FALSE(plat::is_temp_file_name(name.c_str())) << name;
+}
+
+TEST_F(FilesTest, SavedFilesAreAlwaysTheOwnersToReadAndWrite) {
+    // An old file of mode 000 (a file made unreadable by accident).
+    std::string kept = path("kept");
+    ASSERT_TRUE(plat::save_file_text(kept.c_str(), "a"));
+    ASSERT_EQ(chmod(kept.c_str(), 0), 0);
+    ASSERT_TRUE(plat::save_file_text(kept.c_str(), "b"));
+    struct stat st {};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+    EXPECT_EQ(st.st_mode & 0077, 0u); // the group and others gain nothing
+}
+
+TEST(TempNames, OnlyTheSavePatternMatches) {
+    struct Case {
+        const char *name;
+        bool temp;
+    } cases[] = {
+        {".settings.ini.tmp-a1B2c3", true},
+        {".velu-071502.tmp-ZZZZZZ", true},
+        {"settings.ini.tmp-a1B2c3", false},
+        {".settings.ini.tmp-a1B2c", false},
+        {".settings.ini.tmp-a1B2c3d", false},
+        {".x.tmp-ab_d3f", false},
+        {".tmp-abcdef", false},
+        {"velu-071502", false},
+        {"", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(plat::is_temp_file_name(c.name), c.temp) << c.name;
 }
 
 } // namespace

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/data.h"
 #include "kovra.h"
@@ -431,6 +435,72 @@ TEST_F(SettingsTest, FailedWriteIsSilentAndClearsDirty) {
 
     settings_save_if_dirty(app_.get()); // nothing dirty: no write attempted
     EXPECT_EQ(app_->settings_dirty, 0);
+}
+
+TEST_F(SettingsTest, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheValues) {
+    std::string dotfiles = dir_ + "/dotfiles";
+    ASSERT_EQ(mkdir(dotfiles.c_str(), 0755), 0);
+    write_text(dotfiles + "/velu.ini", "speed 9\n");
+    ASSERT_EQ(symlink("../dotfiles/velu.ini", path_.c_str()), 0);
+    settings_load(app_.get());
+    EXPECT_EQ(app_->session.speed, 9);
+    app_->session.speed = 4;
+    settings_save(app_.get());
+    struct stat st {};
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_text(dotfiles + "/velu.ini").rfind("speed 4\n", 0), 0u) << read_text(dotfiles + "/velu.ini");
+    EXPECT_EQ(entries_in_root(), 1);
+}
+
+// What stands at the settings name but cannot be read as a settings file
+// belongs to the user: the program runs on defaults and never replaces it.
+TEST_F(SettingsTest, AnUnreadableSettingsFileIsNeverReplaced) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    } cases[] = {
+        {"unreadable file",
+         [](const std::string &p) {
+             write_text(p, "speed 9\n");
+             chmod(p.c_str(), 0);
+         }},
+        {"directory", [](const std::string &p) { mkdir(p.c_str(), 0755); }},
+        {"pipe", [](const std::string &p) { mkfifo(p.c_str(), 0644); }},
+        {"link to /dev/zero", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }},
+    };
+    // The child that loads may pass through and write to the data folder, so
+    // only the rule keeps it from replacing the file.
+    chmod(dir_.c_str(), 0755);
+    chmod(root_.c_str(), 0777);
+    for (const Case &c : cases) {
+        std::filesystem::remove_all(path_);
+        c.make(path_);
+        struct stat before {};
+        ASSERT_EQ(lstat(path_.c_str(), &before), 0) << c.what;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10); // a reader that spins or blocks ends here
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            settings_load(app_.get());
+            bool defaults = app_->session.speed == 6 && app_->sound_volume == 100;
+            app_->session.speed = 3;
+            app_->settings_dirty = 1;
+            settings_save_if_dirty(app_.get());
+            settings_save(app_.get());
+            _exit(defaults ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
+        struct stat after {};
+        ASSERT_EQ(lstat(path_.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        EXPECT_EQ(entries_in_root(), 1) << c.what << ": nothing else is written beside it";
+    }
+    std::filesystem::remove_all(path_);
 }
 
 TEST_F(SettingsTest, LanguageChoiceIsAppliedAndSaved) {
