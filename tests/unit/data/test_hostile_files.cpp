@@ -114,15 +114,15 @@ TEST_F(DataTest, OnlyAbsoluteBaseVariablesChooseTheRoot) {
 TEST_F(DataTest, LeftoversOfInterruptedWritesGoAtStartUpAndNothingElse) {
     put("2025/01/02/velu-080000", "10\n");
     std::map<std::string, std::string> keep = {
-        {"2025/01/02/velu-080000", "10\n"},
-        {"settings.ini", "speed 6\n"},
+        {"2025/01/02/velu-080000", "10\n"},       {"settings.ini", "speed 6\n"},
         {"2025/01/02/.velu-080000.tmpx", "x"}, // not quite the pattern
         {"2025/01/02/notes.tmp-abcdef", "x"},  // no leading dot
         {"backup/.settings.ini.tmp-abcdef", "x"},
     };
     std::vector<std::string> leftovers = {
-        ".settings.ini.tmp-a1B2c3", "settings.ini.tmp-Q9w8E7", "2025/01/02/.velu-080000.tmp-zzzzzz",
-        "2025/01/02/.velu-080000.tmp", "2025/01/02/.velu-093000.tmp-000000",
+        ".settings.ini.tmp-a1B2c3",           "settings.ini.tmp-Q9w8E7",
+        "2025/01/02/.velu-080000.tmp-zzzzzz", "2025/01/02/.velu-080000.tmp",
+        "2025/01/02/.velu-093000.tmp-000000",
     };
     for (const auto &[rel, text] : keep) put(rel, text);
     for (const std::string &rel : leftovers) put(rel, "partial");
@@ -153,8 +153,8 @@ TEST_F(DataTest, ValuesTooLongForTheFileNeverMoveOrDropARound) {
     // the rounds in order, never a later round in an earlier one's place.
     g_now = 1740000000;
     data_set_clock_for_test(fixed_clock);
-    int holds[12] = {12345678, 12345678, 12345678, 12345678, 12345678, 12345678,
-                     1234567890, 1234567890, 1234567890, 2000000000, 5, 6};
+    int holds[12] = {12345678,   12345678,   12345678,   12345678,   12345678, 12345678,
+                     1234567890, 1234567890, 1234567890, 2000000000, 5,        6};
     char out[512];
     ASSERT_EQ(data_save_session(holds, 12, out, sizeof out), 1);
     EXPECT_EQ(read_text(out), text.substr(0, 87));
@@ -167,10 +167,10 @@ namespace {
 struct Kind {
     const char *what;
     std::function<void(const std::string &path, const std::string &base)> make;
-    plat::ReadResult read;  // what the capped reader reports
-    int holds;              // rounds the history reads from it
-    int ini_status;         // how the settings reader finds it
-    bool import_readable;   // data_file_readable
+    plat::ReadResult read; // what the capped reader reports
+    int holds;             // rounds the history reads from it
+    int ini_status;        // how the settings reader finds it
+    bool import_readable;  // data_file_readable
 };
 
 void make_huge(const std::string &p, const std::string &) {
@@ -187,7 +187,8 @@ const Kind KINDS[] = {
      INI_READ, true},
     {"pipe", [](const std::string &p, const std::string &) { mkfifo(p.c_str(), 0644); }, plat::READ_NOT_REGULAR, 0,
      INI_UNREADABLE, false},
-    {"link to a file", [](const std::string &p, const std::string &b) {
+    {"link to a file",
+     [](const std::string &p, const std::string &b) {
          write_text(b + "/target", "45\n60\n");
          symlink((b + "/target").c_str(), p.c_str());
      },
@@ -197,7 +198,8 @@ const Kind KINDS[] = {
     {"directory", [](const std::string &p, const std::string &) { mkdir(p.c_str(), 0755); }, plat::READ_NOT_REGULAR, 0,
      INI_UNREADABLE, false},
     {"huge file", make_huge, plat::READ_TOO_LARGE, 1, INI_READ, true},
-    {"unreadable file", [](const std::string &p, const std::string &) {
+    {"unreadable file",
+     [](const std::string &p, const std::string &) {
          write_text(p, "45\n");
          chmod(p.c_str(), 0);
      },
