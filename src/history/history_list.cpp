@@ -27,11 +27,27 @@
 
 namespace {
 
+// What polling compares. The modification time and size alone miss a rewrite
+// of the same size within the file system's clock tick (a rename right after
+// a write, common on ext4); the file's identity and change time catch it.
 struct Stamp {
     long long mtime_ns = -1;
+    long long ctime_ns = -1;
     long long size = -1;
-    bool operator==(const Stamp &o) const { return mtime_ns == o.mtime_ns && size == o.size; }
+    unsigned long long inode = 0;
+    bool operator==(const Stamp &o) const {
+        return mtime_ns == o.mtime_ns && ctime_ns == o.ctime_ns && size == o.size && inode == o.inode;
+    }
 };
+
+Stamp stamp_from(const struct stat &st) {
+    Stamp s;
+    s.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctime_ns = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    s.size = (long long)st.st_size;
+    s.inode = (unsigned long long)st.st_ino;
+    return s;
+}
 
 enum Depth { DEPTH_ROOT = 0, DEPTH_YEAR = 1, DEPTH_MONTH = 2, DEPTH_DAY = 3, DEPTH_FILE = 4 };
 
@@ -80,13 +96,8 @@ enum Found {
 };
 
 Stamp stamp_of(const char *path) {
-    Stamp s;
     struct stat st;
-    if (stat(path, &st) == 0) {
-        s.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        s.size = (long long)st.st_size;
-    }
-    return s;
+    return stat(path, &st) == 0 ? stamp_from(st) : Stamp{};
 }
 
 // Stamps are what polling compares; while the kernel reports changes they
@@ -104,11 +115,7 @@ bool day_dir(const char *path, unsigned char d_type, Stamp *stamp) {
     if (d_type != DT_DIR && d_type != DT_UNKNOWN && d_type != DT_LNK) return false;
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    *stamp = Stamp{};
-    if (polling()) {
-        stamp->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        stamp->size = (long long)st.st_size;
-    }
+    *stamp = polling() ? stamp_from(st) : Stamp{};
     return true;
 }
 
@@ -441,17 +448,19 @@ void add_pending(const std::string &day) {
     if (std::find(p.begin(), p.end(), day) == p.end()) p.push_back(day);
 }
 
-// Rereads the days waiting for it; a day that is not (or no longer) a
-// directory of the kept tree means the structure changed.
+// Rereads every day waiting for it. A day that is not (or no longer) a
+// directory of the kept tree does not stop the others: it is noted, and the
+// caller lists the structure again.
 Found apply_pending() {
     std::vector<std::string> days = std::move(g_cache.pending_days);
     g_cache.pending_days.clear();
     // Past a few dozen days (an import, a restored backup) one pass over the
     // whole tree is cheaper than finding each day's place in the list.
     if (days.size() > kMaxDaysOneByOne) return FOUND_ALL;
+    Found found = FOUND_DAYS;
     for (const std::string &d : days)
-        if (!refresh_day(d)) return FOUND_STRUCTURE;
-    return FOUND_DAYS;
+        if (!refresh_day(d)) found = FOUND_STRUCTURE;
+    return found;
 }
 
 // Reads what the kernel reported: changed days go to pending_days.
@@ -512,7 +521,10 @@ Found poll_slice() {
     return FOUND_DAYS;
 }
 
-// Brings the kept list up to what was found.
+// Brings the kept list up to what was found. The structure is listed first
+// (days that came or went), then every changed day is reread; a changed day
+// the structure did not know yet means it changed again meanwhile, so the
+// structure is listed once more (new days are read whole there).
 void catch_up(Found found) {
     if (found == FOUND_ALL) {
         rebuild();

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
@@ -200,6 +205,136 @@ TEST_P(KeptListTest, SavesOfTheStoreShowAtTheNextRefresh) {
     std::ofstream(root_ + "/settings.ini") << "theme 1\n";
     EXPECT_TRUE(settles());
     EXPECT_EQ(history_entries().size(), 1u);
+}
+
+// Another program works on the tree in batches of random changes: new
+// sessions, rewrites of the same size whose new file keeps the old
+// modification time (a rename right after a write on a coarse clock), files
+// removed, days, months and years removed and made again. After every batch
+// the kept list equals a fresh scan within one refresh when the kernel
+// reports changes and within the polling period otherwise; and a round edit
+// made on a listed entry that is already stale starts from the file on disk.
+TEST_P(KeptListTest, EqualsTheDiskAfterAnyOutsideChanges) {
+    const int frames_allowed = GetParam() == 1 ? 1 : 61;
+    for (unsigned seed : {1u, 7u, 2026u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        history_invalidate();
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+        auto day_rel = [&] {
+            char rel[32];
+            snprintf(rel, sizeof rel, "%d/%02d/%02d", 2025 + pick(2), 1 + pick(2), 1 + pick(3));
+            return std::string(rel);
+        };
+        auto holds_text = [&](int rounds, int width) {
+            std::string t;
+            for (int i = 0; i < rounds; i++) t += std::to_string(width == 2 ? 10 + pick(90) : 100 + pick(900)) + "\n";
+            return t;
+        };
+        // Every session file now on disk.
+        auto files = [&] {
+            std::vector<std::string> out;
+            for (auto &e : fs::recursive_directory_iterator(root_))
+                if (e.is_regular_file() && e.path().filename().string().rfind("velu-", 0) == 0)
+                    out.push_back(e.path().string());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        // Replaces a file by a new one of the same size and modification time.
+        auto rewrite_same_size = [&](const std::string &path) {
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) return;
+            std::string text;
+            {
+                std::ifstream in(path);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                text = ss.str();
+            }
+            for (char &c : text)
+                if (c >= '1' && c <= '8') c = (char)(c + 1);
+            std::string tmp = path + ".new";
+            std::ofstream(tmp) << text;
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+            rename(tmp.c_str(), path.c_str());
+        };
+        history_refresh();
+        for (int batch = 0; batch < 60; batch++) {
+            int changes = 1 + pick(5);
+            for (int c = 0; c < changes; c++) {
+                std::vector<std::string> now = files();
+                int op = pick(10);
+                if (op <= 2 || now.empty()) {
+                    char name[32];
+                    snprintf(name, sizeof name, "/velu-%02d%02d00", pick(24), pick(60));
+                    put(day_rel() + name, holds_text(1 + pick(4), 2 + pick(2)));
+                } else if (op <= 5) {
+                    rewrite_same_size(now[(size_t)pick((int)now.size())]);
+                } else if (op == 6) {
+                    fs::remove(now[(size_t)pick((int)now.size())]);
+                } else {
+                    // A day, month or year goes, and is sometimes made again at
+                    // once with sessions of the same names and sizes.
+                    std::string file = now[(size_t)pick((int)now.size())];
+                    std::string rel = file.substr(root_.size() + 1);
+                    size_t cut = rel.size();
+                    for (int up = 0; up <= pick(3); up++) cut = rel.rfind('/', cut - 1);
+                    std::string dir = root_ + "/" + rel.substr(0, cut);
+                    std::vector<std::pair<std::string, std::string>> kept;
+                    bool again = pick(2) == 0;
+                    if (again)
+                        for (const std::string &f : now)
+                            if (f.compare(0, dir.size() + 1, dir + "/") == 0) {
+                                std::ifstream in(f);
+                                std::stringstream ss;
+                                ss << in.rdbuf();
+                                kept.emplace_back(f, ss.str());
+                            }
+                    fs::remove_all(dir);
+                    for (auto &[f, text] : kept) {
+                        fs::create_directories(fs::path(f).parent_path());
+                        for (char &ch : text)
+                            if (ch >= '1' && ch <= '8') ch = (char)(ch + 1);
+                        std::ofstream(f) << text;
+                    }
+                }
+            }
+            // Now and then the user corrects a hold on an entry listed before
+            // the batch: the edit keeps every other round as the file has it.
+            if (pick(4) == 0 && !history_entries().empty()) {
+                HistoryEntry stale = history_entries()[(size_t)pick((int)history_entries().size())];
+                HistoryEntry disk{};
+                history_read_session(stale.path, &disk);
+                int round = pick(stale.hold_count);
+                history_open_round_edit(app_, &stale, round);
+                snprintf(app_->history.edit_text, sizeof app_->history.edit_text, "7");
+                int ok = history_commit_edit(app_, &stale);
+                if (disk.hold_count > round) {
+                    EXPECT_EQ(ok, 1);
+                    HistoryEntry after{};
+                    history_read_session(stale.path, &after);
+                    disk.holds[round] = 7;
+                    ASSERT_EQ(after.hold_count, disk.hold_count);
+                    for (int i = 0; i < disk.hold_count; i++) EXPECT_EQ(after.holds[i], disk.holds[i]) << i;
+                } else {
+                    EXPECT_EQ(ok, 0) << "an edit of a round the file no longer has";
+                    history_close_edit(app_);
+                }
+            }
+            std::vector<HistoryEntry> fresh;
+            history_scan(fresh);
+            bool equal = false;
+            for (int frame = 0; frame < frames_allowed && !equal; frame++) {
+                history_refresh();
+                equal = same(history_entries(), fresh);
+            }
+            ASSERT_TRUE(equal) << "batch " << batch << ": kept " << history_entries().size() << " entries, disk has "
+                               << fresh.size();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KeptListTest, ::testing::Values(1, 0, 2), [](const ::testing::TestParamInfo<int> &i) {
