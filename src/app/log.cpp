@@ -3,14 +3,20 @@
 // warnings and errors so a failed start can tell the user what went wrong.
 #include "app/log.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "plat.h"
 
 namespace {
 
 FILE *g_log_file = nullptr;
+char g_log_path[512];
 char g_startup_report[2048];
 int g_report_pos = 0;
 
@@ -26,10 +32,58 @@ const char *level_name(int level) {
     }
 }
 
+const char *nonempty_env(const char *name) {
+    const char *v = std::getenv(name);
+    return (v && v[0]) ? v : nullptr;
+}
+
+// The log's folder may hold a person's history of start-ups: private, like
+// the state folder it lives in. Missing parents are made in turn.
+bool make_private_dirs(const std::string &dir) {
+    for (size_t i = 1; i <= dir.size(); i++) {
+        if (i != dir.size() && dir[i] != '/') continue;
+        std::string part = dir.substr(0, i);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
+void log_default_path(char *out, int out_size) {
+    if (!out || out_size <= 0) return;
+    // A relative XDG_STATE_HOME is invalid by its convention and ignored, as
+    // the data folder does with XDG_DATA_HOME.
+    const char *state = nonempty_env("XDG_STATE_HOME");
+    const char *home = nonempty_env("HOME");
+    if (state && state[0] == '/')
+        std::snprintf(out, out_size, "%s/Velu/velu.log", state);
+    else if (home)
+        std::snprintf(out, out_size, "%s/.local/state/Velu/velu.log", home);
+    else
+        std::snprintf(out, out_size, "%s", "velu.log");
+}
+
+bool log_open_rotated(const char *path, long long limit_bytes) {
+    if (!path || !path[0]) return false;
+    std::string p(path);
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos && slash > 0) make_private_dirs(p.substr(0, slash));
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && (long long)st.st_size > limit_bytes) {
+        // One older generation is kept; rename replaces an older velu.log.1.
+        std::string old = p + ".1";
+        std::rename(path, old.c_str());
+    }
+    return log_open(path);
+}
+
+const char *log_path() { return g_log_path; }
+
 bool log_open(const char *path) {
-    g_log_file = std::fopen(path, "ab");
+    std::snprintf(g_log_path, sizeof g_log_path, "%s", path ? path : "");
+    g_log_file = path ? std::fopen(path, "ab") : nullptr;
     if (!g_log_file) return false;
     plat::set_trace_log_callback(log_callback);
     return true;
@@ -74,10 +128,15 @@ void startup_failure_text(char *out, int out_size) {
     if (text_contains(report, "OpenGL") || text_contains(report, "WGL") || text_contains(report, "GLFW"))
         hint = "\nThis is usually a graphics driver or virtual GPU problem. Update the GPU driver, "
                "enable VM 3D acceleration, or install the VM guest graphics driver.\n";
-    std::snprintf(out, out_size,
-                  "Velumo could not create a window.\n\n%s%s\nA full log was written to velu.log next to "
-                  "the executable.",
-                  report, hint);
+    // The log's real place, or plainly that there is none: a path the program
+    // never wrote to would send the user looking for nothing.
+    const char *path = g_log_path[0] ? g_log_path : "velu.log";
+    if (g_log_file)
+        std::snprintf(out, out_size, "Velumo could not create a window.\n\n%s%s\nA full log was written to %s.", report,
+                      hint, path);
+    else
+        std::snprintf(out, out_size, "Velumo could not create a window.\n\n%s%s\nNo log could be written to %s.",
+                      report, hint, path);
 }
 
 void show_startup_failure() {

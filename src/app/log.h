@@ -1,11 +1,22 @@
-// The program's log: "velu.log" in the working directory, one "[LEVEL] message"
+// The program's log: "velu.log" in the user's state folder, one "[LEVEL] message"
 // line per trace message, flushed at once; warnings and errors are also kept
 // in a start-up report shown to the user if no window can be created.
 #pragma once
 
 #include <cstdarg>
 
-// Opens "velu.log" for appending and installs log_callback; false when the
+// A log above this size is moved aside to "velu.log.1" at start-up.
+constexpr long long kLogRotateBytes = 1024 * 1024;
+
+// The log's place: $XDG_STATE_HOME/Velu/velu.log when that variable is an
+// absolute path, else $HOME/.local/state/Velu/velu.log, else "velu.log".
+void log_default_path(char *out, int out_size);
+// Makes the log's folder, moves a file above limit_bytes to "<path>.1", then
+// log_open. False when the log could not be opened.
+bool log_open_rotated(const char *path, long long limit_bytes = kLogRotateBytes);
+// The path last handed to log_open ("" before).
+const char *log_path();
+// Opens path for appending and installs log_callback; false when the
 // file could not be opened (the layer's own logging then stays in place).
 bool log_open(const char *path);
 void log_close();

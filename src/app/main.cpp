@@ -1,6 +1,9 @@
 // Program entry: opens the log, creates the window (or tells the user why it
 // could not), starts the application record and runs the frame loop at a
 // fixed 60 frames per second until the window is closed or Escape is pressed.
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/log.h"
 #include "app/main_loop.h"
 #include "app/metrics.h"
@@ -14,12 +17,20 @@ AppState g_app_state;
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const CommandLine cl = command_line_parse(argc, argv, stdout, stderr);
+    if (!cl.run) return cl.exit_code;
+
     const int width = g_window_config.width;
     const int height = g_window_config.height;
     plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
-    log_open("velu.log");
+    // The working directory of a menu launch is the home folder: no place for
+    // a log, so it goes to the user's state folder instead.
+    char log_file[512];
+    log_default_path(log_file, sizeof log_file);
+    log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
+    plat::set_app_identity("velumo", "Velumo", "Practising breathing");
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
         plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");

@@ -6,7 +6,7 @@
 #
 #   source "$(dirname "$0")/lib.sh" "$1"
 #   e2e_start_x
-#   e2e_start_app               # program in $E2E_WORK, data in $E2E_DATA
+#   e2e_start_app               # program in $E2E_WORK, data in $E2E_DATA, log $E2E_LOG
 #   e2e_wait_window             # sets E2E_WID
 #   e2e_click 160 400; e2e_type "12"; e2e_key BackSpace
 #   e2e_screenshot home         # $E2E_TMP/home.png (root window)
@@ -21,14 +21,16 @@ E2E_NAME=$(basename "$0" .sh)
 E2E_TMP=$(mktemp -d "/tmp/velumo-e2e-XXXXXX")
 E2E_WORK=$E2E_TMP/work
 E2E_DATA=$E2E_TMP/data
-mkdir -p "$E2E_WORK" "$E2E_DATA"
+E2E_STATE=$E2E_TMP/state
+mkdir -p "$E2E_WORK" "$E2E_DATA" "$E2E_STATE"
 E2E_FAILS=0
 E2E_CHECKS=0
 E2E_XVFB_PID=""
 E2E_APP_PID=""
 E2E_WID=""
 E2E_RC=""
-E2E_LOG=$E2E_WORK/velu.log
+# The log lives in the state folder ($XDG_STATE_HOME/Velu), set per test.
+E2E_LOG=$E2E_STATE/Velu/velu.log
 E2E_STDERR=$E2E_TMP/stderr.txt
 
 e2e_note() { echo "[$E2E_NAME] $*"; }
@@ -84,12 +86,13 @@ e2e_start_x() {
 }
 
 # Starts the program in its own working directory with a fresh data
-# directory. Extra arguments are environment assignments (NAME=value).
+# directory and state (log) directory. Extra arguments are environment assignments (NAME=value).
 e2e_start_app() {
   (
     cd "$E2E_WORK" || exit 1
     unset LOCALAPPDATA APPDATA
     export XDG_DATA_HOME=$E2E_DATA
+    export XDG_STATE_HOME=$E2E_STATE
     exec env "$@" "$E2E_BIN" >"$E2E_TMP/stdout.txt" 2>"$E2E_STDERR"
   ) &
   E2E_APP_PID=$!

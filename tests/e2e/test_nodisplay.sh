@@ -9,7 +9,8 @@ e2e_wait_exit 20
 e2e_check "exit code is 1 (got $E2E_RC)" test "$E2E_RC" = 1
 e2e_check "standard error starts with the failure text" \
   test "$(head -c 33 "$E2E_STDERR")" = "Velumo could not create a window."
-e2e_check "the failure names the log file" grep -qF "A full log was written to velu.log" "$E2E_STDERR"
+e2e_check "the failure names the log file's real place" grep -qF "A full log was written to $E2E_LOG." "$E2E_STDERR"
+e2e_check "no log in the working directory" test ! -e "$E2E_WORK/velu.log"
 e2e_check "the log records the failed window" grep -qF "[ERROR] VELU: InitWindow failed" "$E2E_LOG"
 e2e_check "no data directory was created" test ! -e "$E2E_DATA/Velu"
 

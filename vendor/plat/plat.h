@@ -201,6 +201,12 @@ void set_config_flags(unsigned int flags);
 // or dummy video driver by itself: without DISPLAY/WAYLAND_DISPLAY and without
 // an explicit SDL_VIDEODRIVER the window is simply not created.
 void init_window(int width, int height, const char *title);
+// Before init_window: the name the desktop matches the window with (X11
+// WM_CLASS, Wayland app id), the name shown for the program's sound stream,
+// and the reason shown while the screen saver is held off.
+void set_app_identity(const char *class_name, const char *display_name, const char *inhibit_reason);
+// The window's icon (the desktop's task bar and switcher); RGBA8 pixels.
+void set_window_icon(Image image);
 bool is_window_ready();
 bool window_should_close(); // close button or Escape (the exit key)
 void close_window();

@@ -227,6 +227,24 @@ bool headless_driver(const char *name) {
 
 void set_config_flags(unsigned int flags) { state().config_flags = flags; }
 
+void set_app_identity(const char *class_name, const char *display_name, const char *inhibit_reason) {
+    // Hints are read when the video and audio subsystems start and when the
+    // screen saver is first held off.
+    if (class_name && *class_name) SDL_SetHint(SDL_HINT_APP_NAME, class_name);
+    if (display_name && *display_name) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, display_name);
+    if (inhibit_reason && *inhibit_reason) SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, inhibit_reason);
+}
+
+void set_window_icon(Image image) {
+    auto &p = state();
+    if (!p.window || !image.data || image.width <= 0 || image.height <= 0) return;
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(image.data, image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(p.window, surface);
+    SDL_FreeSurface(surface);
+}
+
 void init_window(int width, int height, const char *title) {
     auto &p = state();
     if (p.ready) return;

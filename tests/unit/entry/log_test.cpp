@@ -92,18 +92,126 @@ TEST_F(LogTest, MessagesLongerThanTheBufferAreCut) {
 TEST_F(LogTest, FailureTextWithoutAndWithAHint) {
     char text[3072];
     startup_failure_text(text, sizeof text);
-    EXPECT_STREQ(text, "Velumo could not create a window.\n\nNo detailed startup error was reported.\n"
-                       "A full log was written to velu.log next to the executable.");
+    // The text names the log's real place, wherever that is.
+    EXPECT_EQ(std::string(text), "Velumo could not create a window.\n\nNo detailed startup error was reported.\n"
+                                 "A full log was written to " +
+                                     file + ".");
     plat::trace_log(plat::LOG_WARNING, "PLAT: No display found");
     startup_failure_text(text, sizeof text);
-    EXPECT_STREQ(text, "Velumo could not create a window.\n\n[WARNING] PLAT: No display found\n\n"
-                       "A full log was written to velu.log next to the executable.");
+    EXPECT_EQ(std::string(text), "Velumo could not create a window.\n\n[WARNING] PLAT: No display found\n\n"
+                                 "A full log was written to " +
+                                     file + ".");
     for (const char *word : {"OpenGL", "WGL", "GLFW"}) {
         log_reset_startup_report();
         plat::trace_log(plat::LOG_ERROR, "no %s context", word);
         startup_failure_text(text, sizeof text);
         EXPECT_NE(std::strstr(text, "\nThis is usually a graphics driver"), nullptr) << word;
     }
+}
+
+TEST_F(LogTest, FailureTextSaysSoWhenNoLogCouldBeWritten) {
+    log_close();
+    std::string nowhere = dir + "/missing/velu.log";
+    EXPECT_FALSE(log_open(nowhere.c_str()));
+    char text[3072];
+    startup_failure_text(text, sizeof text);
+    EXPECT_NE(std::string(text).find("No log could be written to " + nowhere + "."), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("A full log was written"), std::string::npos);
+}
+
+// Sets or clears an environment variable for one test and puts it back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char *name, const char *value) : name_(name) {
+        const char *old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char *name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(LogPlace, StateFolderWhenAbsoluteElseHomeElseWorkingDirectory) {
+    struct Case {
+        const char *state, *home, *expected;
+    } cases[] = {
+        {"/tmp/st", "/home/u", "/tmp/st/Velu/velu.log"},
+        {"relative/st", "/home/u", "/home/u/.local/state/Velu/velu.log"},
+        {"", "/home/u", "/home/u/.local/state/Velu/velu.log"},
+        {nullptr, "/home/u", "/home/u/.local/state/Velu/velu.log"},
+        {"/tmp/st", nullptr, "/tmp/st/Velu/velu.log"},
+        {nullptr, nullptr, "velu.log"},
+    };
+    for (const Case &c : cases) {
+        ScopedEnv state("XDG_STATE_HOME", c.state);
+        ScopedEnv home("HOME", c.home);
+        char path[512];
+        log_default_path(path, sizeof path);
+        EXPECT_STREQ(path, c.expected) << (c.state ? c.state : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(LogPlace, MissingFoldersAreMadeAndALargeLogIsMovedAside) {
+    char tmpl[] = "/tmp/velumo-logplace-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    const std::string path = root + "/a/b/Velu/velu.log";
+    auto write = [](const std::string &p, size_t bytes, char fill) {
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        f << std::string(bytes, fill);
+    };
+    auto read = [](const std::string &p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    auto exists = [](const std::string &p) { return access(p.c_str(), F_OK) == 0; };
+    log_reset_startup_report();
+
+    // A fresh place: the folders are made and the first line lands there.
+    ASSERT_TRUE(log_open_rotated(path.c_str()));
+    EXPECT_EQ(std::string(log_path()), path);
+    plat::trace_log(plat::LOG_WARNING, "first");
+    log_close();
+    EXPECT_EQ(read(path), "[WARNING] first\n");
+    EXPECT_FALSE(exists(path + ".1"));
+
+    // Exactly at the limit the log is kept and appended to; one byte above,
+    // it is moved to velu.log.1 (replacing an older one) and a new log starts.
+    struct Case {
+        size_t size;
+        bool moved;
+    } cases[] = {{(size_t)kLogRotateBytes, false}, {(size_t)kLogRotateBytes + 1, true}};
+    for (const Case &c : cases) {
+        write(path, c.size, 'x');
+        write(path + ".1", 3, 'o');
+        ASSERT_TRUE(log_open_rotated(path.c_str()));
+        plat::trace_log(plat::LOG_WARNING, "next");
+        log_close();
+        if (c.moved) {
+            EXPECT_EQ(read(path), "[WARNING] next\n");
+            EXPECT_EQ(read(path + ".1"), std::string(c.size, 'x'));
+        } else {
+            EXPECT_EQ(read(path), std::string(c.size, 'x') + "[WARNING] next\n");
+            EXPECT_EQ(read(path + ".1"), "ooo");
+        }
+    }
+    log_reset_startup_report();
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 TEST(TextContains, CaseSensitiveAndNeverForAnEmptyPart) {

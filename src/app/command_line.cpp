@@ -1,0 +1,48 @@
+// Answers --help and --version before anything else starts, so both work on
+// a machine without a display and leave no log or data folder behind.
+#include "app/command_line.h"
+
+#include <cstring>
+
+#ifndef VELUMO_VERSION
+#define VELUMO_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char kUsage[] = "Usage: velumo [--help | --version]\n"
+                      "Guided breathing: rounds of paced breaths, a timed breath hold and a\n"
+                      "recovery breath, with a history of every session's hold times.\n"
+                      "\n"
+                      "  -h, --help     show this help and exit\n"
+                      "  -V, --version  show the version and exit\n"
+                      "\n"
+                      "Sessions and settings: $XDG_DATA_HOME/Velu (~/.local/share/Velu)\n"
+                      "Log: $XDG_STATE_HOME/Velu/velu.log (~/.local/state/Velu/velu.log)\n";
+
+} // namespace
+
+const char *command_line_version() { return "Velumo " VELUMO_VERSION; }
+
+CommandLine command_line_parse(int argc, const char *const *argv, FILE *out, FILE *err) {
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i] ? argv[i] : "";
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(kUsage, out);
+            return {false, 0};
+        }
+        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
+            std::fprintf(out, "%s\n", command_line_version());
+            return {false, 0};
+        }
+        // Options and operands alike: the program takes neither, and silently
+        // starting anyway would hide a typing mistake.
+        if (a[0] == '-')
+            std::fprintf(err, "velumo: unknown option '%s'\n", a);
+        else
+            std::fprintf(err, "velumo: unexpected argument '%s'\n", a);
+        std::fputs(kUsage, err);
+        return {false, 2};
+    }
+    return {true, 0};
+}

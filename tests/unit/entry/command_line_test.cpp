@@ -1,0 +1,82 @@
+// The command line: help and version go to standard output with exit code 0,
+// anything unknown gets the usage on standard error and exit code 2, and only
+// an empty command line starts the program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+struct Captured {
+    CommandLine result;
+    std::string out, err;
+};
+
+std::string drain(FILE *f) {
+    std::string s;
+    std::rewind(f);
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+Captured run(std::vector<const char *> args) {
+    args.insert(args.begin(), "velumo");
+    FILE *out = std::tmpfile();
+    FILE *err = std::tmpfile();
+    Captured c;
+    c.result = command_line_parse((int)args.size(), args.data(), out, err);
+    c.out = drain(out);
+    c.err = drain(err);
+    return c;
+}
+
+TEST(CommandLine, EachArgumentGivesItsAnswer) {
+    struct Case {
+        std::vector<const char *> args;
+        bool run;
+        int code;
+        const char *out_starts, *err_starts;
+    } cases[] = {
+        {{}, true, 0, "", ""},
+        {{"--help"}, false, 0, "Usage: velumo", ""},
+        {{"-h"}, false, 0, "Usage: velumo", ""},
+        {{"--version"}, false, 0, "Velumo 1.2.6\n", ""},
+        {{"-V"}, false, 0, "Velumo 1.2.6\n", ""},
+        {{"--bogus"}, false, 2, "", "velumo: unknown option '--bogus'\nUsage: velumo"},
+        {{"-x"}, false, 2, "", "velumo: unknown option '-x'\nUsage: velumo"},
+        {{"file.txt"}, false, 2, "", "velumo: unexpected argument 'file.txt'\nUsage: velumo"},
+        // The first argument decides; a bad one ahead of --help is still an error.
+        {{"--bogus", "--help"}, false, 2, "", "velumo: unknown option '--bogus'"},
+        {{"--version", "--bogus"}, false, 0, "Velumo 1.2.6\n", ""},
+    };
+    for (const Case &c : cases) {
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        Captured got = run(c.args);
+        EXPECT_EQ(got.result.run, c.run) << label;
+        EXPECT_EQ(got.result.exit_code, c.code) << label;
+        EXPECT_EQ(got.out.rfind(c.out_starts, 0), 0u) << label << ": " << got.out;
+        EXPECT_EQ(got.err.rfind(c.err_starts, 0), 0u) << label << ": " << got.err;
+        if (c.out_starts[0] == '\0') {
+            EXPECT_EQ(got.out, "") << label;
+        }
+        if (c.err_starts[0] == '\0') {
+            EXPECT_EQ(got.err, "") << label;
+        }
+    }
+}
+
+TEST(CommandLine, UsageListsBothOptionsAndTheProgramsPlaces) {
+    Captured got = run({"--help"});
+    for (const char *part : {"--help", "--version", "~/.local/share/Velu", "~/.local/state/Velu/velu.log"})
+        EXPECT_NE(got.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(got.out, run({"--nope"}).err.substr(std::string("velumo: unknown option '--nope'\n").size()));
+}
+
+} // namespace
