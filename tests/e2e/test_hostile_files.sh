@@ -78,14 +78,14 @@ write_settings "$settings"
 chmod 000 "$settings"
 before=$(cat "$settings")
 chmod 755 "$E2E_TMP"
-chmod 777 "$E2E_WORK" "$E2E_DATA" "$E2E_DATA/Velu"
+chmod 777 "$E2E_WORK" "$E2E_DATA" "$E2E_DATA/Velu" "$E2E_STATE" "$E2E_STATE/Velu"
 run_as=()
 if [ "$(id -u)" = 0 ]; then run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 rm -f "$E2E_LOG"
 (
   cd "$E2E_WORK" || exit 1
   unset LOCALAPPDATA APPDATA
-  export XDG_DATA_HOME=$E2E_DATA HOME=$E2E_WORK
+  export XDG_DATA_HOME=$E2E_DATA XDG_STATE_HOME=$E2E_STATE HOME=$E2E_WORK
   exec "${run_as[@]}" "$E2E_BIN" >"$E2E_TMP/stdout2.txt" 2>"$E2E_STDERR"
 ) &
 E2E_APP_PID=$!
