@@ -1,6 +1,6 @@
 // CPU cost of the history screen: whole frames (the screen's own work, the
 // drawing and the present on the offscreen window) with 0, 48 and 3,650 saved
-// sessions, the per-frame check that keeps the kept list honest, and the full
+// sessions, the day editor on one day of 5,000, the per-frame check that keeps the kept list honest, and the full
 // rescan that follows a change. The sessions are one a day up to today.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@
 #include "app/shell.h"
 #include "data/data.h"
 #include "history/history.h"
+#include "kovra.h"
 #include "plat.h"
 
 namespace {
@@ -61,8 +62,33 @@ const std::string &tree_with(int count) {
     return g_trees.emplace(count, base).first->second;
 }
 
+// A data directory with `count` sessions all saved today, one a second from
+// midnight (3 rounds each): the day editor's worst case. Keyed by -count.
+const std::string &tree_one_day(int count) {
+    auto it = g_trees.find(-count);
+    if (it != g_trees.end()) return it->second;
+    char tmpl[] = "/tmp/velumo-bench-history-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    if (g_trees.empty()) std::atexit(remove_trees);
+    std::string base = tmpl;
+    time_t now = time(nullptr);
+    struct tm d;
+    localtime_r(&now, &d);
+    char dir[512], path[600];
+    std::snprintf(dir, sizeof dir, "%s/Velu/%04d/%02d/%02d", base.c_str(), d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+    ensure_dir(dir);
+    for (int i = 0; i < count; i++) {
+        std::snprintf(path, sizeof path, "%s/velu-%02d%02d%02d", dir, i / 3600, i / 60 % 60, i % 60);
+        FILE *f = std::fopen(path, "w");
+        if (!f) std::abort();
+        std::fprintf(f, "%d\n%d\n%d\n", 40 + i % 30, 60 + i % 20, 70 + i % 25);
+        std::fclose(f);
+    }
+    return g_trees.emplace(-count, base).first->second;
+}
+
 void use_tree(int count) {
-    setenv("XDG_DATA_HOME", tree_with(count).c_str(), 1);
+    setenv("XDG_DATA_HOME", (count < 0 ? tree_one_day(-count) : tree_with(count)).c_str(), 1);
     unsetenv("LOCALAPPDATA");
     unsetenv("APPDATA");
     data_reset_root_for_test();
@@ -125,6 +151,22 @@ void BM_HistoryEditorFrame(benchmark::State &state) {
     for (auto _ : state) run_frame(&g_history_app);
 }
 BENCHMARK(BM_HistoryEditorFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// The day editor on a day of 5,000 sessions (20,000 rows), scrolled to the
+// middle, without and with a round edit open (the edited row is run even
+// while it is scrolled out of view).
+void BM_HistoryDayEditorFrame(benchmark::State &state) {
+    const int count = (int)state.range(0);
+    if (!open_history_on(state, -count, state.range(1) != 0)) return;
+    HistoryState &h = g_history_app.history;
+    h.level = HISTORY_LEVEL_EDIT;
+    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    h.scroll_offset = count * 2 * kovra_scale(32);
+    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(&g_history_app);
+    state.counters["sessions_in_day"] = (double)history_entries().size();
+}
+BENCHMARK(BM_HistoryDayEditorFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
 
 // For comparison: the home screen's idle frame on the same window.
 void BM_HistoryBaselineHomeFrame(benchmark::State &state) {

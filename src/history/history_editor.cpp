@@ -150,7 +150,8 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     }
 }
 
-bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h) {
+bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h,
+                        int view_top, int view_bottom) {
     HistoryState &h = app->history;
     KovraColors c = kovra_colors();
     const int s = S(16);
@@ -183,16 +184,12 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
         }
         return true;
     };
-
-    size_t begin = 0, end = 0;
-    history_selected_day_run(app, list, &begin, &end);
-    for (size_t k = begin; k < end; k++) {
-        const HistoryEntry &e = list[k];
+    // The session's own row (its time) at y; false when the frame stops.
+    auto session_row = [&](const HistoryEntry &e, bool edited_here) -> bool {
         plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 6));
         kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 28), kovra_darken(c.button, 20));
-        bool same = strcmp(h.edit_path, e.path) == 0;
-        if (h.edit_active && h.edit_kind == HISTORY_EDIT_TIME && h.edit_round == -1 && same) {
-            if (!field_and_save(e, col_x + S(2), field_w)) return stop_frame();
+        if (edited_here && h.edit_kind == HISTORY_EDIT_TIME && h.edit_round == -1) {
+            if (!field_and_save(e, col_x + S(2), field_w)) return false;
         } else {
             snprintf(label, sizeof label, "%02d:%02d", e.hour, e.minute);
             kovra_draw_text(label, col_x + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
@@ -200,26 +197,50 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
         }
         if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
             history_request_delete(app, &e, HISTORY_DELETE_SESSION, -1);
-            return stop_frame();
+            return false;
         }
+        return true;
+    };
+    // Round i's row at y; false when the frame stops.
+    auto round_row = [&](const HistoryEntry &e, int i, bool editing) -> bool {
+        plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 4));
+        kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 24), kovra_darken(c.button, 18));
+        if (editing) {
+            if (!field_and_save(e, col_x + S(14), field_w - S(12))) return false;
+        } else {
+            history_format_round_label(&e, i, label);
+            kovra_draw_text(label, col_x + S(22), kovra_text_center_y(label, y, row_h, s), s, c.text);
+            if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
+                history_open_round_edit(app, &e, i);
+        }
+        if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
+            history_request_delete(app, &e, HISTORY_DELETE_ROUND, i);
+            return false;
+        }
+        return true;
+    };
+
+    // A day may hold thousands of sessions: only rows that reach into the
+    // viewport are drawn and hit-tested; the others are stepped over by their
+    // height. The row being edited runs wherever it is scrolled, since its
+    // field takes the keys (the clip hides it).
+    auto visible = [&](int row_y) { return row_y + row_h > view_top && row_y < view_bottom; };
+    size_t begin = 0, end = 0;
+    history_selected_day_run(app, list, &begin, &end);
+    for (size_t k = begin; k < end; k++) {
+        const HistoryEntry &e = list[k];
+        const int block_h = (1 + e.hold_count) * row_h;
+        const bool edited_here = h.edit_active && strcmp(h.edit_path, e.path) == 0;
+        if (!edited_here && (y + block_h <= view_top || y >= view_bottom)) {
+            y += block_h;
+            continue;
+        }
+        const bool time_edit = edited_here && h.edit_kind == HISTORY_EDIT_TIME;
+        if ((visible(y) || time_edit) && !session_row(e, edited_here)) return stop_frame();
         for (int i = 0; i < e.hold_count; i++) {
             y += row_h;
-            plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 4));
-            kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 24), kovra_darken(c.button, 18));
-            bool editing = h.edit_active && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round == i &&
-                           strcmp(h.edit_path, e.path) == 0;
-            if (editing) {
-                if (!field_and_save(e, col_x + S(14), field_w - S(12))) return stop_frame();
-            } else {
-                history_format_round_label(&e, i, label);
-                kovra_draw_text(label, col_x + S(22), kovra_text_center_y(label, y, row_h, s), s, c.text);
-                if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
-                    history_open_round_edit(app, &e, i);
-            }
-            if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
-                history_request_delete(app, &e, HISTORY_DELETE_ROUND, i);
-                return stop_frame();
-            }
+            const bool editing = edited_here && h.edit_kind == HISTORY_EDIT_ROUND && h.edit_round == i;
+            if ((visible(y) || editing) && !round_row(e, i, editing)) return stop_frame();
         }
         y += row_h;
     }

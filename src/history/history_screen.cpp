@@ -214,7 +214,7 @@ void history_screen(AppState *app) {
         spec.color = c.text;
         kovra_rich_text_draw(spec, col_x, &y);
     } else if (h.level == HISTORY_LEVEL_EDIT && day_has_entries) {
-        drawn_all = history_day_editor(app, list, col_x, col_w, y, row_h);
+        drawn_all = history_day_editor(app, list, col_x, col_w, y, row_h, header_h, header_h + view_h);
     } else {
         int last_year = -1, last_month = -1, last_day = -1;
         char label[96];

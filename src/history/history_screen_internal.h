@@ -20,8 +20,10 @@ void history_session_key(const HistoryEntry &e, char *buf, size_t size);
 // Scrolls the edited row into view once per new edit target.
 void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list, int max_scroll, int view_h,
                                    int row_h);
-// Draws the selected day's editor rows starting at y. false when it stopped
-// the frame early (it has then ended the clip itself).
-bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h);
+// Draws the selected day's editor rows starting at y; only rows reaching into
+// [view_top, view_bottom) are drawn and react. false when it stopped the
+// frame early (it has then ended the clip itself).
+bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h,
+                        int view_top, int view_bottom);
 // The delete confirmation, and the cleanup of a deletion left pending.
 void history_delete_dialog(AppState *app);

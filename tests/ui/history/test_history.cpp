@@ -426,6 +426,51 @@ TEST_F(HistoryUi, RowsOutsideTheListDoNotReact) {
     EXPECT_STRNE(hs().selected_session, "");
 }
 
+// A day of 400 sessions (1,601 editor rows): only the rows in view are drawn
+// and react, deep in the list they lie and answer where they are seen, and an
+// open field scrolled far out of view still takes the keys.
+TEST_F(HistoryUi, LongDayEditorDrawsAndAnswersTheRowsInView) {
+    for (int i = 0; i < 400; i++) hd::write_session(2026, 6, 15, i / 3600, i / 60 % 60, i % 60, {i + 1, 500, 600});
+    hd::open_history();
+    ui::click(hd::DAY_EDIT_X, row_y(2));
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    // Newest first: session k (i = 399 - k) has its time on row 1 + 4k and
+    // its rounds below. Scrolled by 800 rows, row 800 is at the top.
+    hs().scroll_offset = 800 * 32;
+    ui::mouse_move(5, 5);
+    ui::run_frames(1);
+    ASSERT_EQ(hs().scroll_offset, 800 * 32);
+    ui::save_screenshot("history_editor_long_day");
+    const KovraColors &c = app_colors;
+    Color session_fill = kovra_darken(c.background, 6), round_fill = kovra_darken(c.background, 4);
+    for (int r = 0; r < 13; r++) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(ui::same_color(pixel(120, row_y(r) + 10), (800 + r) % 4 == 1 ? session_fill : round_fill));
+    }
+    // Row 802 (shown on row 2) is round 1 of session 200 (i = 199). The
+    // scroll bar narrows the column by 14, so its pencil sits 14 further left.
+    ui::click(hd::EDIT_X - 14, row_y(2));
+    ASSERT_EQ(hs().edit_active, 1);
+    ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_ROUND);
+    ASSERT_EQ(hs().edit_round, 0);
+    ASSERT_STREQ(hs().edit_text, "200");
+    const std::string path = hd::session_path(2026, 6, 15, 0, 3, 19);
+    ASSERT_STREQ(hs().edit_path, path.c_str());
+
+    // Back to the top: the field is far below the view and still types.
+    hs().scroll_offset = 0;
+    ui::run_frames(1);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    ui::type_text("77");
+    ui::run_frames(1);
+    EXPECT_STREQ(hs().edit_text, "77");
+    ui::key_tap(plat::KEY_ENTER);
+    EXPECT_EQ(hs().edit_active, 0);
+    EXPECT_EQ(hd::holds_of(path), (std::vector<int>{77, 500, 600}));
+}
+
 TEST_F(HistoryUi, CloseButtonLeavesAndDropsTheEdit) {
     hd::Tree t = hd::write_tree();
     hd::open_history();
