@@ -64,11 +64,13 @@ void add_quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color col) {
     add_tri(i0, i2, i3);
 }
 
+// Every shape reaches the renderer through here (recorded for the frame, see
+// present.cpp), never by calling SDL_RenderGeometry itself.
 void flush_mesh(SDL_Texture *tex = nullptr) {
     auto &s = state();
     if (!s.renderer || g_verts.empty()) return;
-    SDL_RenderGeometry(s.renderer, tex, g_verts.data(), static_cast<int>(g_verts.size()),
-                       g_index.empty() ? nullptr : g_index.data(), static_cast<int>(g_index.size()));
+    detail::record_geometry(tex, g_verts.data(), static_cast<int>(g_verts.size()),
+                            g_index.empty() ? nullptr : g_index.data(), static_cast<int>(g_index.size()));
 }
 
 void add_rect(float x, float y, float w, float h, Color c) {
@@ -146,13 +148,13 @@ void begin_scissor_mode(int x, int y, int width, int height) {
         // the target instead so nothing is drawn.
         r = SDL_Rect{-10, -10, 1, 1};
     }
-    SDL_RenderSetClipRect(s.renderer, &r);
+    detail::record_clip(&r);
     s.scissor_on = true;
 }
 
 void end_scissor_mode() {
     auto &s = state();
-    if (s.renderer) SDL_RenderSetClipRect(s.renderer, nullptr);
+    if (s.renderer) detail::record_clip(nullptr);
     s.scissor_on = false;
 }
 
@@ -189,8 +191,7 @@ void set_shapes_texture(Texture2D, Rectangle) {}
 void clear_background(Color c) {
     auto &s = state();
     if (!s.renderer) return;
-    SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(s.renderer);
+    detail::record_clear(c);
 }
 
 // ---- Lines ----

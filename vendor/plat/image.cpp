@@ -113,12 +113,14 @@ Texture2D load_texture_from_image(Image image) {
 void unload_texture(Texture2D texture) {
     auto &t = state().textures;
     if (texture.id == 0 || texture.id > t.size() || !t[texture.id - 1]) return;
+    detail::texture_changing();
     SDL_DestroyTexture(t[texture.id - 1]);
     t[texture.id - 1] = nullptr;
 }
 
 void set_texture_filter(Texture2D texture, int filter) {
     SDL_Texture *tex = detail::texture_handle(texture.id);
+    if (tex) detail::texture_changing();
     if (tex) SDL_SetTextureScaleMode(tex, filter == TEXTURE_FILTER_POINT ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 

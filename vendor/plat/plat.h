@@ -227,7 +227,10 @@ void set_screensaver_held_off(bool hold_off);
 double get_time();      // seconds since init_window
 float get_frame_time(); // seconds the last frame took
 int get_fps();
-long long get_frame_count(); // frames presented since init_window
+// Frames run since init_window, each one 1/60 s of logic and input; a frame
+// whose picture matches the one on screen is not drawn again.
+long long get_frame_count();
+long long get_presented_frame_count(); // of those, the ones drawn and presented
 
 // ---- Drawing ----
 void begin_drawing(); // also takes this frame's input snapshot

@@ -69,4 +69,18 @@ Platform &state();
 SDL_Texture *texture_handle(unsigned int id);
 void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst, Color tint);
 
+// The frame's drawing, kept until end_drawing and left out when it matches
+// the picture already on screen (present.cpp). Every SDL drawing call goes
+// through these so the comparison sees all of it.
+void record_geometry(SDL_Texture *tex, const SDL_Vertex *verts, int nverts, const int *indices, int nindices);
+void record_clip(const SDL_Rect *rect); // null: no clipping
+void record_clear(Color color);
+void texture_changing(); // before a texture is freed or its filter changes
+void force_redraw();     // the window was exposed, resized or reset
+void frame_record_reset();
+void frame_record_begin();
+bool frame_record_end(); // true when the frame was drawn and presented
+void frame_record_before_read();
+long long frames_presented();
+
 } // namespace plat::detail

@@ -1,10 +1,15 @@
 // Window, frame clock and the per-frame input snapshot. The snapshot is taken
 // once in begin_drawing from SDL's event queue, so every query in a frame sees
 // the same presses and releases; the clock holds the loop at a fixed rate with
-// the high-resolution counter (sleep most of the gap, spin the last bit).
+// the high-resolution counter, sleeping (never spinning) until the next slot.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "plat_internal.h"
 
@@ -180,7 +185,26 @@ void take_input_snapshot() {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) p.should_close = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) drawable_ratio(&rx, &ry);
+            // Anything that may have spoilt or moved the picture on screen
+            // has the next frame drawn whether or not it changed.
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_MOVED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_TAKE_FOCUS:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED: detail::force_redraw(); break;
+            default: break;
+            }
             break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: detail::force_redraw(); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
@@ -204,6 +228,22 @@ void take_input_snapshot() {
 }
 
 double counter_seconds(Uint64 ticks) { return static_cast<double>(ticks) / static_cast<double>(state().counter_freq); }
+
+// Sleeps until the counter reaches deadline. The timer slack is set as small
+// as the system allows at start-up, so a sleep ends within tens of
+// microseconds of its time; an early wake (a signal) sleeps again.
+Uint64 sleep_until(Uint64 deadline) {
+    Uint64 now;
+    while ((now = SDL_GetPerformanceCounter()) < deadline) {
+        double left = counter_seconds(deadline - now);
+        struct timespec ts;
+        ts.tv_sec = static_cast<time_t>(left);
+        ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec)) * 1e9);
+        if (ts.tv_sec == 0 && ts.tv_nsec < 1000) break; // closer than the clock can wake us
+        nanosleep(&ts, nullptr);
+    }
+    return std::max(now, SDL_GetPerformanceCounter());
+}
 
 // Without DISPLAY or WAYLAND_DISPLAY SDL would quietly pick its offscreen
 // driver and the program would run invisibly; only an explicit request may
@@ -260,6 +300,18 @@ void init_window(int width, int height, const char *title) {
     // unless a running session asks otherwise.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The software renderer draws straight into the window's own surface;
+    // with framebuffer acceleration on, SDL would copy that surface through
+    // an OpenGL texture every frame (a second renderer, its memory and a
+    // second draw). Environment variables of the same names still win.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Queued drawing even when SDL_RENDER_DRIVER names a renderer (SDL turns
+    // batching off then); nothing but this layer talks to the renderer.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+#ifdef __linux__
+    // Sleeps of the frame clock end when asked, not up to 50 us later.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         trace_log(LOG_WARNING, "PLAT: SDL video could not start: %s", SDL_GetError());
         return;
@@ -283,10 +335,16 @@ void init_window(int width, int height, const char *title) {
         close_window();
         return;
     }
-    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
+    // SDL's software renderer by default: for this window it costs less CPU
+    // and a quarter of the memory of OpenGL on a software GL driver, and
+    // starts faster (docs/renderer.md). SDL_RENDER_DRIVER picks another.
+    const char *wanted = getenv("SDL_RENDER_DRIVER");
+    bool chosen = wanted && *wanted;
+    p.renderer = SDL_CreateRenderer(p.window, -1, chosen ? 0 : SDL_RENDERER_SOFTWARE);
     if (!p.renderer) {
-        trace_log(LOG_WARNING, "PLAT: Accelerated renderer unavailable (%s), using software", SDL_GetError());
-        p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+        trace_log(LOG_WARNING, "PLAT: Renderer '%s' unavailable (%s), trying any other", chosen ? wanted : "software",
+                  SDL_GetError());
+        p.renderer = SDL_CreateRenderer(p.window, -1, 0);
     }
     if (!p.renderer) {
         trace_log(LOG_WARNING, "PLAT: SDL could not create a renderer: %s", SDL_GetError());
@@ -309,6 +367,7 @@ void init_window(int width, int height, const char *title) {
     p.should_close = false;
     p.in = detail::Input{};
     p.generation++;
+    detail::frame_record_reset();
     p.ready = true;
 }
 
@@ -329,6 +388,7 @@ void close_window() {
         if (c) SDL_FreeCursor(c);
         c = nullptr;
     }
+    detail::frame_record_reset();
     if (p.renderer) SDL_DestroyRenderer(p.renderer);
     if (p.window) SDL_DestroyWindow(p.window);
     p.renderer = nullptr;
@@ -377,10 +437,14 @@ void toggle_fullscreen() {
     Uint32 target = is_window_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (SDL_SetWindowFullscreen(w, target) != 0)
         trace_log(LOG_WARNING, "PLAT: Full screen switch failed: %s", SDL_GetError());
+    detail::force_redraw();
 }
 
 void set_window_size(int width, int height) {
-    if (state().window && width > 0 && height > 0) SDL_SetWindowSize(state().window, width, height);
+    if (state().window && width > 0 && height > 0) {
+        SDL_SetWindowSize(state().window, width, height);
+        detail::force_redraw();
+    }
 }
 
 void set_window_title(const char *title) {
@@ -431,21 +495,24 @@ int get_fps() {
 
 long long get_frame_count() { return state().frame_count; }
 
+long long get_presented_frame_count() { return detail::frames_presented(); }
+
 // ---- Frame ----
 
 void begin_drawing() {
     auto &p = state();
     if (!p.ready) return;
+    detail::frame_record_begin();
     take_input_snapshot();
     p.camera_on = false;
     p.scissor_on = false;
-    SDL_RenderSetClipRect(p.renderer, nullptr);
+    detail::record_clip(nullptr);
 }
 
 void end_drawing() {
     auto &p = state();
     if (!p.ready) return;
-    SDL_RenderPresent(p.renderer);
+    detail::frame_record_end();
     p.frame_count++;
 
     Uint64 now = SDL_GetPerformanceCounter();
@@ -453,12 +520,7 @@ void end_drawing() {
         Uint64 period = static_cast<Uint64>(p.target_frame_s * static_cast<double>(p.counter_freq));
         Uint64 deadline = p.frame_start + period;
         if (now < deadline) {
-            // Sleep while more than ~2 ms remain (the scheduler's granularity),
-            // then spin to the exact slot.
-            double remaining = counter_seconds(deadline - now);
-            if (remaining > 0.002) SDL_Delay(static_cast<Uint32>((remaining - 0.002) * 1000.0));
-            while ((now = SDL_GetPerformanceCounter()) < deadline) {
-            }
+            now = sleep_until(deadline);
             p.frame_start = deadline;
         } else if (now - deadline < period) {
             // A little late (the scheduler woke us late): keep the cadence so
@@ -518,6 +580,7 @@ int get_char_pressed() {
 bool read_pixels(int x, int y, int width, int height, std::vector<unsigned char> &rgba) {
     auto &p = state();
     if (!p.renderer || width <= 0 || height <= 0) return false;
+    detail::frame_record_before_read();
     rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     SDL_Rect r{x, y, width, height};
     return SDL_RenderReadPixels(p.renderer, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
