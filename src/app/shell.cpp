@@ -136,10 +136,14 @@ void shell_refresh_texts(AppState *app) {
 
 void app_init(AppState *app) {
     if (!app) return;
-    // 1-3: the locale font is rebuilt on every return to the start.
-    release_locale_font(app);
+    // 1-3: the catalogue is read again on every return to the start; the font
+    // atlas holds the characters of every locale, never changes during a run
+    // and takes a long frame to build, so it is built once.
     locale_init();
-    load_locale_font(app);
+    if (app->locale_font.texture.id == 0 || app->white_texture.id == 0) {
+        release_locale_font(app);
+        load_locale_font(app);
+    }
     // 4
     set_tab_labels();
     // 5: themes once per run
@@ -270,11 +274,13 @@ void app_frame(AppState *app, Rectangle frame) {
     kovra_set_camera(app->camera);
     kovra_set_cursor_flag(&app->hand_cursor);
 
+    // One fill for the whole window: the background as it looks over black
+    // (the window has no other backdrop), opaque.
     const Color bg = app_colors.background;
-    plat::draw_rectangle_rec(frame, bg);
+    const auto over_black = [&](unsigned char v) { return (unsigned char)((v * bg.a + 127) / 255); };
+    plat::clear_background(Color{over_black(bg.r), over_black(bg.g), over_black(bg.b), 255});
     plat::begin_scissor_mode((int)frame.x, (int)frame.y, W, H);
     plat::begin_mode_2d(app->camera);
-    plat::draw_rectangle(0, 0, W, H, bg);
 
     // Backspace belongs to the history editor's text while it is typing.
     bool back = plat::is_key_pressed(plat::KEY_BACK);

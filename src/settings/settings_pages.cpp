@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data/data.h"
 #include "kovra.h"
@@ -175,11 +176,52 @@ void settings_language_tab(AppState *app, int cx, int cw, int y) {
     if (a || b) language_apply_choice(app, app->language_index, 1);
 }
 
+namespace {
+
+// The Data tab's count and size walk the whole tree (two walks, about 20 ms
+// with ten years of daily sessions), so they are kept: taken again when the
+// store wrote something, when the data root changed, when the tab is opened
+// again, and otherwise every few seconds for changes made by other programs.
+constexpr double FIGURES_MAX_AGE_S = 3.0;
+
+struct DataFigures {
+    bool valid;
+    unsigned counter;
+    std::string root;
+    double taken_at;
+    long long last_frame; // the frame that last showed them
+    int count;
+    long long bytes;
+};
+DataFigures g_figures{};
+
+const DataFigures &data_figures() {
+    const char *root = data_root_dir();
+    const double now = plat::get_time();
+    const long long frame = plat::get_frame_count();
+    DataFigures &f = g_figures;
+    const bool stale = !f.valid || f.counter != data_change_counter() || f.root != (root ? root : "") ||
+                       frame > f.last_frame + 1 || now - f.taken_at >= FIGURES_MAX_AGE_S || now < f.taken_at;
+    if (stale) {
+        f.counter = data_change_counter(); // before the walks: a write during them shows next time
+        f.count = data_count_sessions();
+        f.bytes = data_total_size();
+        f.root = root ? root : "";
+        f.taken_at = now;
+        f.valid = true;
+    }
+    f.last_frame = frame;
+    return f;
+}
+
+} // namespace
+
 void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int ts = kovra_text_size();
     KovraColors c = kovra_colors();
-    int n = data_count_sessions();
-    long long bytes = data_total_size();
+    const DataFigures &figures = data_figures();
+    int n = figures.count;
+    long long bytes = figures.bytes;
     char size_text[32];
     settings_format_size(bytes, size_text, sizeof size_text);
 
