@@ -1,48 +1,164 @@
 #!/usr/bin/env bash
-# Measures the frame clock of the real program: runs build/velumo under Xvfb
-# for a number of seconds (10 by default), then closes it and reports the mean
-# frames per second, the worst frame interval and the resident memory after
-# start-up. The program logs its frame statistics at exit when
-# VELUMO_FRAME_STATS is set.
-#   scripts/measure_pacing.sh [path/to/velumo] [seconds]
+# Measures the real program as a user runs it: build/velumo in a real window
+# under Xvfb, frame pacing on, a prepared data folder, one screen held for a
+# number of seconds. Reports the mean frames per second and worst frame
+# interval (from the program's own frame statistics), the CPU time of the
+# whole process (every thread) per presented frame, resident memory after
+# start-up and the time from launch to the first presented frame.
+#
+#   scripts/measure_pacing.sh [options] [path/to/velumo] [seconds]
+#     --screen home|session|history|data   screen to hold (default home)
+#     --size WxH        window size while measuring (default 320x560)
+#     --sessions N      daily sessions in the prepared data folder (default 0)
+#     --renderer NAME   exported as SDL_RENDER_DRIVER (software, opengl, ...)
+#     --runs N          repeat and report each run plus the medians (default 1)
+#     --load N          N busy processes beside the program while it runs
+#
+# The measured span starts after the screen is reached and has settled: the
+# program restarts its statistics on SIGUSR1 (older builds without that are
+# measured over the whole run and their frame count taken as rate x time).
 set -uo pipefail
 cd "$(dirname "$0")/.."
-BIN=$(readlink -f "${1:-build/velumo}")
-SECONDS_TO_RUN=${2:-10}
+
+SCREEN=home
+SIZE=320x560
+SESSIONS=0
+RENDERER=""
+RUNS=1
+LOAD=0
+POS=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --screen) SCREEN=$2; shift 2 ;;
+  --size) SIZE=$2; shift 2 ;;
+  --sessions) SESSIONS=$2; shift 2 ;;
+  --renderer) RENDERER=$2; shift 2 ;;
+  --runs) RUNS=$2; shift 2 ;;
+  --load) LOAD=$2; shift 2 ;;
+  *) POS+=("$1"); shift ;;
+  esac
+done
+BIN=$(readlink -f "${POS[0]:-build/velumo}")
+SECONDS_TO_RUN=${POS[1]:-10}
 [ -x "$BIN" ] || { echo "no program at $BIN (build it first)" >&2; exit 2; }
+case "$SCREEN" in home | session | history | data) ;; *) echo "unknown screen $SCREEN" >&2; exit 2 ;; esac
+W=${SIZE%x*}
+H=${SIZE#*x}
 
 TMP=$(mktemp -d /tmp/velumo-pacing-XXXXXX)
 XVFB_PID=""
 APP_PID=""
+LOAD_PIDS=()
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  for p in "${LOAD_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$TMP"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1300x24 -nolisten tcp 3>"$TMP/display" >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 1 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
 [ -s "$TMP/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$TMP/display" | tr -d '[:space:]')"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER LOCALAPPDATA APPDATA
+[ -n "$RENDERER" ] && export SDL_RENDER_DRIVER="$RENDERER"
 
-mkdir -p "$TMP/work" "$TMP/data"
-(cd "$TMP/work" && exec env XDG_DATA_HOME="$TMP/data" VELUMO_FRAME_STATS=1 "$BIN" >/dev/null 2>&1) &
-APP_PID=$!
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velumo$' | head -n1)
-[ -n "$WID" ] || { echo "no window appeared" >&2; exit 1; }
-sleep 1
-RSS=$(awk '/VmRSS/ {print $2, $3}' "/proc/$APP_PID/status" 2>/dev/null)
-sleep "$SECONDS_TO_RUN"
-xdotool key --window "$WID" Escape
-for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-wait "$APP_PID"
-APP_PID=""
+# The data folder: language chosen, tutorial seen, sound off, and one
+# session a day for the last N days (three rounds each).
+DATA="$TMP/data"
+mkdir -p "$DATA/Velu"
+printf 'tutorial_seen 1\nlanguage en\nsound_volume 0\nmax_rounds 3\nspeed 6\n' >"$DATA/Velu/settings.ini"
+if [ "$SESSIONS" -gt 0 ]; then
+  perl -e '
+    my ($root, $n) = @ARGV; my $now = time;
+    for my $i (0 .. $n - 1) {
+      my @t = localtime($now - $i * 86400);
+      my $dir = sprintf("%s/%04d/%02d/%02d", $root, $t[5] + 1900, $t[4] + 1, $t[3]);
+      system("mkdir", "-p", $dir) unless -d $dir;
+      open(my $f, ">", sprintf("%s/velu-0715%02d", $dir, $i % 60)) or die;
+      printf $f "%d\n%d\n%d\n", 40 + $i % 30, 60 + $i % 20, 70 + $i % 25; close $f;
+    }' "$DATA/Velu" "$SESSIONS"
+fi
 
-STATS=$(grep -F "VELU: Frame stats" "$TMP/work/velu.log" | tail -n1)
-[ -n "$STATS" ] || { echo "no frame statistics in the log" >&2; exit 1; }
-echo "${STATS#*Frame stats: }"
-echo "resident memory after start-up: ${RSS:-unknown}"
+HAS_MARK=0
+grep -aq "Frame stats since mark" "$BIN" && HAS_MARK=1
+TCK=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+one_run() {
+  rm -rf "$TMP/work"
+  mkdir -p "$TMP/work"
+  for _ in $(seq 1 "$LOAD"); do (while :; do :; done) & LOAD_PIDS+=($!); done
+  local launch_ns
+  launch_ns=$(date +%s%N)
+  (cd "$TMP/work" && exec env XDG_DATA_HOME="$DATA" VELUMO_FRAME_STATS=1 VELUMO_LAUNCH_NS="$launch_ns" "$BIN" \
+    >/dev/null 2>&1) &
+  APP_PID=$!
+  local wid
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velumo$' | head -n1)
+  [ -n "$wid" ] || { echo "no window appeared" >&2; return 1; }
+  xdotool windowmove --sync "$wid" 0 0
+  sleep 1
+  local rss
+  rss=$(awk '/VmRSS/ {print $2}' "/proc/$APP_PID/status" 2>/dev/null)
+  # Navigation happens in the 320x560 layout; the size changes afterwards.
+  case "$SCREEN" in
+  session) xdotool mousemove --window "$wid" 160 442 click 1 ;;
+  history) xdotool mousemove --window "$wid" 60 531 click 1 ;;
+  data)
+    xdotool mousemove --window "$wid" 260 531 click 1
+    sleep 0.4
+    xdotool mousemove --window "$wid" 160 390 click 1
+    ;;
+  esac
+  # The pointer leaves the window so no hover changes the picture.
+  sleep 0.4
+  xdotool mousemove 1270 1290
+  [ "$SIZE" != 320x560 ] && xdotool windowsize --sync "$wid" "$W" "$H"
+  sleep 1.5
+  [ "$HAS_MARK" = 1 ] && kill -USR1 "$APP_PID"
+  local c0 c1
+  c0=$(cpu_ticks "$APP_PID")
+  sleep "$SECONDS_TO_RUN"
+  c1=$(cpu_ticks "$APP_PID")
+  xdotool key --window "$wid" Escape
+  for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+  wait "$APP_PID"
+  APP_PID=""
+  for p in "${LOAD_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  LOAD_PIDS=()
+  local stats first fps worst presented
+  stats=$(grep -F "VELU: Frame stats" "$TMP/work/velu.log" | tail -n1)
+  [ -n "$stats" ] || { echo "no frame statistics in the log" >&2; return 1; }
+  fps=$(sed -n 's/.*mean \([0-9.]*\) fps.*/\1/p' <<<"$stats")
+  worst=$(sed -n 's/.*worst interval \([0-9.]*\) ms.*/\1/p' <<<"$stats")
+  presented=$(sed -n 's/.*presented \([0-9]*\).*/\1/p' <<<"$stats")
+  [ -n "$presented" ] || presented=$(awk -v f="$fps" -v s="$SECONDS_TO_RUN" 'BEGIN {printf "%d", f * s}')
+  first=$(grep -F "VELU: First frame presented" "$TMP/work/velu.log" | sed -n 's/.* \([0-9.]*\) ms.*/\1/p' | head -n1)
+  awk -v c=$((c1 - c0)) -v t="$TCK" -v p="$presented" -v s="$SECONDS_TO_RUN" -v fps="$fps" -v w="$worst" \
+    -v rss="$rss" -v first="${first:--}" \
+    'BEGIN {
+      cpu = c / t * 1000.0
+      printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  first frame %s ms\n",
+        fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, first
+    }'
+}
+
+echo "# $BIN screen=$SCREEN size=$SIZE sessions=$SESSIONS renderer=${RENDERER:-default} seconds=$SECONDS_TO_RUN load=$LOAD"
+: >"$TMP/runs"
+for _ in $(seq 1 "$RUNS"); do one_run | tee -a "$TMP/runs"; done
+if [ "$RUNS" -gt 1 ]; then
+  # Median of each numeric column across the runs.
+  perl -e '
+    my @rows = map { [split] } <STDIN>;
+    my @out;
+    for my $i (0 .. $#{ $rows[0] }) {
+      my @v = sort { $a <=> $b } grep { /^[0-9.]+$/ } map { $_->[$i] } @rows;
+      if (@v == @rows) { my $m = @v; push @out, $m % 2 ? $v[($m - 1) / 2] : ($v[$m / 2 - 1] + $v[$m / 2]) / 2 }
+      else { push @out, $rows[0][$i] }
+    }
+    print "median: @out\n";' <"$TMP/runs"
+fi

@@ -47,10 +47,15 @@ int main(int argc, char **argv) {
     plat::set_target_fps(60);
 
     frame_stats_begin();
+    bool first = true;
     while (!plat::window_should_close()) {
         run_frame(&g_app_state);
         frame_stats_tick();
+        // After the first picture is up, and only beside the home screen.
+        if (first && g_app_state.session.screen == SCREEN_HOME) start_history_prefetch();
+        first = false;
     }
+    finish_history_prefetch();
     frame_stats_report();
 
     plat::close_window();

@@ -3,9 +3,14 @@
 #include "app/main_loop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 
 #include "app/shell.h"
+#include "history/history.h"
 #include "plat.h"
 
 namespace {
@@ -18,8 +23,29 @@ struct FrameStats {
     double first;
     double last;
     double worst;
+    long long presented_at_first; // presented frame count when the span began
+    bool first_frame_logged;
 };
 FrameStats g_stats{};
+volatile std::sig_atomic_t g_stats_mark = 0;
+
+// The pacing measurement sends SIGUSR1 once the screen it measures has
+// settled: the statistics start again from there.
+void on_stats_mark(int) { g_stats_mark = 1; }
+
+// The history's first read of a large tree takes tens of milliseconds; it
+// runs beside the home screen, which touches neither the history nor the
+// data store, and is waited for as soon as anything else may.
+std::thread g_prefetch;
+std::atomic<bool> g_prefetch_done{false};
+bool g_prefetch_running = false;
+
+bool pointer_active() {
+    for (int b = 0; b <= plat::MOUSE_BUTTON_BACK; b++)
+        if (plat::is_mouse_button_down(b) || plat::is_mouse_button_pressed(b) || plat::is_mouse_button_released(b))
+            return true;
+    return plat::get_mouse_wheel_move() != 0.0f;
+}
 
 } // namespace
 
@@ -32,10 +58,27 @@ Rectangle current_frame_rect() {
 void run_frame(AppState *app) {
     Rectangle frame = current_frame_rect();
     plat::begin_drawing();
-    plat::clear_background(Color{0, 0, 0, 255});
+    if (g_prefetch_running && (g_prefetch_done.load() || app->session.screen != SCREEN_HOME || pointer_active()))
+        finish_history_prefetch();
     app_frame(app, frame);
     plat::set_mouse_cursor(app->hand_cursor ? plat::MOUSE_CURSOR_POINTING_HAND : plat::MOUSE_CURSOR_DEFAULT);
     plat::end_drawing();
+}
+
+void start_history_prefetch() {
+    if (g_prefetch_running) return;
+    g_prefetch_done = false;
+    g_prefetch_running = true;
+    g_prefetch = std::thread([] {
+        history_refresh();
+        g_prefetch_done = true;
+    });
+}
+
+void finish_history_prefetch() {
+    if (!g_prefetch_running) return;
+    g_prefetch.join();
+    g_prefetch_running = false;
 }
 
 void set_global_velu_app(AppState *app) {
@@ -50,16 +93,35 @@ AppState *get_global_velu_app() {
 
 void frame_stats_begin() {
     const char *v = std::getenv("VELUMO_FRAME_STATS");
-    g_stats = FrameStats{v && *v && *v != '0', 0, 0.0, 0.0, 0.0};
+    g_stats = FrameStats{v && *v && *v != '0', 0, 0.0, 0.0, 0.0, 0, false};
+    if (g_stats.on) std::signal(SIGUSR1, on_stats_mark);
 }
 
 void frame_stats_tick() {
     if (!g_stats.on) return;
+    if (!g_stats.first_frame_logged && plat::get_presented_frame_count() > 0) {
+        // Launch to first picture, against the launch time the measurement
+        // script passes in (the process's own start is not known this finely).
+        g_stats.first_frame_logged = true;
+        const char *launch = std::getenv("VELUMO_LAUNCH_NS");
+        struct timespec ts;
+        if (launch && *launch && clock_gettime(CLOCK_REALTIME, &ts) == 0) {
+            double ms = ((double)ts.tv_sec * 1e9 + (double)ts.tv_nsec - std::strtod(launch, nullptr)) / 1e6;
+            plat::trace_log(plat::LOG_INFO, "VELU: First frame presented after %.1f ms", ms);
+        }
+    }
+    if (g_stats_mark) {
+        g_stats_mark = 0;
+        g_stats.frames = 0;
+        g_stats.worst = 0.0;
+    }
     double now = plat::get_time();
     if (g_stats.frames > 0)
         g_stats.worst = std::max(g_stats.worst, now - g_stats.last);
-    else
+    else {
         g_stats.first = now;
+        g_stats.presented_at_first = plat::get_presented_frame_count();
+    }
     g_stats.last = now;
     g_stats.frames++;
 }
@@ -67,6 +129,11 @@ void frame_stats_tick() {
 void frame_stats_report() {
     if (!g_stats.on || g_stats.frames < 2) return;
     double span = g_stats.last - g_stats.first;
-    plat::trace_log(plat::LOG_INFO, "VELU: Frame stats: %lld frames in %.3f s, mean %.2f fps, worst interval %.2f ms",
-                    g_stats.frames, span, (g_stats.frames - 1) / span, g_stats.worst * 1000.0);
+    // "since mark" tells the measurement script this build restarts its span
+    // on SIGUSR1 and counts presented frames.
+    plat::trace_log(plat::LOG_INFO,
+                    "VELU: Frame stats: %lld frames in %.3f s, mean %.2f fps, worst interval %.2f ms, presented %lld "
+                    "(Frame stats since mark)",
+                    g_stats.frames, span, (g_stats.frames - 1) / span, g_stats.worst * 1000.0,
+                    plat::get_presented_frame_count() - g_stats.presented_at_first);
 }
