@@ -28,12 +28,12 @@ struct Recorder {
     std::vector<Command> commands;
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
-    size_t replayed;  // commands already handed to SDL this frame
-    bool in_frame;    // between begin_drawing and end_drawing
-    bool skipped;     // the last end_drawing left the screen as it was
-    uint64_t hash;    // this frame's stream so far
-    uint64_t shown;   // the stream of the picture on screen
-    bool have_shown;  // false until something was presented, and after any disturbance
+    size_t replayed; // commands already handed to SDL this frame
+    bool in_frame;   // between begin_drawing and end_drawing
+    bool skipped;    // the last end_drawing left the screen as it was
+    uint64_t hash;   // this frame's stream so far
+    uint64_t shown;  // the stream of the picture on screen
+    bool have_shown; // false until something was presented, and after any disturbance
     uint64_t texture_epoch;
     int shown_w, shown_h;
     long long presented;

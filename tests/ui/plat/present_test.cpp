@@ -68,9 +68,15 @@ TEST_F(PresentTest, UnchangedFramesAreLeftOutAndAnyChangeDrawsAgain) {
         std::function<void(Scene &)> change;
     };
     const std::vector<Case> cases = {
-        {"fill colour", [](Scene &s) { s.fill = Color{254, 0, 0, 255}; }},
+        {"fill colour",
+         [](Scene &s) {
+             s.fill = Color{254, 0, 0, 255};
+         }},
         {"position by a fraction of a pixel", [](Scene &s) { s.x += 0.25f; }},
-        {"clear colour", [](Scene &s) { s.clear = Color{0, 0, 1, 255}; }},
+        {"clear colour",
+         [](Scene &s) {
+             s.clear = Color{0, 0, 1, 255};
+         }},
         {"scissor rectangle", [](Scene &s) { s.clip_w = W - 1; }},
         {"one draw left out", [](Scene &s) { s.textured = false; }},
     };
