@@ -1,6 +1,8 @@
-# The compiled-in data: the locale font cut from unifont at build time, the
-# generated table source holding every data file and icon as byte arrays, and
-# the offline artwork makers (icons, pictures, sounds), which only run by hand.
+# The compiled-in data: the locale font cut from unifont at build time, every
+# icon drawn from its shapes at each size the interface uses (and the
+# application icon for the desktop), the generated table source holding every
+# data file and icon as byte arrays, and the offline artwork makers (pictures,
+# sounds), which only run by hand.
 
 option(VELUMO_ASSETS_ALLOW_MISSING
   "Leave data files that do not exist yet out of the compiled-in table (with a warning)" OFF)
@@ -8,12 +10,16 @@ option(VELUMO_ASSETS_ALLOW_MISSING
 set(VELUMO_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "unifont.hex of the unifont package")
 set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VELUMO_FONT_DIR ${VELUMO_GEN_DIR}/assets/fonts)
+set(VELUMO_ICON_DIR ${VELUMO_GEN_DIR}/icons)
+set(VELUMO_APP_ICON_DIR ${VELUMO_GEN_DIR}/app-icon)
 
 # ---- build-time generators (host tools) ----
 add_executable(gen_font ${CMAKE_SOURCE_DIR}/tools/gen_font.cpp)
 find_package(PNG REQUIRED)
 target_link_libraries(gen_font PRIVATE PNG::PNG)
 add_executable(gen_assets ${CMAKE_SOURCE_DIR}/tools/gen_assets.cpp)
+add_executable(gen_icons ${CMAKE_SOURCE_DIR}/tools/gen_icons.cpp)
+target_link_libraries(gen_icons PRIVATE PNG::PNG)
 
 # Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
 # file that appears later re-runs the configuration and joins the dependencies.
@@ -21,8 +27,7 @@ file(GLOB VELUMO_LOCALE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.tx
 file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vendor/kovra/themes/*.ini)
 file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/assets/*.jpg
-  ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg
-  ${CMAKE_SOURCE_DIR}/assets/icons/*.png)
+  ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg)
 list(SORT VELUMO_LOCALE_FILES)
 
 add_custom_command(
@@ -33,6 +38,18 @@ add_custom_command(
   COMMENT "Cutting the locale font from unifont"
   VERBATIM)
 
+# One stamp stands for the many pictures; the outputs named are the ones
+# other rules (the install rules) pick up by name.
+set(VELUMO_APP_ICON_SVG ${VELUMO_APP_ICON_DIR}/velumo.svg)
+add_custom_command(
+  OUTPUT ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_APP_ICON_SVG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
+  COMMAND gen_icons ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${VELUMO_GEN_DIR}/icons.stamp
+  DEPENDS gen_icons ${CMAKE_SOURCE_DIR}/tools/icon_art.h ${CMAKE_SOURCE_DIR}/tools/icon_sizes.h
+  COMMENT "Drawing the icons at every size"
+  VERBATIM)
+
 if(VELUMO_ASSETS_ALLOW_MISSING)
   set(VELUMO_ASSETS_FLAGS --allow-missing)
 else()
@@ -40,9 +57,9 @@ else()
 endif()
 add_custom_command(
   OUTPUT ${VELUMO_GEN_DIR}/asset_table.cpp
-  COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_GEN_DIR}/asset_table.cpp
-          ${VELUMO_ASSETS_FLAGS}
-  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat
+  COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
+          ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_ASSETS_FLAGS}
+  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_GEN_DIR}/icons.stamp
           ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)
@@ -52,13 +69,9 @@ target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/vendor/kovra
                                          PRIVATE ${CMAKE_SOURCE_DIR}/vendor/plat)
 
 # ---- offline artwork makers: built only when asked for, run by hand ----
-#   cmake --build <dir> --target make_icons && <dir>/make_icons <source>/assets/icons
+#   cmake --build <dir> --target make_pictures && <dir>/make_pictures <source>/assets
 find_package(JPEG)
 pkg_check_modules(VORBISENC IMPORTED_TARGET vorbisenc vorbis ogg)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
-  add_executable(make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
-  target_link_libraries(make_icons PRIVATE PNG::PNG)
-endif()
 if(JPEG_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/tools/make_pictures.cpp)
   add_executable(make_pictures EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_pictures.cpp)
   target_link_libraries(make_pictures PRIVATE JPEG::JPEG PNG::PNG)

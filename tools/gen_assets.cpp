@@ -2,7 +2,8 @@
 // files and icons into one C++ source of byte arrays, so the program reads no
 // data from disk at run time and always ships exactly these files.
 //
-// Usage: gen_assets <source dir> <generated font dir> <output .cpp> [--allow-missing]
+// Usage: gen_assets <source dir> <generated font dir> <generated icon dir>
+//                   <generated application icon dir> <output .cpp> [--allow-missing]
 // Without --allow-missing a missing file is an error; with it, the row is left
 // out with a warning (while the data files are still being written).
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "icon_sizes.h"
 
 namespace {
 
@@ -102,14 +105,17 @@ std::string quoted(const char *s) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: gen_assets <source dir> <font dir> <output.cpp> [--allow-missing]\n");
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: gen_assets <source dir> <font dir> <icon dir> <app icon dir> <output.cpp> "
+                             "[--allow-missing]\n");
         return 2;
     }
     const std::string source_dir = argv[1];
     const std::string font_dir = argv[2];
-    const std::string out_path = argv[3];
-    const bool allow_missing = argc > 4 && std::strcmp(argv[4], "--allow-missing") == 0;
+    const std::string icon_dir = argv[3];
+    const std::string app_icon_dir = argv[4];
+    const std::string out_path = argv[5];
+    const bool allow_missing = argc > 6 && std::strcmp(argv[6], "--allow-missing") == 0;
 
     for (size_t i = 1; i < std::size(kFiles); i++) {
         if (std::strcmp(kFiles[i - 1].path, kFiles[i].path) >= 0) {
@@ -143,7 +149,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> icon_rows;
     for (size_t i = 0; i < std::size(kIcons); i++) {
         const IconRow &row = kIcons[i];
-        std::string disk = source_dir + "/assets/icons/" + row.name + ".png";
+        std::string disk = icon_dir + "/" + row.name + ".png";
         std::string bytes;
         if (!read_file(disk, bytes)) {
             std::fprintf(stderr, "gen_assets: %s: missing %s\n", allow_missing ? "warning" : "error", disk.c_str());
@@ -155,6 +161,28 @@ int main(int argc, char **argv) {
         icon_rows.push_back("    {" + std::to_string(row.id) + ", " + quoted(row.name) + ", " + name + ", " +
                             std::to_string(bytes.size()) + "u},\n");
     }
+
+    // Every icon drawn at each edge the interface may ask for, and the
+    // application icon the window carries.
+    std::vector<std::string> picture_rows;
+    auto add_picture = [&](const std::string &name, int edge, const std::string &disk) {
+        std::string bytes;
+        if (!read_file(disk, bytes)) {
+            std::fprintf(stderr, "gen_assets: %s: missing %s\n", allow_missing ? "warning" : "error", disk.c_str());
+            missing++;
+            return;
+        }
+        std::string var = "picture_" + std::to_string(picture_rows.size());
+        write_bytes(out, var, bytes);
+        picture_rows.push_back("    {" + quoted(name.c_str()) + ", " + std::to_string(edge) + ", " + var + ", " +
+                               std::to_string(bytes.size()) + "u},\n");
+    };
+    for (const IconRow &row : kIcons) {
+        for (int edge = icon_sizes::kMinEdge; edge <= icon_sizes::kMaxEdge; edge++)
+            add_picture(row.name, edge, icon_dir + "/" + row.name + "@" + std::to_string(edge) + ".png");
+    }
+    add_picture("velumo", icon_sizes::kWindowIconEdge,
+                app_icon_dir + "/velumo-" + std::to_string(icon_sizes::kWindowIconEdge) + ".png");
     if (missing > 0 && !allow_missing) return 1;
 
     out += "\n}  // namespace\n\n";
@@ -166,7 +194,11 @@ int main(int argc, char **argv) {
     out += "const IconEntry kovra_icon_rows[] = {\n";
     for (const std::string &r : icon_rows) out += r;
     if (icon_rows.empty()) out += "    {0, nullptr, nullptr, 0u},\n";
-    out += "};\nconst int kovra_icon_row_count = " + std::to_string(icon_rows.size()) + ";\n";
+    out += "};\nconst int kovra_icon_row_count = " + std::to_string(icon_rows.size()) + ";\n\n";
+    out += "const IconPicture kovra_icon_picture_rows[] = {\n";
+    for (const std::string &r : picture_rows) out += r;
+    if (picture_rows.empty()) out += "    {nullptr, 0, nullptr, 0u},\n";
+    out += "};\nconst int kovra_icon_picture_row_count = " + std::to_string(picture_rows.size()) + ";\n";
 
     std::string tmp = out_path + ".tmp";
     {
@@ -179,6 +211,7 @@ int main(int argc, char **argv) {
         if (!f) return 1;
     }
     if (std::rename(tmp.c_str(), out_path.c_str()) != 0) return 1;
-    std::printf("gen_assets: %zu files, %zu icons\n", file_rows.size(), icon_rows.size());
+    std::printf("gen_assets: %zu files, %zu icons, %zu sized pictures\n", file_rows.size(), icon_rows.size(),
+                picture_rows.size());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "app/metrics.h"
 #include "app/shell.h"
+#include "assets.h"
 #include "plat.h"
 
 namespace {
@@ -37,6 +38,13 @@ int main(int argc, char **argv) {
         show_startup_failure();
         log_close();
         return 1;
+    }
+
+    // The desktop shows this in its task bar and window switcher.
+    if (const IconPicture *icon = kovra_icon_picture("velumo", 64); icon && icon->data) {
+        Image image = plat::load_image_from_memory(".png", icon->data, (int)icon->size);
+        plat::set_window_icon(image);
+        plat::unload_image(image);
     }
 
     metrics_reset();

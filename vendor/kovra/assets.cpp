@@ -7,8 +7,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// Which icon each texture made by kovra_icon_texture shows, and the sized
+// pictures decoded so far; both belong to the window they were made in, so a
+// new window (tests open many) starts them afresh.
+struct IconTextureName {
+    unsigned int id;
+    const char *name;
+};
+struct SizedIcon {
+    const char *name;
+    int edge;
+    Texture2D texture; // id 0: could not be made; not tried again
+};
+struct IconCache {
+    int generation = -1;
+    std::vector<IconTextureName> names;
+    std::vector<SizedIcon> sized;
+};
+IconCache g_icons;
+
+IconCache &icon_cache() {
+    int generation = plat::window_generation();
+    if (g_icons.generation != generation) {
+        g_icons.names.clear();
+        g_icons.sized.clear();
+        g_icons.generation = generation;
+    }
+    return g_icons;
+}
 
 // The smallest power of two not below v, counting up from 1.
 int next_power_of_two(int v) {
@@ -116,7 +146,60 @@ Texture2D kovra_icon_texture(const IconEntry *entry) {
     Texture2D none{};
     if (!entry || !entry->data || entry->size == 0 || entry->size > INT_MAX) return none;
     Image image = plat::load_image_from_memory(".png", entry->data, static_cast<int>(entry->size));
-    return texture_from_image(image);
+    Texture2D texture = texture_from_image(image);
+    if (texture.id != 0 && entry->name) {
+        IconCache &cache = icon_cache();
+        for (IconTextureName &n : cache.names) {
+            if (n.id == texture.id) {
+                n.name = entry->name;
+                return texture;
+            }
+        }
+        cache.names.push_back({texture.id, entry->name});
+    }
+    return texture;
+}
+
+const IconPicture *kovra_icon_picture(const char *name, int edge) {
+    if (!name) return nullptr;
+    const IconPicture *best = nullptr;
+    for (int i = 0; i < kovra_icon_picture_row_count; i++) {
+        const IconPicture &row = kovra_icon_picture_rows[i];
+        if (!row.name || std::strcmp(row.name, name) != 0) continue;
+        if (!best) {
+            best = &row;
+            continue;
+        }
+        int d = row.edge > edge ? row.edge - edge : edge - row.edge;
+        int best_d = best->edge > edge ? best->edge - edge : edge - best->edge;
+        if (d < best_d || (d == best_d && row.edge > best->edge)) best = &row;
+    }
+    return best;
+}
+
+Texture2D kovra_icon_for_edge(Texture2D icon, int edge) {
+    if (icon.id == 0 || edge <= 0 || (icon.width == edge && icon.height == edge)) return icon;
+    IconCache &cache = icon_cache();
+    const char *name = nullptr;
+    for (const IconTextureName &n : cache.names) {
+        if (n.id == icon.id) name = n.name;
+    }
+    if (!name) return icon;
+    for (const SizedIcon &s : cache.sized) {
+        if (s.edge == edge && std::strcmp(s.name, name) == 0) return s.texture.id != 0 ? s.texture : icon;
+    }
+    SizedIcon made{name, edge, Texture2D{}};
+    const IconPicture *picture = kovra_icon_picture(name, edge);
+    if (picture && picture->data && picture->size > 0 && picture->size <= INT_MAX) {
+        Image image = plat::load_image_from_memory(".png", picture->data, static_cast<int>(picture->size));
+        made.texture = texture_from_image(image);
+        // A picture of another edge is scaled when drawn: smoothly, since its
+        // pixels no longer fall on the window's.
+        if (made.texture.id != 0 && picture->edge != edge)
+            plat::set_texture_filter(made.texture, plat::TEXTURE_FILTER_BILINEAR);
+    }
+    cache.sized.push_back(made);
+    return made.texture.id != 0 ? made.texture : icon;
 }
 
 Texture2D kovra_load_icon(const char *file_name) {

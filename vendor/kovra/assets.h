@@ -24,12 +24,24 @@ struct IconEntry {
     std::uint64_t size;
 };
 
+// One icon drawn for one edge length: an 8-bit RGBA PNG of edge x edge
+// pixels, made at build time from the icon's shapes. "velumo" is the
+// application icon the window carries.
+struct IconPicture {
+    const char *name;
+    int edge;
+    const unsigned char *data;
+    std::uint64_t size;
+};
+
 // The generated tables (read-only, in the program image). Files are in byte
 // order of their paths.
 extern const AssetEntry kovra_asset_rows[];
 extern const int kovra_asset_row_count;
 extern const IconEntry kovra_icon_rows[];
 extern const int kovra_icon_row_count;
+extern const IconPicture kovra_icon_picture_rows[];
+extern const int kovra_icon_picture_row_count;
 
 // The lookup key of a path: a suffix of it, starting at its "locales/",
 // "themes/" or "assets/" part, so that "vendor/kovra/themes/sky.ini" and
@@ -55,3 +67,11 @@ const IconEntry *kovra_icon_find(const char *name);
 Texture2D kovra_icon_texture(const IconEntry *entry);
 // The icon of a file name: "gear.png" and "gear" give the same texture.
 Texture2D kovra_load_icon(const char *file_name);
+// The picture of icon `name` made for `edge` pixels, or failing that the one
+// of the nearest edge (the larger on a tie); null for an unknown name.
+const IconPicture *kovra_icon_picture(const char *name, int edge);
+// What to draw for an icon texture (one made by kovra_icon_texture) in an
+// edge x edge square: the icon's own picture for that edge, decoded once per
+// window and kept; the texture itself when it already has that size, when it
+// is not an icon's, or when no picture can be made.
+Texture2D kovra_icon_for_edge(Texture2D icon, int edge);

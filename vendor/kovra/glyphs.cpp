@@ -115,6 +115,9 @@ int kovra_glyph_for_icon(int number) {
 
 void kovra_draw_icon(Texture2D icon, int glyph, int x, int y, int edge, Color tint) {
     if (icon.id != 0) {
+        // The icon's picture made for this very edge, so each of its pixels
+        // lands on one of the window's.
+        icon = kovra_icon_for_edge(icon, edge);
         plat::draw_texture_pro(icon, Rectangle{0, 0, (float)icon.width, (float)icon.height},
                                Rectangle{(float)x, (float)y, (float)edge, (float)edge}, Vector2{0, 0}, 0.0f, tint);
     } else {

@@ -208,6 +208,8 @@ void set_app_identity(const char *class_name, const char *display_name, const ch
 // The window's icon (the desktop's task bar and switcher); RGBA8 pixels.
 void set_window_icon(Image image);
 bool is_window_ready();
+// Counts the windows made so far: textures of an earlier one are gone.
+int window_generation();
 bool window_should_close(); // close button or Escape (the exit key)
 void close_window();
 void set_exit_key(int key); // KEY_NULL disables it

@@ -373,6 +373,8 @@ void init_window(int width, int height, const char *title) {
 
 bool is_window_ready() { return state().ready; }
 
+int window_generation() { return state().generation; }
+
 bool window_should_close() {
     auto &p = state();
     return !p.ready || p.should_close;

@@ -219,7 +219,7 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
     int present = 0;
     for (const Icon &icon : icons) {
         std::string bytes;
-        if (!read_disk(std::string(VELUMO_SOURCE_DIR) + "/assets/icons/" + icon.name + ".png", bytes)) continue;
+        if (!read_disk(std::string(VELUMO_BINARY_DIR) + "/generated/icons/" + icon.name + ".png", bytes)) continue;
         present++;
         const IconEntry *row = kovra_icon_find(icon.name);
         ASSERT_NE(row, nullptr) << icon.name;
@@ -234,6 +234,22 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
     }
     EXPECT_EQ(kovra_icon_row_count, present);
     if (present < int(std::size(icons))) GTEST_SKIP() << present << " of 21 icons exist so far";
+}
+
+TEST(IconPictures, EveryIconIsDrawnAtEveryEdgeOfTheBuiltRange) {
+    for (int i = 0; i < kovra_icon_row_count; i++) {
+        const char *name = kovra_icon_rows[i].name;
+        for (int edge = 12; edge <= 96; edge++) {
+            const IconPicture *p = kovra_icon_picture(name, edge);
+            ASSERT_NE(p, nullptr) << name;
+            EXPECT_EQ(p->edge, edge) << name;
+            PngHeader h = png_header(p->data, p->size);
+            ASSERT_TRUE(h.ok) << name << " at " << edge;
+            EXPECT_EQ(h.width, edge) << name;
+            EXPECT_EQ(h.height, edge) << name;
+            EXPECT_EQ(h.color_type, 6) << name << " must be RGBA";
+        }
+    }
 }
 
 TEST(IconFind, MatchesTheNameExactly) {
