@@ -1,34 +1,43 @@
 # Thin wrapper over CMake. `make run` builds and starts the program;
+# `make package` builds the Debian package (build/velumo_*.deb);
 # `make test` builds everything and runs every test, sanitizer build included.
+# Only `make test` and `make bench` need the test frameworks.
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all setup build run test bench fuzz format clean
+.PHONY: all setup setup-test build run package test bench fuzz format clean
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
+setup-test:
+	@bash scripts/setup.sh --test
+
 build: setup
-	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build -j $(JOBS) --target velumo
 
 run: build
 	./build/velumo
 
-test: setup
+package: setup
+	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVELUMO_BENCH=OFF >/dev/null
+	@cmake --build build -j $(JOBS) --target package
+
+test: setup-test
 	@bash scripts/test.sh
 
-bench: setup
-	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bench: setup-test
+	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMO_BENCH=ON >/dev/null
 	@cmake --build build -j $(JOBS) --target velumo_bench
 	./build/velumo_bench
 
 # Fuzzes the archive import for FUZZ_SECONDS (default 60) with clang's libFuzzer.
-fuzz: setup
+fuzz: setup-test
 	@command -v clang++ >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || \
-		VELUMO_EXTRA_PACKAGES="clang python3" bash scripts/setup.sh
+		VELUMO_EXTRA_PACKAGES="clang python3" bash scripts/setup.sh --test
 	bash scripts/fuzz_import.sh
 
 # Rewrites every source file to the tree's .clang-format; `make test` checks it.

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need. Does nothing
-# when they are all present; uses sudo only when not already root.
+# Installs the Debian 12 packages the build needs (building, running and
+# packaging the program), and with --test also those only the tests,
+# benchmarks and package checks need. Does nothing when they are all present;
+# uses sudo only when not already root.
+#
+#   bash scripts/setup.sh          # build and run (make run, make package)
+#   bash scripts/setup.sh --test   # also the test frameworks and tools (make test)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache dpkg-dev file
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libzip-dev zlib1g-dev libpng-dev
   libvorbis-dev libogg-dev unifont
+)
+TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
+  lintian desktop-file-utils appstream
 )
+
+PACKAGES=("${BUILD_PACKAGES[@]}")
+if [ "${1:-}" = "--test" ]; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
 # Optional extras for a target that needs them (make fuzz: clang, python3).
 read -r -a EXTRA <<< "${VELUMO_EXTRA_PACKAGES:-}"
 PACKAGES+=("${EXTRA[@]}")

@@ -36,14 +36,14 @@ else
   echo "FORMAT CHECK FAILED: run 'make format'"; failed=$((failed + 1)); failed_names+=("format")
 fi
 
-if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELUMO_BENCH=ON; then
   run_suite build plain -j "$JOBS" -LE e2e
   run_suite build e2e -L e2e
 else
   echo "BUILD FAILED: plain build"; failed=$((failed + 1)); failed_names+=("build:plain")
 fi
 
-if build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF; then
+if build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS"
 else
   echo "BUILD FAILED: sanitizer build"; failed=$((failed + 1)); failed_names+=("build:sanitize")

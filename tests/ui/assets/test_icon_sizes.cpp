@@ -16,9 +16,9 @@
 
 namespace {
 
-const char *const kIcons[] = {"gear", "x",    "manual", "return", "backward", "forward",  "play",
-                              "pause", "stat", "trash",  "pencil", "save",     "discord",  "telegram",
-                              "btc",  "monero", "globe", "sound0", "sound1",   "sound2",   "sound3"};
+const char *const kIcons[] = {"gear",  "x",      "manual", "return", "backward", "forward", "play",
+                              "pause", "stat",   "trash",  "pencil", "save",     "discord", "telegram",
+                              "btc",   "monero", "globe",  "sound0", "sound1",   "sound2",  "sound3"};
 
 std::string read_disk(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
