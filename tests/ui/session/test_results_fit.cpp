@@ -51,8 +51,8 @@ TEST_F(AppTest, TwelveRoundsFitAboveTheButtons) {
     for (const char *lang : {"en", "de"}) {
         for (const Size &s : sizes) {
             for (int count : {10, 12}) {
-                SCOPED_TRACE(std::string(lang) + " " + std::to_string(s.w) + "x" + std::to_string(s.h) + " n=" +
-                             std::to_string(count));
+                SCOPED_TRACE(std::string(lang) + " " + std::to_string(s.w) + "x" + std::to_string(s.h) +
+                             " n=" + std::to_string(count));
                 ui::start_app();
                 ui::resize(s.w, s.h);
                 sd::Config c;
@@ -80,7 +80,8 @@ TEST_F(AppTest, TwelveRoundsFitAboveTheButtons) {
                 EXPECT_LT(lines.back(), buttons) << "the last row ends above the buttons";
                 for (int y = buttons; y < s.h; y++) {
                     Color at = px.at(probe, y);
-                    ASSERT_FALSE(ui::same_color(at, row) || ui::same_color(at, rule)) << "a row under the buttons, y " << y;
+                    ASSERT_FALSE(ui::same_color(at, row) || ui::same_color(at, rule))
+                        << "a row under the buttons, y " << y;
                 }
                 // Each row carries its label's ink, within the row.
                 int top = kovra_scale(215);
