@@ -34,11 +34,14 @@ bench: setup-test
 	@cmake --build build -j $(JOBS) --target velumo_bench
 	./build/velumo_bench
 
-# Fuzzes the archive import for FUZZ_SECONDS (default 60) with clang's libFuzzer.
+# Fuzzes the archive import, the settings reader and the session-file reader
+# and writer, each for FUZZ_SECONDS (default 60), with clang's libFuzzer.
 fuzz: setup-test
 	@command -v clang++ >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || \
 		VELUMO_EXTRA_PACKAGES="clang python3" bash scripts/setup.sh --test
 	bash scripts/fuzz_import.sh
+	bash scripts/fuzz_settings.sh
+	bash scripts/fuzz_session_file.sh
 
 # Rewrites every source file to the tree's .clang-format; `make test` checks it.
 format:

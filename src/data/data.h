@@ -32,6 +32,12 @@ int data_rename_session(const char *old_path, const char *new_path);
 // 1 if the file was deleted or was already absent.
 int data_delete_session(const char *path);
 
+// The hold times a session file's text holds, as every reader of the tree
+// reads them: integers separated by anything that is not one, values of 0
+// or below skipped, larger than INT_MAX taken as INT_MAX, at most max of
+// them (a real file holds at most 12). Returns how many went to holds.
+int data_parse_session_text(const char *text, int *holds, int max);
+
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
 void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);

@@ -3,11 +3,29 @@
 // history in these files, so no write may leave a half-written one behind.
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "data/data.h"
 #include "data/data_internal.h"
 #include "plat.h"
+
+int data_parse_session_text(const char *text, int *holds, int max) {
+    if (!text || !holds) return 0;
+    int count = 0;
+    const char *p = text;
+    while (count < max) {
+        char *end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        if (end == p) break; // not an integer, or the end of the text
+        p = end;
+        if (v <= 0) continue;
+        holds[count++] = v > INT_MAX ? INT_MAX : static_cast<int>(v);
+    }
+    return count;
+}
 
 namespace data_detail {
 

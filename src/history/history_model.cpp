@@ -63,19 +63,9 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     size_t n = 0;
     plat::ReadResult r = plat::read_file_capped(path, buf, sizeof buf, &n);
     if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return;
-    const char *p = buf;
+    entry->hold_count = data_parse_session_text(buf, entry->holds, HISTORY_MAX_HOLDS);
     long long sum = 0;
-    while (entry->hold_count < HISTORY_MAX_HOLDS) {
-        char *end = nullptr;
-        errno = 0;
-        long v = strtol(p, &end, 10);
-        if (end == p) break; // not an integer, or the end of the text
-        p = end;
-        if (v <= 0) continue;
-        if (v > INT_MAX) v = INT_MAX;
-        entry->holds[entry->hold_count++] = (int)v;
-        sum += v;
-    }
+    for (int i = 0; i < entry->hold_count; i++) sum += entry->holds[i];
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
 }
 
