@@ -157,4 +157,3 @@ void ini_unload(IniFile *ini) {
     ini->entries = nullptr;
     ini->count = 0;
 }
-
