@@ -103,6 +103,8 @@ struct AppState {
     int volume_panel_open;
     int dialog_open;
     int dialog_kind;
+    // Escape where it means "quit" sets this; the main loop ends after the frame.
+    int quit_requested;
 };
 
 // The current frame size in pixels, kept beside the record (320 x 560 at load).

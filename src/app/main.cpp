@@ -1,6 +1,6 @@
 // Program entry: opens the log, creates the window (or tells the user why it
 // could not), starts the application record and runs the frame loop at a
-// fixed 60 frames per second until the window is closed or Escape is pressed.
+// fixed 60 frames per second until the window is closed or Escape asks to quit.
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -53,10 +53,12 @@ int main(int argc, char **argv) {
     plat::trace_log(plat::LOG_INFO, "VELU: Global app pointer set");
     if (g_app_state.fullscreen && !plat::is_window_fullscreen()) plat::toggle_fullscreen();
     plat::set_target_fps(60);
+    // Escape means different things on different screens; the shell decides.
+    plat::set_exit_key(plat::KEY_NULL);
 
     frame_stats_begin();
     bool first = true;
-    while (!plat::window_should_close()) {
+    while (!plat::window_should_close() && !g_app_state.quit_requested) {
         run_frame(&g_app_state);
         frame_stats_tick();
         // After the first picture is up, and only beside the home screen.

@@ -107,7 +107,10 @@ void home_screen(AppState *app, int cx, int cy) {
 
     int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
     int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
-    if (kovra_pill_button(cx, top, locale_get("play_button"))) {
+    // Enter or Space start a practice without the mouse.
+    bool play_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER) ||
+                    plat::is_key_pressed(plat::KEY_SPACE);
+    if (kovra_pill_button(cx, top, locale_get("play_button")) || play_key) {
         session_start(app);
         return;
     }
@@ -259,6 +262,38 @@ void app_back_action(AppState *app) {
     }
 }
 
+void app_escape_action(AppState *app) {
+    if (!app) return;
+    const int screen = app->session.screen;
+    // Whatever lies on top closes first: an open list, a dialog, the volume panel.
+    if (screen == SCREEN_LANGUAGE && language_list_close(LANGUAGE_PICKER_LIST)) return;
+    if (screen == SCREEN_SETTINGS && language_list_close(LANGUAGE_SETTINGS_LIST)) return;
+    if (app->dialog_open) {
+        app->dialog_open = 0;
+        app->dialog_kind = 0;
+        return;
+    }
+    if (screen == SCREEN_SESSION && app->volume_panel_open) {
+        app->volume_panel_open = 0;
+        return;
+    }
+    switch (screen) {
+    case SCREEN_SESSION:
+        // Always the question, even while paused: a session is never dropped by
+        // a key a person may press by habit.
+        app->dialog_open = 1;
+        app->dialog_kind = DIALOG_LEAVE_SESSION;
+        break;
+    case SCREEN_RESULTS: // saves, as the back key does
+    case SCREEN_HISTORY: // cancels an edit, or steps back
+        app_back_action(app);
+        break;
+    default: // home, language picker, tutorial, settings: the program ends
+        app->quit_requested = 1;
+        break;
+    }
+}
+
 void app_frame(AppState *app, Rectangle frame) {
     if (!app || frame.width <= 0 || frame.height <= 0) return;
     const int W = (int)frame.width, H = (int)frame.height;
@@ -288,6 +323,7 @@ void app_frame(AppState *app, Rectangle frame) {
         !(app->session.screen == SCREEN_HISTORY && history_is_editing(app)))
         back = true;
     if (back) app_back_action(app);
+    if (plat::is_key_pressed(plat::KEY_ESCAPE)) app_escape_action(app);
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {

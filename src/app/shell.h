@@ -11,3 +11,7 @@ void app_frame(AppState *app, Rectangle frame);
 void shell_refresh_texts(AppState *app);
 // The back key's action on the current screen.
 void app_back_action(AppState *app);
+// Escape: closes what lies on top (list, dialog, volume panel); otherwise
+// asks to leave a session, saves the results, steps back in the history,
+// and ends the program from home, the language picker, tutorial and settings.
+void app_escape_action(AppState *app);

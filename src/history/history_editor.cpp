@@ -109,10 +109,6 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
         }
     }
 
-    if (plat::is_key_pressed(plat::KEY_ESCAPE)) {
-        history_close_edit(app);
-        return;
-    }
     if (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER)) {
         history_commit_edit(app, entry);
     } else {
