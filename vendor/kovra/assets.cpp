@@ -16,6 +16,7 @@ namespace {
 // new window (tests open many) starts them afresh.
 struct IconTextureName {
     unsigned int id;
+    int width; // a texture made later under a freed icon's id is told apart by its size
     const char *name;
 };
 struct SizedIcon {
@@ -151,11 +152,12 @@ Texture2D kovra_icon_texture(const IconEntry *entry) {
         IconCache &cache = icon_cache();
         for (IconTextureName &n : cache.names) {
             if (n.id == texture.id) {
+                n.width = texture.width;
                 n.name = entry->name;
                 return texture;
             }
         }
-        cache.names.push_back({texture.id, entry->name});
+        cache.names.push_back({texture.id, texture.width, entry->name});
     }
     return texture;
 }
@@ -182,7 +184,7 @@ Texture2D kovra_icon_for_edge(Texture2D icon, int edge) {
     IconCache &cache = icon_cache();
     const char *name = nullptr;
     for (const IconTextureName &n : cache.names) {
-        if (n.id == icon.id) name = n.name;
+        if (n.id == icon.id && n.width == icon.width) name = n.name;
     }
     if (!name) return icon;
     for (const SizedIcon &s : cache.sized) {

@@ -107,12 +107,13 @@ TEST_F(IconSizes, EdgesOutsideTheBuiltRangeTakeTheNearestPicture) {
     EXPECT_EQ(big.width, 96) << "nearest picture, scaled when drawn";
     Texture2D again = kovra_icon_for_edge(gear, 120);
     EXPECT_EQ(again.id, big.id) << "decoded once";
+    // A picture made after the icon was let go may take over its id.
+    plat::unload_texture(gear);
     Image plain = plat::gen_image_color(20, 20, WHITE);
     Texture2D other = plat::load_texture_from_image(plain);
     plat::unload_image(plain);
     EXPECT_EQ(kovra_icon_for_edge(other, 30).id, other.id);
     plat::unload_texture(other);
-    plat::unload_texture(gear);
 }
 
 } // namespace
