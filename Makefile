@@ -1,6 +1,8 @@
 # Thin wrapper over CMake. `make run` builds and starts the program;
 # `make package` builds the Debian package (build/velumo_*.deb);
-# `make test` builds everything and runs every test, sanitizer build included.
+# `make test` builds everything and runs every test, sanitizer build included;
+# `make bench` runs the offscreen micro-benchmarks, then the real program
+# under Xvfb (scripts/bench_real.sh).
 # Only `make test` and `make bench` need the test frameworks.
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -31,8 +33,9 @@ test: setup-test
 
 bench: setup-test
 	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMO_BENCH=ON >/dev/null
-	@cmake --build build -j $(JOBS) --target velumo_bench
+	@cmake --build build -j $(JOBS) --target velumo_bench velumo
 	./build/velumo_bench
+	bash scripts/bench_real.sh build/velumo
 
 # Fuzzes the archive import, the settings reader and the session-file reader
 # and writer, each for FUZZ_SECONDS (default 60), with clang's libFuzzer.

@@ -89,12 +89,12 @@ TCK=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 
 one_run() {
-  rm -rf "$TMP/work"
-  mkdir -p "$TMP/work"
+  rm -rf "$TMP/work" "$TMP/state"
+  mkdir -p "$TMP/work" "$TMP/state"
   for _ in $(seq 1 "$LOAD"); do (while :; do :; done) & LOAD_PIDS+=($!); done
   local launch_ns
   launch_ns=$(date +%s%N)
-  (cd "$TMP/work" && exec env XDG_DATA_HOME="$DATA" VELUMO_FRAME_STATS=1 VELUMO_LAUNCH_NS="$launch_ns" "$BIN" \
+  (cd "$TMP/work" && exec env XDG_DATA_HOME="$DATA" XDG_STATE_HOME="$TMP/state" VELUMO_FRAME_STATS=1 VELUMO_LAUNCH_NS="$launch_ns" "$BIN" \
     >/dev/null 2>&1) &
   APP_PID=$!
   local wid
@@ -130,14 +130,17 @@ one_run() {
   APP_PID=""
   for p in "${LOAD_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   LOAD_PIDS=()
-  local stats first fps worst presented
-  stats=$(grep -F "VELU: Frame stats" "$TMP/work/velu.log" | tail -n1)
+  local stats first fps worst presented log
+  # The log lies in the state folder (older builds: the working directory).
+  log="$TMP/state/Velu/velu.log"
+  [ -f "$log" ] || log="$TMP/work/velu.log"
+  stats=$(grep -F "VELU: Frame stats" "$log" | tail -n1)
   [ -n "$stats" ] || { echo "no frame statistics in the log" >&2; return 1; }
   fps=$(sed -n 's/.*mean \([0-9.]*\) fps.*/\1/p' <<<"$stats")
   worst=$(sed -n 's/.*worst interval \([0-9.]*\) ms.*/\1/p' <<<"$stats")
   presented=$(sed -n 's/.*presented \([0-9]*\).*/\1/p' <<<"$stats")
   [ -n "$presented" ] || presented=$(awk -v f="$fps" -v s="$SECONDS_TO_RUN" 'BEGIN {printf "%d", f * s}')
-  first=$(grep -F "VELU: First frame presented" "$TMP/work/velu.log" | sed -n 's/.* \([0-9.]*\) ms.*/\1/p' | head -n1)
+  first=$(grep -F "VELU: First frame presented" "$log" | sed -n 's/.* \([0-9.]*\) ms.*/\1/p' | head -n1)
   awk -v c=$((c1 - c0)) -v t="$TCK" -v p="$presented" -v s="$SECONDS_TO_RUN" -v fps="$fps" -v w="$worst" \
     -v rss="$rss" -v first="${first:--}" \
     'BEGIN {
