@@ -127,6 +127,8 @@ one_run() {
   xdotool key --window "$wid" Escape
   for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
   wait "$APP_PID"
+  local status=$?
+  [ "$status" = 0 ] || echo "the program ended with status $status" >&2
   APP_PID=""
   for p in "${LOAD_PIDS[@]}"; do kill "$p" 2>/dev/null; done
   LOAD_PIDS=()
