@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/main_loop.h"
 #include "app/metrics.h"
@@ -21,6 +22,8 @@
 #include "data/data.h"
 #include "history/history.h"
 #include "kovra.h"
+#include "history/progress_stats.h"
+#include "history/progress_view.h"
 #include "plat.h"
 
 namespace {
@@ -167,6 +170,90 @@ void BM_HistoryDayEditorFrame(benchmark::State &state) {
     state.counters["sessions_in_day"] = (double)history_entries().size();
 }
 BENCHMARK(BM_HistoryDayEditorFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
+// The Progress view: a whole frame once its statistics are derived.
+void BM_ProgressFrame(benchmark::State &state) {
+    if (!open_history_on(state, (int)state.range(0), false)) return;
+    g_history_app.history.view = HISTORY_VIEW_PROGRESS;
+    g_history_app.history.progress_span = (int)state.range(1);
+    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(&g_history_app);
+    state.counters["days"] = (double)progress_view_stats().days.size();
+}
+BENCHMARK(BM_ProgressFrame)
+    ->Args({0, 0})
+    ->Args({3650, PROGRESS_SPAN_30_DAYS})
+    ->Args({3650, PROGRESS_SPAN_12_MONTHS})
+    ->Args({3650, PROGRESS_SPAN_ALL})
+    ->Unit(benchmark::kMicrosecond);
+
+// The Progress screen's own share of a frame (deriving nothing, laying out,
+// queuing its shapes and text), timed on this thread's CPU clock around the
+// screen's call; the present and the software rasteriser are left out, as
+// the frame benchmarks above show them for every screen alike.
+double thread_cpu_seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// (With progress 0 the same is measured for the tree.)
+void BM_ProgressScreenWork(benchmark::State &state) {
+    if (!open_history_on(state, (int)state.range(0), false)) return;
+    g_history_app.history.view = (int)state.range(2);
+    const bool switching = state.range(1) != 0;
+    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    int span = 0;
+    for (auto _ : state) {
+        if (switching) span = (span + 1) % PROGRESS_SPAN_COUNT;
+        g_history_app.history.progress_span = span;
+        const Rectangle frame = current_frame_rect();
+        plat::begin_drawing();
+        plat::clear_background(Color{0, 0, 0, 255});
+        const double t0 = thread_cpu_seconds();
+        app_frame(&g_history_app, frame);
+        state.SetIterationTime(thread_cpu_seconds() - t0);
+        plat::end_drawing();
+    }
+}
+BENCHMARK(BM_ProgressScreenWork)
+    ->ArgNames({"sessions", "switching", "progress"})
+    ->Args({3650, 0, HISTORY_VIEW_PROGRESS})
+    ->Args({3650, 1, HISTORY_VIEW_PROGRESS})
+    ->Args({3650, 0, HISTORY_VIEW_LIST}) // the tree, for comparison
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A frame in which the span changes: the switch must land within it.
+void BM_ProgressSpanSwitchFrame(benchmark::State &state) {
+    if (!open_history_on(state, (int)state.range(0), false)) return;
+    g_history_app.history.view = HISTORY_VIEW_PROGRESS;
+    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    int span = 0;
+    for (auto _ : state) {
+        span = (span + 1) % PROGRESS_SPAN_COUNT;
+        g_history_app.history.progress_span = span;
+        run_frame(&g_history_app);
+    }
+}
+BENCHMARK(BM_ProgressSpanSwitchFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
+
+// What follows a change to the store: every figure and span derived again
+// from the kept list (once, on the first frame after the change).
+void BM_ProgressRecompute(benchmark::State &state) {
+    use_tree((int)state.range(0));
+    history_refresh();
+    std::vector<ProgressSession> in;
+    ProgressStats stats;
+    int y = 0, m = 0, d = 0;
+    history_today(&y, &m, &d);
+    const int today = progress_date_number(y, m, d);
+    for (auto _ : state) {
+        progress_sessions_from(history_entries(), &in);
+        progress_compute(in, today, &stats);
+        benchmark::DoNotOptimize(stats.figures.best);
+    }
+}
+BENCHMARK(BM_ProgressRecompute)->Arg(3650)->Unit(benchmark::kMicrosecond);
 
 // For comparison: the home screen's idle frame on the same window.
 void BM_HistoryBaselineHomeFrame(benchmark::State &state) {

@@ -25,6 +25,8 @@ bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b);
 // about a second (at once where the kernel reports them).
 void history_refresh();
 const std::vector<HistoryEntry> &history_entries();
+// Changes whenever history_entries() may have changed (never the other way).
+unsigned history_generation();
 // Forgets the kept list (tests, and a change of data root).
 void history_invalidate();
 // Tells the kept list that this module just changed the session file at
@@ -33,6 +35,9 @@ void history_invalidate();
 void history_note_own_change(const char *path, unsigned counter_before);
 // The first listed entry with this path, or null.
 const HistoryEntry *history_find_entry(const char *path);
+
+// Today's local date by the history's clock; 0 when it cannot be had.
+int history_today(int *year, int *month, int *day);
 
 // ---- Selection ----
 void history_reset_selection(AppState *app);

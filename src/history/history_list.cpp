@@ -79,6 +79,9 @@ struct Cache {
 };
 
 Cache g_cache;
+// Moves whenever the kept list may have changed, so views that derive
+// figures from it know when to derive them again.
+unsigned g_generation = 0;
 bool g_notify_allowed = true;
 size_t g_watch_limit = 0; // tests: watches the kernel pretends to allow (0: its own limit)
 
@@ -287,6 +290,7 @@ void rebuild() {
     g_cache.seen_counter = data_change_counter();
     g_cache.pending_days.clear();
     g_cache.valid = true;
+    g_generation++;
 }
 
 // Rereads one day directory and puts its sessions in place in the list;
@@ -321,6 +325,7 @@ bool refresh_day(const std::string &day_path) {
     w.insert(w.begin() + (long)at + 1, files.begin(), files.end());
     if (g_cache.next_check >= w.size()) g_cache.next_check = 1;
 
+    g_generation++;
     list.erase(first, last);
     if (!fresh.empty()) {
         auto pos = std::lower_bound(list.begin(), list.end(), fresh.front(), history_compare_newest_first);
@@ -435,6 +440,7 @@ bool refresh_structure() {
     }
     // Watches of directories that went are dropped by the kernel itself.
     g_cache.next_check = 1;
+    g_generation++;
     return true;
 }
 
@@ -575,7 +581,10 @@ void history_note_own_change(const char *path, unsigned counter_before) {
 
 const std::vector<HistoryEntry> &history_entries() { return g_cache.entries; }
 
+unsigned history_generation() { return g_generation; }
+
 void history_invalidate() {
+    g_generation++;
     g_cache.valid = false;
     g_cache.notify_exhausted = false;
     g_cache.entries.clear();

@@ -138,6 +138,8 @@ void history_init(AppState *app) {
     h->level = HISTORY_LEVEL_NONE;
     h->selected_year = h->selected_month = h->selected_day = 0;
     h->selected_session[0] = '\0';
+    h->view = HISTORY_VIEW_LIST;
+    h->progress_span = 0;
     clear_edit(h);
     history_clear_delete(app);
 }
@@ -359,6 +361,15 @@ int history_confirm_delete(AppState *app) {
     history_clear_delete(app);
     h->scroll_offset = 0;
     return 1;
+}
+
+int history_today(int *year, int *month, int *day) {
+    int y = 0, m = 0, d = 0;
+    const bool ok = today(&y, &m, &d);
+    if (year) *year = y;
+    if (month) *month = m;
+    if (day) *day = d;
+    return ok ? 1 : 0;
 }
 
 void history_set_clock_for_test(long long (*clock)()) { g_clock = clock; }

@@ -10,6 +10,7 @@
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "history/history_screen_internal.h"
+#include "history/progress_view.h"
 #include "kovra.h"
 #include "locale/locale.h"
 
@@ -62,6 +63,32 @@ int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int o
 void close_edit_and_scroll(AppState *app) {
     history_close_edit(app);
     app->history.scroll_offset = 0;
+}
+
+// The header: title, the List/Progress switch and the close button; 1 when
+// closed. Where title and switch do not both fit, the switch wins: the tab
+// bar already said where the user is.
+int history_header(AppState *app) {
+    HistoryState &h = app->history;
+    const char *title = locale_get("history_title");
+    const char *left = locale_get("progress_view_list");
+    const char *right = locale_get("progress_view_chart");
+    const int size = kovra_text_size();
+    const int switch_w = S(6) + 2 * (std::max(kovra_measure_text(left, size), kovra_measure_text(right, size)) + S(16));
+    const int switch_h = S(34);
+    const int close_x = kovra_screen_width() - S(40) - S(8);
+    int x = S(16) + kovra_measure_text(title, size) + S(16);
+    const bool with_title = x + switch_w <= close_x - S(8);
+    if (!with_title) x = S(16);
+    const int closed = kovra_header(with_title ? title : nullptr, 1);
+    int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
+    if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right)) {
+        // Leaving the list drops any edit or pending deletion in it.
+        close_edit_and_scroll(app);
+        history_clear_delete(app);
+        h.view = value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST;
+    }
+    return closed;
 }
 
 } // namespace
@@ -151,6 +178,15 @@ void history_screen(AppState *app) {
     const int gap_bar = S(8), gap_side = S(6);
 
     history_refresh();
+    if (h.view == HISTORY_VIEW_PROGRESS) {
+        if (history_header(app)) {
+            close_edit_and_scroll(app);
+            app->session.screen = SCREEN_HOME;
+            return;
+        }
+        progress_view(app, header_h);
+        return;
+    }
     const std::vector<HistoryEntry> &list = history_entries();
     if (!list.empty()) history_check_selection(app);
 
@@ -187,7 +223,7 @@ void history_screen(AppState *app) {
     kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
     if (max_scroll > 0 && col_w > gap_bar + S(120) + gap_side) col_w -= gap_bar + gap_side;
 
-    if (kovra_header(locale_get("history_title"), 1)) {
+    if (history_header(app)) {
         close_edit_and_scroll(app);
         app->session.screen = SCREEN_HOME;
     }

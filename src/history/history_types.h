@@ -23,6 +23,11 @@ enum HistoryDeleteKind {
     HISTORY_DELETE_ROUND = 2,
 };
 
+enum HistoryView {
+    HISTORY_VIEW_LIST = 0,
+    HISTORY_VIEW_PROGRESS = 1,
+};
+
 struct HistoryEntry {
     char path[512];
     int year;
@@ -52,4 +57,6 @@ struct HistoryState {
     int delete_kind;
     int delete_round;
     char delete_path[512];
+    int view;          // HISTORY_VIEW_*: the tree or the progress chart
+    int progress_span; // PROGRESS_SPAN_* of the chart
 };

@@ -1,0 +1,419 @@
+// The Progress view's frame: span switch, chart, legend and figures. The
+// statistics are derived from the history's kept list only when its
+// generation or today's date moves, so a frame costs the drawing alone; the
+// three spans are computed together, which makes switching span free.
+// Sections: cache, layout helpers, chart, figures, the frame.
+#include "history/progress_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "history/history.h"
+#include "kovra.h"
+#include "locale/locale.h"
+
+namespace {
+
+int S(int v) { return kovra_scale(v); }
+
+// What the view keeps between frames: the derived statistics with what they
+// were derived from, and the last chart's geometry for hover and tests.
+struct ProgressRecord {
+    bool valid = false;
+    unsigned generation = 0;
+    int today = 0;
+    std::vector<ProgressSession> sessions;
+    ProgressStats stats;
+    // Last drawn chart.
+    bool chart_drawn = false;
+    int span = 0;
+    int plot_x = 0, plot_y = 0, plot_w = 0, plot_h = 0;
+    int scale_bottom = 0, scale_top = 1;
+    int hovered = -1;
+};
+
+ProgressRecord g_progress;
+
+int today_number() {
+    int y = 0, m = 0, d = 0;
+    if (!history_today(&y, &m, &d) || !progress_valid_date(y, m, d)) return progress_date_number(1970, 1, 1);
+    return progress_date_number(y, m, d);
+}
+
+void refresh_stats() {
+    const unsigned gen = history_generation();
+    const int today = today_number();
+    if (g_progress.valid && g_progress.generation == gen && g_progress.today == today) return;
+    progress_sessions_from(history_entries(), &g_progress.sessions);
+    progress_compute(g_progress.sessions, today, &g_progress.stats);
+    // The spans point into the kept list, which may change before the next
+    // recompute: they are not kept.
+    g_progress.sessions.clear();
+    g_progress.valid = true;
+    g_progress.generation = gen;
+    g_progress.today = today;
+}
+
+// ---- Layout helpers ----
+
+Color mix(Color a, Color b, float t) {
+    auto ch = [t](unsigned char x, unsigned char y) { return (unsigned char)((float)x + ((float)y - (float)x) * t + 0.5f); };
+    return Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), 255};
+}
+
+Color muted_text() {
+    KovraColors c = kovra_colors();
+    return mix(c.text, c.background, 0.35f);
+}
+
+// A readable step for the hold axis: three to five lines up to the top.
+int axis_step(int top_value) {
+    static const int steps[] = {5, 10, 15, 20, 30, 60, 120, 180, 300, 600, 900, 1200, 1800, 3600};
+    for (int s : steps)
+        if (top_value <= s * 4) return s;
+    return 3600;
+}
+
+void format_point_date(const ProgressPoint &p, int span, char *buf, size_t size) {
+    if (span == PROGRESS_SPAN_ALL) {
+        progress_format_date(locale_get("progress_date_month"), p.first_date, buf, size);
+        return;
+    }
+    progress_format_date(locale_get("progress_date_day"), p.first_date, buf, size);
+}
+
+void format_tooltip_date(const ProgressPoint &p, int span, char *buf, size_t size) {
+    char date[48];
+    if (span == PROGRESS_SPAN_ALL) {
+        progress_format_date(locale_get("progress_date_month"), p.first_date, buf, size);
+    } else if (span == PROGRESS_SPAN_12_MONTHS) {
+        progress_format_date(locale_get("progress_date_full"), p.first_date, date, sizeof date);
+        locale_format(buf, size, "progress_week_of", date);
+    } else {
+        progress_format_date(locale_get("progress_date_full"), p.first_date, buf, size);
+    }
+}
+
+// ---- Span switch ----
+
+void span_switch(AppState *app, int x, int y, int w, int h) {
+    static const char *const keys[PROGRESS_SPAN_COUNT] = {"progress_span_days", "progress_span_months",
+                                                          "progress_span_all"};
+    const int gap = S(4);
+    const int seg_w = (w - 2 * gap) / PROGRESS_SPAN_COUNT;
+    for (int i = 0; i < PROGRESS_SPAN_COUNT; i++) {
+        const int sx = x + i * (seg_w + gap);
+        const int sw = i == PROGRESS_SPAN_COUNT - 1 ? x + w - sx : seg_w;
+        const bool on = app->history.progress_span == i;
+        if (kovra_button(sx, y, sw, h, locale_get(keys[i]), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET))
+            app->history.progress_span = i;
+    }
+}
+
+// ---- Chart ----
+
+struct Plot {
+    int x, y, w, h;
+    int bottom_value, top_value;
+    size_t n;
+};
+
+int point_x(const Plot &p, size_t i) {
+    if (p.n <= 1) return p.x + p.w / 2;
+    return p.x + (int)((long long)p.w * (long long)i / (long long)(p.n - 1));
+}
+
+float value_y(const Plot &p, int v) {
+    const int range = std::max(1, p.top_value - p.bottom_value);
+    return (float)(p.y + p.h) -
+           (float)p.h * (float)(std::clamp(v, p.bottom_value, p.top_value) - p.bottom_value) / (float)range;
+}
+
+// One series: lines join neighbours that both have data, so a day without
+// practice leaves a gap; a point with no neighbour gets a dot to stay visible.
+void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best, Color color, float thick,
+                 bool dots) {
+    auto val = [&](const ProgressPoint &q) { return best ? q.best : q.average; };
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].has_data) continue;
+        const Vector2 a{(float)point_x(p, i), value_y(p, val(pts[i]))};
+        const bool left = i > 0 && pts[i - 1].has_data;
+        const bool right = i + 1 < pts.size() && pts[i + 1].has_data;
+        if (right) plat::draw_line_ex(a, Vector2{(float)point_x(p, i + 1), value_y(p, val(pts[i + 1]))}, thick, color);
+        if (dots || (!left && !right)) plat::draw_circle_v(a, thick * 1.6f, color);
+    }
+}
+
+void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int col_x, int col_w) {
+    const int point_y = (int)value_y(p, pt.best);
+    KovraColors c = kovra_colors();
+    const int size = S(14);
+    char date[64], best[64], avg[64], v[16];
+    format_tooltip_date(pt, span, date, sizeof date);
+    progress_format_hold(pt.best, v, sizeof v);
+    snprintf(best, sizeof best, "%s  %s", locale_get("progress_best"), v);
+    progress_format_hold(pt.average, v, sizeof v);
+    snprintf(avg, sizeof avg, "%s  %s", locale_get("progress_average"), v);
+    const int pad = S(8), line = size + S(4);
+    const int w = std::max({kovra_measure_text(date, size), kovra_measure_text(best, size), kovra_measure_text(avg, size)}) +
+                  2 * pad;
+    const int h = 3 * line - S(4) + 2 * pad;
+    // Beside the point, on whichever side has room, inside the column.
+    int x = px + S(12);
+    if (x + w > col_x + col_w) x = px - S(12) - w;
+    x = std::clamp(x, col_x, std::max(col_x, col_x + col_w - w));
+    // Away from the point: at the bottom of the chart when the point is high.
+    const int y = point_y < p.y + p.h / 2 ? p.y + p.h - h - S(4) : p.y + S(4);
+    plat::draw_rectangle(x, y, w, h, kovra_darken(c.background, 12));
+    plat::draw_rectangle_lines(x, y, w, h, kovra_darken(c.background, 45));
+    kovra_draw_text(date, x + pad, y + pad, size, c.text);
+    kovra_draw_text(best, x + pad, y + pad + line, size, c.text);
+    kovra_draw_text(avg, x + pad, y + pad + 2 * line, size, c.text);
+}
+
+void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int col_w) {
+    const ProgressStats &st = g_progress.stats;
+    const int span = std::clamp(app->history.progress_span, 0, PROGRESS_SPAN_COUNT - 1);
+    const std::vector<ProgressPoint> &pts = st.points[span];
+    KovraColors c = kovra_colors();
+    const Color grid = kovra_darken(c.background, 18);
+    const Color label = muted_text();
+    const Color best_color = c.circle;
+    const Color avg_color = mix(c.text, c.background, 0.45f);
+    const int size = S(14);
+
+    // The hold axis spans the shown values in whole steps rather than from
+    // zero: a year of progress from 2:10 to 3:00 should fill the chart.
+    int vmax = -1, vmin = -1;
+    for (const ProgressPoint &q : pts) {
+        if (!q.has_data) continue;
+        vmax = std::max(vmax, q.best);
+        vmin = vmin < 0 ? q.average : std::min(vmin, q.average);
+    }
+    vmax = std::max(vmax, 0);
+    vmin = std::max(vmin, 0);
+    const int step = axis_step(std::max(vmax - vmin, 20));
+    const int bottom_value = vmin / step * step;
+    const int top_value = std::max(bottom_value + step, (vmax + step - 1) / step * step);
+
+    char buf[64];
+    progress_format_hold(top_value, buf, sizeof buf);
+    const int axis_w = kovra_measure_text(buf, size) + S(8);
+    Plot p{x + axis_w, y + size / 2, w - axis_w - S(8), h - size / 2 - size - S(8), bottom_value, top_value, pts.size()};
+    if (p.w < S(40) || p.h < S(40)) {
+        g_progress.chart_drawn = false;
+        return;
+    }
+
+    // Hold lines with m:ss labels.
+    for (int v = bottom_value; v <= top_value; v += step) {
+        const int gy = (int)(value_y(p, v) + 0.5f);
+        plat::draw_line(p.x, gy, p.x + p.w, gy, grid);
+        progress_format_hold(v, buf, sizeof buf);
+        kovra_draw_text(buf, p.x - S(6) - kovra_measure_text(buf, size), gy - size / 2, size, label);
+    }
+
+    // Date labels: as many as fit, always the newest, stepping back from it.
+    if (!pts.empty()) {
+        format_point_date(pts.back(), span, buf, sizeof buf);
+        const int label_w = kovra_measure_text(buf, size) + S(14);
+        const int slot = p.n > 1 ? std::max(1, p.w / (int)(p.n - 1)) : p.w;
+        const size_t every = (size_t)std::max(1, (label_w + slot - 1) / slot);
+        const int ly = p.y + p.h + S(6);
+        for (size_t k = 0; k < pts.size(); k += every) {
+            const size_t i = pts.size() - 1 - k;
+            format_point_date(pts[i], span, buf, sizeof buf);
+            const int tw = kovra_measure_text(buf, size);
+            const int lx = std::clamp(point_x(p, i) - tw / 2, x, x + w - tw);
+            plat::draw_line(point_x(p, i), p.y + p.h, point_x(p, i), p.y + p.h + S(3), grid);
+            kovra_draw_text(buf, lx, ly, size, label);
+        }
+    }
+
+    // Dots on every point only where points stand far enough apart.
+    const bool dots = p.n <= 1 || p.w / (int)(p.n - 1) >= S(10);
+    const float thick = (float)std::max(2, S(2));
+    draw_series(p, pts, false, avg_color, thick * 0.75f, dots);
+    draw_series(p, pts, true, best_color, thick, dots);
+
+    // The personal best, where it lies in this span, gets a ring.
+    for (size_t i = 0; i < pts.size(); i++) {
+        const ProgressPoint &q = pts[i];
+        if (!q.has_data || st.figures.best < 0 || q.best != st.figures.best) continue;
+        if (st.figures.best_date < q.first_date || st.figures.best_date > q.last_date) continue;
+        const Vector2 at{(float)point_x(p, i), value_y(p, q.best)};
+        plat::draw_ring(at, (float)S(6), (float)S(6) + thick * 0.75f, 0.0f, 360.0f, 36, c.text);
+    }
+
+    g_progress.chart_drawn = true;
+    g_progress.span = span;
+    g_progress.plot_x = p.x;
+    g_progress.plot_y = p.y;
+    g_progress.plot_w = p.w;
+    g_progress.plot_h = p.h;
+    g_progress.scale_bottom = bottom_value;
+    g_progress.scale_top = top_value;
+
+    // Hover: the nearest point with data under the pointer's column.
+    const Vector2 m = kovra_mouse_position();
+    if (pts.empty() || m.y < (float)p.y - S(8) || m.y > (float)(p.y + p.h + S(8))) return;
+    const float half = p.n > 1 ? (float)p.w / (float)(p.n - 1) / 2.0f : (float)p.w / 2.0f;
+    if (m.x < (float)p.x - half || m.x > (float)(p.x + p.w) + half) return;
+    size_t hit = 0;
+    if (p.n > 1) {
+        const float t = (m.x - (float)p.x) / (float)p.w * (float)(p.n - 1);
+        hit = (size_t)std::clamp((int)(t + 0.5f), 0, (int)p.n - 1);
+    }
+    if (!pts[hit].has_data) return;
+    const int hx = point_x(p, hit);
+    plat::draw_line(hx, p.y, hx, p.y + p.h, kovra_darken(c.background, 40));
+    plat::draw_circle_v(Vector2{(float)hx, value_y(p, pts[hit].best)}, thick * 2.2f, best_color);
+    plat::draw_circle_v(Vector2{(float)hx, value_y(p, pts[hit].average)}, thick * 1.8f, avg_color);
+    draw_tooltip(p, pts[hit], span, hx, col_x, col_w);
+    g_progress.hovered = (int)hit;
+}
+
+// The key under the chart; the personal-best ring's entry is left out where
+// the column is too narrow for all three.
+int legend(int x, int y, int w) {
+    KovraColors c = kovra_colors();
+    const int size = S(14);
+    const float thick = (float)std::max(2, S(2));
+    const Color text = muted_text();
+    const char *best = locale_get("progress_best");
+    const char *avg = locale_get("progress_average");
+    const char *record = locale_get("progress_personal_best");
+    const int mark = S(14), after_mark = S(6), between = S(14);
+    const int two = 2 * (mark + after_mark) + kovra_measure_text(best, size) + kovra_measure_text(avg, size) + between;
+    const bool with_record = two + between + mark + after_mark + kovra_measure_text(record, size) <= w;
+    const float cy = (float)y + (float)size / 2.0f;
+    int lx = x;
+    auto item = [&](const char *label, Color color, float t) {
+        plat::draw_line_ex(Vector2{(float)lx, cy}, Vector2{(float)(lx + mark), cy}, t, color);
+        lx += mark + after_mark;
+        kovra_draw_text(label, lx, y, size, text);
+        lx += kovra_measure_text(label, size) + between;
+    };
+    item(best, c.circle, thick);
+    item(avg, mix(c.text, c.background, 0.45f), thick * 0.75f);
+    if (with_record) {
+        plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f, 0.0f,
+                        360.0f, 36, c.text);
+        kovra_draw_text(record, lx + mark + after_mark, y, size, text);
+    }
+    return size;
+}
+
+// ---- Figures ----
+
+void format_days(int n, char *buf, size_t size) {
+    locale_format(buf, size, n == 1 ? "progress_days_one" : "progress_days_many", n);
+}
+
+// The largest size from size down to S(12) at which text fits in w.
+int fitting_size(const char *text, int size, int w) {
+    while (size > S(12) && kovra_measure_text(text, size) > w) size--;
+    return size;
+}
+
+void figure(int x, int y, int w, const char *label, const char *value, const char *detail) {
+    KovraColors c = kovra_colors();
+    const int small = S(14), big = S(16);
+    const int label_size = fitting_size(label, small, w);
+    kovra_draw_text(label, x, y + (small - label_size), label_size, muted_text());
+    const int vy = y + small + S(4);
+    kovra_draw_text(value, x, vy, big, c.text);
+    if (detail && detail[0]) {
+        const int dx = x + kovra_measure_text(value, big) + S(8);
+        if (dx + kovra_measure_text(detail, small) <= x + w) kovra_draw_text(detail, dx, vy + (big - small), small, muted_text());
+    }
+}
+
+int figures_height(int columns) {
+    const int rows = (6 + columns - 1) / columns;
+    return rows * (S(14) + S(4) + S(16)) + (rows - 1) * S(12);
+}
+
+void draw_figures(int x, int y, int w, int columns) {
+    const ProgressFigures &f = g_progress.stats.figures;
+    char value[6][48], detail[48] = "";
+    progress_format_hold(f.best, value[0], sizeof value[0]);
+    if (f.best >= 0) progress_format_date(locale_get("progress_date_full"), f.best_date, detail, sizeof detail);
+    progress_format_hold(f.month_best, value[1], sizeof value[1]);
+    format_days(f.current_streak, value[2], sizeof value[2]);
+    format_days(f.longest_streak, value[3], sizeof value[3]);
+    snprintf(value[4], sizeof value[4], "%d", f.total_sessions);
+    snprintf(value[5], sizeof value[5], "%d", f.total_days);
+    static const char *const labels[6] = {"progress_personal_best",  "progress_month_best", "progress_current_streak",
+                                          "progress_longest_streak", "progress_sessions",   "progress_practice_days"};
+    const int gap = S(12);
+    const int cell_w = (w - (columns - 1) * gap) / columns;
+    const int row_h = S(14) + S(4) + S(16) + S(12);
+    for (int i = 0; i < 6; i++) {
+        const int cx = x + (i % columns) * (cell_w + gap);
+        const int cy = y + (i / columns) * row_h;
+        figure(cx, cy, cell_w, locale_get(labels[i]), value[i], i == 0 ? detail : nullptr);
+    }
+}
+
+} // namespace
+
+const ProgressStats &progress_view_stats() {
+    history_refresh();
+    refresh_stats();
+    return g_progress.stats;
+}
+
+int progress_view_hovered_point() { return g_progress.hovered; }
+
+bool progress_view_point_at(int index, int *x, int *best_y, int *average_y) {
+    if (!g_progress.chart_drawn || index < 0) return false;
+    const std::vector<ProgressPoint> &pts = g_progress.stats.points[g_progress.span];
+    if ((size_t)index >= pts.size() || !pts[(size_t)index].has_data) return false;
+    Plot p{g_progress.plot_x,       g_progress.plot_y,    g_progress.plot_w, g_progress.plot_h,
+           g_progress.scale_bottom, g_progress.scale_top, pts.size()};
+    if (x) *x = point_x(p, (size_t)index);
+    if (best_y) *best_y = (int)(value_y(p, pts[(size_t)index].best) + 0.5f);
+    if (average_y) *average_y = (int)(value_y(p, pts[(size_t)index].average) + 0.5f);
+    return true;
+}
+
+void progress_view(AppState *app, int top) {
+    if (!app) return;
+    refresh_stats();
+    g_progress.chart_drawn = false;
+    g_progress.hovered = -1;
+    const int W = g_frame_w, H = g_frame_h;
+    int col_x = 0, col_w = 0;
+    kovra_content_column(std::max((int)((float)W * 0.96f), S(296)), kovra_side_margin(), &col_x, &col_w);
+    KovraColors c = kovra_colors();
+    int y = top + S(12);
+
+    if (g_progress.stats.days.empty()) {
+        RichTextSpec spec{};
+        spec.text = locale_get("progress_empty");
+        spec.width = col_w;
+        spec.size = S(16);
+        spec.line_gap = S(22);
+        spec.color = c.text;
+        kovra_rich_text_draw(spec, col_x, &y);
+        return;
+    }
+
+    const int seg_h = S(32);
+    span_switch(app, col_x, y, col_w, seg_h);
+    y += seg_h + S(12);
+
+    // Figures sit under the chart: three columns where the window is wide.
+    const int columns = col_w >= S(560) ? 3 : 2;
+    const int fig_h = figures_height(columns);
+    const int legend_h = S(14);
+    const int bottom = H - S(12);
+    const int chart_h = std::max(0, bottom - y - legend_h - S(12) - fig_h - S(16));
+    draw_chart(app, col_x, y, col_w, chart_h, col_x, col_w);
+    y += chart_h + S(6);
+    legend(col_x + S(4), y, col_w - S(8));
+    y += legend_h + S(16);
+    draw_figures(col_x + S(4), y, col_w - S(8), columns);
+}

@@ -1,0 +1,20 @@
+// The history's Progress view: a chart of each practice day's best and average
+// hold over a chosen span, with personal best, streaks and totals beside it.
+#pragma once
+
+#include "app/app_state.h"
+#include "history/progress_stats.h"
+
+// Draws the view below the header (top is the header's height).
+void progress_view(AppState *app, int top);
+
+// The statistics the view shows, brought up to date with the kept list and
+// today's date when either changed since the last call.
+const ProgressStats &progress_view_stats();
+
+// Where the last frame drew a point of the current span: its centre column and
+// the rows of its best and average. false when the point was not drawn (no
+// data there, or no chart on the last frame).
+bool progress_view_point_at(int index, int *x, int *best_y, int *average_y);
+// The point the pointer rested on in the last frame (its tooltip shown), or -1.
+int progress_view_hovered_point();
