@@ -21,9 +21,9 @@
 #include "app/shell.h"
 #include "data/data.h"
 #include "history/history.h"
-#include "kovra.h"
 #include "history/progress_stats.h"
 #include "history/progress_view.h"
+#include "kovra.h"
 #include "plat.h"
 
 namespace {

@@ -112,7 +112,8 @@ std::vector<ProgressDay> progress_days(std::span<const ProgressSession> sessions
         d.holds = (int)s.holds.size();
         days.push_back(d);
     }
-    std::stable_sort(days.begin(), days.end(), [](const ProgressDay &a, const ProgressDay &b) { return a.date < b.date; });
+    std::stable_sort(days.begin(), days.end(),
+                     [](const ProgressDay &a, const ProgressDay &b) { return a.date < b.date; });
     // Sessions of one day are neighbours now: fold them together.
     size_t out = 0;
     for (size_t i = 0; i < days.size(); i++) {
@@ -151,8 +152,8 @@ ProgressFigures progress_figures(const std::vector<ProgressDay> &days, int today
     }
     // The current streak ends today, or yesterday while today is still open.
     auto at = [&](int date) {
-        auto it = std::lower_bound(days.begin(), days.end(), date,
-                                   [](const ProgressDay &d, int v) { return d.date < v; });
+        auto it =
+            std::lower_bound(days.begin(), days.end(), date, [](const ProgressDay &d, int v) { return d.date < v; });
         return it != days.end() && it->date == date ? (long)(it - days.begin()) : -1L;
     };
     long i = at(today);
@@ -236,8 +237,8 @@ void progress_format_date(const char *pattern, int date, char *buf, std::size_t 
             const char *format;
             int value;
         };
-        const Token tokens[] = {{"{dd}", "%02d", d}, {"{d}", "%d", d}, {"{mm}", "%02d", m},
-                                {"{m}", "%d", m},    {"{y}", "%d", y}};
+        const Token tokens[] = {
+            {"{dd}", "%02d", d}, {"{d}", "%d", d}, {"{mm}", "%02d", m}, {"{m}", "%d", m}, {"{y}", "%d", y}};
         bool matched = false;
         for (const Token &t : tokens) {
             const size_t n = strlen(t.name);

@@ -35,14 +35,14 @@ int progress_valid_date(int year, int month, int day);
 // Every session of one calendar day merged.
 struct ProgressDay {
     int date;
-    int best;          // longest hold of the day
-    long long sum;     // all holds of the day added up
-    int holds;         // how many holds
-    int sessions;      // how many sessions
+    int best;      // longest hold of the day
+    long long sum; // all holds of the day added up
+    int holds;     // how many holds
+    int sessions;  // how many sessions
 };
 
 enum ProgressSpan {
-    PROGRESS_SPAN_30_DAYS = 0,  // one point per day
+    PROGRESS_SPAN_30_DAYS = 0,   // one point per day
     PROGRESS_SPAN_12_MONTHS = 1, // one point per week (weeks start on Monday)
     PROGRESS_SPAN_ALL = 2,       // one point per month, from the first practice month
     PROGRESS_SPAN_COUNT = 3,

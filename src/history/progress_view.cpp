@@ -58,7 +58,9 @@ void refresh_stats() {
 // ---- Layout helpers ----
 
 Color mix(Color a, Color b, float t) {
-    auto ch = [t](unsigned char x, unsigned char y) { return (unsigned char)((float)x + ((float)y - (float)x) * t + 0.5f); };
+    auto ch = [t](unsigned char x, unsigned char y) {
+        return (unsigned char)((float)x + ((float)y - (float)x) * t + 0.5f);
+    };
     return Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), 255};
 }
 
@@ -132,8 +134,7 @@ float value_y(const Plot &p, int v) {
 
 // One series: lines join neighbours that both have data, so a day without
 // practice leaves a gap; a point with no neighbour gets a dot to stay visible.
-void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best, Color color, float thick,
-                 bool dots) {
+void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best, Color color, float thick, bool dots) {
     auto val = [&](const ProgressPoint &q) { return best ? q.best : q.average; };
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].has_data) continue;
@@ -156,8 +157,9 @@ void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int 
     progress_format_hold(pt.average, v, sizeof v);
     snprintf(avg, sizeof avg, "%s  %s", locale_get("progress_average"), v);
     const int pad = S(8), line = size + S(4);
-    const int w = std::max({kovra_measure_text(date, size), kovra_measure_text(best, size), kovra_measure_text(avg, size)}) +
-                  2 * pad;
+    const int w =
+        std::max({kovra_measure_text(date, size), kovra_measure_text(best, size), kovra_measure_text(avg, size)}) +
+        2 * pad;
     const int h = 3 * line - S(4) + 2 * pad;
     // Beside the point, on whichever side has room, inside the column.
     int x = px + S(12);
@@ -200,7 +202,8 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     char buf[64];
     progress_format_hold(top_value, buf, sizeof buf);
     const int axis_w = kovra_measure_text(buf, size) + S(8);
-    Plot p{x + axis_w, y + size / 2, w - axis_w - S(8), h - size / 2 - size - S(8), bottom_value, top_value, pts.size()};
+    Plot p{x + axis_w,   y + size / 2, w - axis_w - S(8), h - size / 2 - size - S(8),
+           bottom_value, top_value,    pts.size()};
     if (p.w < S(40) || p.h < S(40)) {
         g_progress.chart_drawn = false;
         return;
@@ -326,7 +329,8 @@ void figure(int x, int y, int w, const char *label, const char *value, const cha
     kovra_draw_text(value, x, vy, big, c.text);
     if (detail && detail[0]) {
         const int dx = x + kovra_measure_text(value, big) + S(8);
-        if (dx + kovra_measure_text(detail, small) <= x + w) kovra_draw_text(detail, dx, vy + (big - small), small, muted_text());
+        if (dx + kovra_measure_text(detail, small) <= x + w)
+            kovra_draw_text(detail, dx, vy + (big - small), small, muted_text());
     }
 }
 

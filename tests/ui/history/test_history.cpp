@@ -414,8 +414,11 @@ TEST_F(HistoryUi, RowsOutsideTheListDoNotReact) {
     ui::wheel(-4);
     ui::run_frames(1);
     ASSERT_EQ(hs().scroll_offset, 96);
-    // Row 1 (the month, whose click would close the day) now spans 8..40.
-    ui::click(hd::ROW_X, 30);
+    // Row 1 (the month, whose click would close the day) now spans 8..40;
+    // clicked where the header has no control of its own (right of the
+    // List/Progress switch, left of the close button).
+    ui::click(230, 30);
+    EXPECT_EQ(hs().view, HISTORY_VIEW_LIST);
     EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY) << "a row under the header reacted";
     EXPECT_EQ(hs().selected_day, 15);
     // Below the list (from 504) the next session row is clipped: no click.

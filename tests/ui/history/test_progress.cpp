@@ -174,7 +174,8 @@ void write_gallery_store() {
         int y, m, d;
         progress_date_parts(date, &y, &m, &d);
         const int base = 150 - back / 4;
-        hd::write_session(y, m, d, 7, 30, 0, {base - 40 + (back * 13) % 25, base - 20 + (back * 7) % 30, base + (back * 5) % 40});
+        hd::write_session(y, m, d, 7, 30, 0,
+                          {base - 40 + (back * 13) % 25, base - 20 + (back * 7) % 30, base + (back * 5) % 40});
         if (back % 5 == 0) hd::write_session(y, m, d, 20, 0, 0, {base - 30, base - 10});
     }
 }
