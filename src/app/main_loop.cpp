@@ -40,10 +40,13 @@ std::thread g_prefetch;
 std::atomic<bool> g_prefetch_done{false};
 bool g_prefetch_running = false;
 
-bool pointer_active() {
+bool input_active() {
     for (int b = 0; b <= plat::MOUSE_BUTTON_BACK; b++)
         if (plat::is_mouse_button_down(b) || plat::is_mouse_button_pressed(b) || plat::is_mouse_button_released(b))
             return true;
+    // Keys too: Enter or Space on the home screen starts a session.
+    for (int k = 1; k < 512; k++)
+        if (plat::is_key_pressed(k) || plat::is_key_down(k)) return true;
     return plat::get_mouse_wheel_move() != 0.0f;
 }
 
@@ -58,7 +61,7 @@ Rectangle current_frame_rect() {
 void run_frame(AppState *app) {
     Rectangle frame = current_frame_rect();
     plat::begin_drawing();
-    if (g_prefetch_running && (g_prefetch_done.load() || app->session.screen != SCREEN_HOME || pointer_active()))
+    if (g_prefetch_running && (g_prefetch_done.load() || app->session.screen != SCREEN_HOME || input_active()))
         finish_history_prefetch();
     app_frame(app, frame);
     plat::set_mouse_cursor(app->hand_cursor ? plat::MOUSE_CURSOR_POINTING_HAND : plat::MOUSE_CURSOR_DEFAULT);
