@@ -12,11 +12,13 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache dpkg-dev file
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libzip-dev zlib1g-dev libpng-dev
   libvorbis-dev libogg-dev unifont
+  libdbus-1-dev   # the desktop portal's file dialogs
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream
+  zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

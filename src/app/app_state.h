@@ -23,6 +23,8 @@ enum DialogKind {
     DIALOG_DELETE_ALL = 2,
     DIALOG_HISTORY_DELETE = 3,
     DIALOG_START_SPEED = 4,
+    DIALOG_IMPORT_CONFIRM = 5,
+    DIALOG_IMPORT_PICK = 6,
 };
 
 // Icon slots, in the order they are loaded at start-up.

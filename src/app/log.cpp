@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "plat.h"
@@ -19,6 +20,8 @@ FILE *g_log_file = nullptr;
 char g_log_path[512];
 char g_startup_report[2048];
 int g_report_pos = 0;
+// An import writes its lines from a worker thread while frames log too.
+std::mutex g_log_mutex;
 
 const char *level_name(int level) {
     switch (level) {
@@ -99,6 +102,7 @@ void log_callback(int level, const char *format, va_list args) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
     const char *name = level_name(level);
+    std::lock_guard<std::mutex> lock(g_log_mutex);
     if (level > 3 && message[0] != '\0') {
         int room = (int)sizeof g_startup_report - g_report_pos;
         int n = std::snprintf(g_startup_report + g_report_pos, room, "[%s] %s\n", name, message);

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "assets.h"
 #include "plat.h"
+#include "transfer/transfer.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int main(int argc, char **argv) {
     }
     finish_history_prefetch();
     frame_stats_report();
+    // An import still running finishes the session it is writing first.
+    transfer_shutdown();
 
     plat::close_window();
     log_close();

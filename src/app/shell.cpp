@@ -22,6 +22,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
+#include "transfer/transfer.h"
 #include "tutorial/tutorial.h"
 
 namespace {
@@ -324,6 +325,21 @@ void app_frame(AppState *app, Rectangle frame) {
         back = true;
     if (back) app_back_action(app);
     if (plat::is_key_pressed(plat::KEY_ESCAPE)) app_escape_action(app);
+
+    // A file dropped on the window starts an import on the Data tab, unless
+    // a session, an edit or another dialog is in the way.
+    const int screen = app->session.screen;
+    const bool can_leave = !app->dialog_open && (screen == SCREEN_HOME || screen == SCREEN_SETTINGS ||
+                                                 (screen == SCREEN_HISTORY && !history_is_editing(app)));
+    while (const char *dropped = plat::get_dropped_file()) {
+        if (can_leave && !transfer_busy()) {
+            plat::trace_log(plat::LOG_INFO, "VELU: file dropped for import: %s", dropped);
+            settings_import_file(app, dropped);
+        } else {
+            plat::trace_log(plat::LOG_INFO, "VELU: file dropped while busy, left alone: %s", dropped);
+        }
+    }
+    settings_transfer_frame(app, can_leave ? 1 : 0);
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {

@@ -204,7 +204,9 @@ int data_file_readable(const char *path) {
     return r == plat::READ_OK || r == plat::READ_TOO_LARGE ? 1 : 0;
 }
 
-int data_import_archive(const char *path) {
+int data_import_archive(const char *path) { return data_import_archive_with(path, nullptr); }
+
+int data_import_archive_with(const char *path, DataImportProgress *progress) {
     if (!path || !path[0]) {
         plat::trace_log(plat::LOG_ERROR, "DATA: import path is empty");
         return 0;
@@ -239,7 +241,17 @@ int data_import_archive(const char *path) {
 
     int imported = 0, failed = 0;
     zip_int64_t entries = zip_get_num_entries(za, 0);
+    if (progress) progress->total.store(entries > 0 ? static_cast<int>(entries) : 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
+        // Stopping between entries leaves every session either whole or untouched.
+        if (progress) {
+            progress->done.store(static_cast<int>(i));
+            if (progress->stop.load()) {
+                plat::trace_log(plat::LOG_WARNING, "DATA: import stopped after %d of %lld entries", static_cast<int>(i),
+                                static_cast<long long>(entries));
+                break;
+            }
+        }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
@@ -262,6 +274,11 @@ int data_import_archive(const char *path) {
             ++failed;
     }
     zip_discard(za); // read-only: nothing to write back
+    if (progress) {
+        if (!progress->stop.load()) progress->done.store(progress->total.load());
+        progress->imported = imported;
+        progress->failed = failed;
+    }
 
     if (imported > 0) {
         plat::trace_log(plat::LOG_INFO, "DATA: import completed: %d imported, %d failed", imported, failed);
@@ -269,4 +286,60 @@ int data_import_archive(const char *path) {
     }
     plat::trace_log(plat::LOG_WARNING, "DATA: no sessions imported");
     return 0;
+}
+
+int data_archive_summary(const char *path, DataArchiveSummary *out) {
+    if (!out) return 0;
+    *out = DataArchiveSummary{};
+    if (!path || !path[0] || !data_file_readable(path)) return 0;
+    int zip_err = 0;
+    zip_t *za = zip_open(path, ZIP_RDONLY, &zip_err);
+    if (!za) return 0;
+    size_t meta_size = 0;
+    zip_int64_t meta_index = zip_name_locate(za, METADATA_ENTRY, 0);
+    char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size) : nullptr;
+    int expected = meta ? metadata_count(meta, meta_size) : -1;
+    std::free(meta);
+    if (expected < 0) {
+        zip_discard(za);
+        return 0;
+    }
+    // The same checks as the import, without writing or logging, so the counts
+    // shown before the import are the ones it will reach.
+    zip_int64_t entries = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        size_t name_len = std::strlen(st.name);
+        if (name_len == 0 || st.name[name_len - 1] == '/') continue;
+        if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
+        int year, month, day;
+        const char *file;
+        char target[PATH_SIZE];
+        bool ok = name_len < PATH_SIZE && parse_session_name(st.name, &year, &month, &day, &file);
+        if (ok) {
+            int n =
+                std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
+            ok = n > 0 && static_cast<size_t>(n) < sizeof target;
+        }
+        if (ok) {
+            size_t size = 0;
+            char *text = extract_entry(za, static_cast<zip_uint64_t>(i), &size);
+            int holds[MAX_ROUNDS];
+            ok = text && parse_session_content(text, holds) > 0;
+            std::free(text);
+        }
+        if (!ok) {
+            out->unreadable++;
+            continue;
+        }
+        out->sessions++;
+        if (path_exists(target))
+            out->replace++;
+        else
+            out->fresh++;
+    }
+    zip_discard(za);
+    return 1;
 }

@@ -5,6 +5,7 @@
 // cached root path and a change counter other screens poll to skip rescans.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 
@@ -63,6 +64,30 @@ int data_export_archive(const char *path);
 // Restores the valid session entries of a ZIP into the data directory.
 // 1 if at least one session was imported.
 int data_import_archive(const char *path);
+// An import followed from another thread: total and done count archive
+// entries; setting stop ends the import before the next entry (the session
+// being written is finished first). imported and failed are set at the end.
+struct DataImportProgress {
+    std::atomic<int> total{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    int imported = 0;
+    int failed = 0;
+};
+// data_import_archive reporting its progress (progress may be null).
+int data_import_archive_with(const char *path, DataImportProgress *progress);
+// What an import of the archive would do, without writing anything: sessions
+// that would be imported, how many are new and how many replace a session of
+// the same name, and entries that would be refused.
+struct DataArchiveSummary {
+    int sessions;
+    int fresh;
+    int replace;
+    int unreadable;
+};
+// 1 when path is an export archive (readable ZIP with valid metadata), with
+// out filled; 0 for any other file.
+int data_archive_summary(const char *path, DataArchiveSummary *out);
 // The export's walk visitor; user is the export's archive. Always 1.
 int data_export_add_session(const char *path, int year, int month, int day, void *user);
 // 1 if path is not empty, exists and opens for reading.

@@ -2,6 +2,7 @@
 // the environment, and the creation of directories with their parents. Also
 // home to the store's few lasting values (root, clock hook, change counter).
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,8 @@ namespace {
 struct StoreState {
     char root[data_detail::PATH_SIZE]; // empty until the first data_root_dir
     time_t (*clock)();                 // null: the system clock
-    unsigned changes;
+    // An import runs on a worker thread while the frame thread polls this.
+    std::atomic<unsigned> changes;
 };
 StoreState g_store{};
 
@@ -39,7 +41,7 @@ bool local_now(struct tm *out) {
     return localtime_r(&t, out) != nullptr;
 }
 
-void note_change() { g_store.changes++; }
+void note_change() { g_store.changes.fetch_add(1, std::memory_order_relaxed); }
 
 bool build_path(char *out, const char *format, ...) {
     va_list args;
@@ -149,7 +151,7 @@ int ensure_dir(const char *path) {
     return 0;
 }
 
-unsigned data_change_counter() { return g_store.changes; }
+unsigned data_change_counter() { return g_store.changes.load(std::memory_order_relaxed); }
 
 void data_reset_root_for_test() { g_store.root[0] = '\0'; }
 

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "settings/language_picker.h"
 #include "settings/settings_file.h"
+#include "transfer/transfer.h"
 
 #ifndef VELUMO_LINK_DISCORD
 #define VELUMO_LINK_DISCORD ""
@@ -32,7 +34,7 @@ Notice g_notice;
 
 int S(int v) { return kovra_scale(v); }
 
-void set_line(char *dst, const char *text) { snprintf(dst, 256, "%s", text ? text : ""); }
+void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
 
 struct Link {
     int icon_slot;
@@ -50,26 +52,95 @@ const char *g_targets[4] = {kBuildTargets[0], kBuildTargets[1], kBuildTargets[2]
 
 int button_width(const char *label) { return kovra_measure_text(label, kovra_text_size()) + S(24); }
 
+// A piece too wide for w keeps its end (the part naming a file or folder)
+// behind "...".
+std::string fit_end(const std::string &piece, int w, int size) {
+    if (kovra_measure_text(piece.c_str(), size) <= w) return piece;
+    size_t from = 0;
+    std::string cut;
+    while (from + 1 < piece.size()) {
+        from++;
+        while (from < piece.size() && (piece[from] & 0xC0) == 0x80) from++;
+        cut = "..." + piece.substr(from);
+        if (kovra_measure_text(cut.c_str(), size) <= w) return cut;
+    }
+    return cut;
+}
+
+// Draws text in lines no wider than w, broken at spaces; returns the lines used.
+int draw_wrapped(const char *text, int x, int y, int w, Color color) {
+    const int ts = kovra_text_size();
+    std::string rest = text ? text : "";
+    int lines = 0;
+    while (!rest.empty()) {
+        size_t take = rest.size();
+        while (kovra_measure_text(rest.substr(0, take).c_str(), ts) > w) {
+            size_t space = rest.rfind(' ', take - 1);
+            if (space == std::string::npos || space == 0) break;
+            take = space;
+        }
+        std::string line = fit_end(rest.substr(0, take), w, ts);
+        kovra_draw_text(line.c_str(), x, y + lines * S(16), ts, color);
+        lines++;
+        rest = take < rest.size() ? rest.substr(take + 1) : std::string();
+    }
+    return lines;
+}
+
+void take_transfer_results();
+
+// The import waiting for its confirmation, and the fallback's choices.
+struct ImportAsk {
+    int waiting; // a confirmation or a pick list is due
+    int shown;   // its dialog is open
+    int kind;    // DIALOG_IMPORT_CONFIRM or DIALOG_IMPORT_PICK
+    DataArchiveSummary summary;
+    std::vector<std::string> picks;
+};
+ImportAsk g_ask;
+
+void open_data_tab(AppState *app) {
+    app->session.screen = SCREEN_SETTINGS;
+    app->settings_category = 2;
+    app->settings_tab = 0;
+}
+
+// The notice of a finished export: the file's name, the folder below it, and
+// a button that opens the folder.
+void notice_exported(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    char line[256];
+    locale_format(line, sizeof line, "exported_to", plat::get_file_name(path.c_str()));
+    char shown[512];
+    settings_display_path(dir.c_str(), shown, sizeof shown);
+    notice_info(line, shown);
+    notice_set_folder(dir.c_str());
+}
+
 } // namespace
 
 // ---- Notice ----
 
 void notice_clear() {
-    g_notice.line1[0] = g_notice.line2[0] = '\0';
+    g_notice.line1[0] = g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = 0;
 }
 
 void notice_error(const char *text) {
     set_line(g_notice.line1, text);
-    g_notice.line2[0] = '\0';
+    g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = 2;
 }
 
 void notice_info(const char *line1, const char *line2) {
     set_line(g_notice.line1, line1);
     set_line(g_notice.line2, line2);
+    g_notice.folder[0] = '\0';
     g_notice.kind = 1;
 }
+
+void notice_set_folder(const char *dir) { snprintf(g_notice.folder, sizeof g_notice.folder, "%s", dir ? dir : ""); }
 
 const Notice &notice_current() { return g_notice; }
 
@@ -241,15 +312,39 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
 
     const char *import_label = locale_get("import_data_button");
     const char *export_label = locale_get("export_data_button");
+    const char *csv_label = locale_get("export_csv_button");
     const char *delete_label = locale_get("delete_all_data_button");
+    // While a dialog is open or an import runs, the buttons rest: one
+    // transfer at a time, and nothing deleted under an import.
+    const bool busy = transfer_busy() != 0;
+    const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
     const int yi = b + S(90) + S(24);
     const int ye = yi + S(36) + S(12);
-    const int yd = ye + S(36) + S(12);
-    if (kovra_button(cx, yi, button_width(import_label), S(36), import_label, KOVRA_BUTTON_NORMAL))
-        notice_error(locale_get("import_failed"));
-    if (kovra_button(cx, ye, button_width(export_label), S(36), export_label, KOVRA_BUTTON_NORMAL))
-        notice_error(locale_get(data_has_sessions() ? "export_failed" : "no_data_to_export"));
-    if (kovra_button(cx, yd, button_width(delete_label), S(36), delete_label, KOVRA_BUTTON_DANGER)) {
+    // Export CSV sits beside Export when both fit the column, else below it.
+    const int ew = button_width(export_label), csw = button_width(csv_label);
+    const bool side = ew + S(12) + csw <= cw;
+    const int ycsv = side ? ye : ye + S(36) + S(12);
+    const int xcsv = side ? cx + ew + S(12) : cx;
+    const int yd = ycsv + S(36) + S(12);
+    if (kovra_button(cx, yi, button_width(import_label), S(36), import_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import();
+        // A list to pick from opens from the next frame, away from this click.
+        take_transfer_results();
+    }
+    if (kovra_button(cx, ye, ew, S(36), export_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_export(TRANSFER_EXPORT_ZIP);
+        take_transfer_results();
+    }
+    if (kovra_button(xcsv, ycsv, csw, S(36), csv_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_export(TRANSFER_EXPORT_CSV);
+        take_transfer_results();
+    }
+    if (kovra_button(cx, yd, button_width(delete_label), S(36), delete_label,
+                     busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_DANGER) &&
+        !busy) {
         if (data_has_sessions()) {
             app->dialog_open = 1;
             app->dialog_kind = DIALOG_DELETE_ALL;
@@ -257,12 +352,166 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
             notice_error(locale_get("no_data_to_delete"));
         }
     }
-    if (g_notice.line1[0]) {
-        const int ny = yd + S(36) + S(16);
-        Color col = g_notice.kind == 2 ? Color{230, 41, 55, 255} : c.text;
-        kovra_draw_text(g_notice.line1, cx, ny, ts, col);
-        if (g_notice.line2[0]) kovra_draw_text(g_notice.line2, cx, ny + S(16), ts, kovra_darken(c.text, 40));
+    int ny = yd + S(36) + S(16);
+    TransferProgress progress = transfer_progress();
+    if (progress.importing) {
+        char line[128];
+        if (progress.importing == 2 && progress.total > 0)
+            locale_format(line, sizeof line, "importing_label", (int)((long long)progress.done * 100 / progress.total));
+        else
+            locale_format(line, sizeof line, "import_reading");
+        kovra_draw_text(line, cx, ny, ts, c.text);
+        const int by = ny + S(22), bh = S(10);
+        plat::draw_rectangle(cx, by, cw, bh, kovra_darken(c.background, 12));
+        const long long filled = progress.total > 0 ? (long long)cw * progress.done / progress.total : 0;
+        if (filled > 0) plat::draw_rectangle(cx, by, (int)filled, bh, c.button);
+        kovra_draw_bevel(cx, by, cw, bh, kovra_darken(c.background, 45), kovra_lighten(c.background, 35));
+        ny = by + bh + S(16);
     }
+    if (g_notice.line1[0]) {
+        Color col = g_notice.kind == 2 ? Color{230, 41, 55, 255} : c.text;
+        // Long file names and folders wrap, or keep their end, within the column.
+        int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
+        if (g_notice.line2[0])
+            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, kovra_darken(c.text, 40));
+        if (g_notice.folder[0]) {
+            const char *open_label = locale_get("open_folder_button");
+            const int oy = ny + lines * S(16) + S(12);
+            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED))
+                transfer_open_folder(g_notice.folder);
+        }
+    }
+}
+
+void settings_import_summary_text(int sessions, int fresh, int replace, char *buf, int size) {
+    locale_format(buf, (size_t)size, "import_summary", sessions, fresh, replace);
+}
+
+namespace {
+
+// What finished since the last look becomes a notice or a waiting dialog.
+// Called by the frame and right after each action, so an answer that is
+// ready at once shows in the same frame.
+void take_transfer_results() {
+    TransferResult r;
+    if (transfer_poll(&r)) {
+        char line[256];
+        switch (r.outcome) {
+        case TRANSFER_EXPORTED: notice_exported(r.path); break;
+        case TRANSFER_EXPORT_FAILED: notice_error(locale_get("export_failed")); break;
+        case TRANSFER_NOTHING_TO_EXPORT: notice_error(locale_get("no_data_to_export")); break;
+        case TRANSFER_NOT_ARCHIVE:
+            notice_error(locale_get("import_not_archive"));
+            set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
+            break;
+        case TRANSFER_CONFIRM:
+            if (r.summary.sessions < 1) {
+                transfer_confirm(0);
+                transfer_poll(nullptr); // its "cancelled" would hide the reason
+                notice_error(locale_get("import_empty_archive"));
+                set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
+                break;
+            }
+            g_ask = ImportAsk{1, 0, DIALOG_IMPORT_CONFIRM, r.summary, {}};
+            break;
+        case TRANSFER_PICK: {
+            std::vector<std::string> dirs = {transfer_documents_dir(), transfer_downloads_dir()};
+            g_ask = ImportAsk{1, 0, DIALOG_IMPORT_PICK, {}, transfer_zip_files(dirs, 6)};
+            break;
+        }
+        case TRANSFER_IMPORTED:
+            locale_format(line, sizeof line, "imported_sessions", r.imported);
+            if (r.failed > 0) {
+                char second[256];
+                locale_format(second, sizeof second, "import_partial", r.failed);
+                notice_info(line, second);
+            } else {
+                notice_info(line, nullptr);
+            }
+            break;
+        case TRANSFER_IMPORT_FAILED: notice_error(locale_get("import_failed")); break;
+        case TRANSFER_IMPORT_CANCELLED: notice_error(locale_get("import_cancelled")); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+void settings_transfer_frame(AppState *app, int can_show) {
+    take_transfer_results();
+    if (!g_ask.waiting) return;
+    if (g_ask.shown) {
+        // Closed without an answer (the back key): the same as Cancel.
+        if (!(app->dialog_open && app->dialog_kind == g_ask.kind)) {
+            g_ask.waiting = g_ask.shown = 0;
+            if (g_ask.kind == DIALOG_IMPORT_CONFIRM)
+                transfer_confirm(0);
+            else
+                transfer_pick(nullptr);
+        }
+        return;
+    }
+    if (!can_show || app->dialog_open) return;
+    open_data_tab(app);
+    app->dialog_open = 1;
+    app->dialog_kind = g_ask.kind;
+    g_ask.shown = 1;
+}
+
+void settings_import_file(AppState *app, const char *path) {
+    if (transfer_busy() || g_ask.waiting) return;
+    open_data_tab(app);
+    notice_clear();
+    transfer_open_archive(path);
+}
+
+void settings_import_confirm_dialog(AppState *app) {
+    char message[256];
+    settings_import_summary_text(g_ask.summary.sessions, g_ask.summary.fresh, g_ask.summary.replace, message,
+                                 sizeof message);
+    int r = kovra_dialog(locale_get("import_data_dialog_title"), message, locale_get("cancel_button"),
+                         locale_get("import_confirm_button"));
+    if (r == 0) return;
+    app->dialog_open = 0;
+    app->dialog_kind = DIALOG_NONE;
+    g_ask.waiting = g_ask.shown = 0;
+    transfer_confirm(r == 2 ? 1 : 0);
+    take_transfer_results();
+}
+
+void settings_import_pick_dialog(AppState *app) {
+    const int W = g_frame_w, H = g_frame_h;
+    const int ts = kovra_text_size();
+    KovraColors c = kovra_colors();
+    const int rows = (int)g_ask.picks.size();
+    const int w = std::min(W - 2 * S(16), S(300));
+    const int row_h = S(36), gap = S(8);
+    const int h = S(16) + S(24) + std::max(rows, 1) * (row_h + gap) + S(8) + row_h + S(16);
+    const int x = (W - w) / 2, y = std::max(0, (H - h) / 2);
+    plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 100});
+    plat::draw_rectangle(x, y, w, h, c.background);
+    kovra_draw_bevel(x, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    kovra_draw_text(locale_get("import_pick_title"), x + S(16), y + S(16), ts, c.text);
+    int ry = y + S(16) + S(24) + S(8);
+    const char *chosen = nullptr;
+    if (rows == 0) kovra_draw_text(locale_get("import_pick_empty"), x + S(16), ry + S(8), ts, kovra_darken(c.text, 40));
+    for (int i = 0; i < rows; i++, ry += row_h + gap) {
+        // A name wider than the row keeps its end: dates differ there.
+        std::string name = fit_end(plat::get_file_name(g_ask.picks[i].c_str()), w - 2 * S(16) - S(16), ts);
+        if (kovra_button(x + S(16), ry, w - 2 * S(16), row_h, name.c_str(), KOVRA_BUTTON_MUTED))
+            chosen = g_ask.picks[i].c_str();
+    }
+    if (rows == 0) ry += row_h + gap;
+    const char *cancel = locale_get("cancel_button");
+    const bool cancelled = kovra_button(x + w - S(16) - button_width(cancel), ry + S(8), button_width(cancel), row_h,
+                                        cancel, KOVRA_BUTTON_NORMAL) != 0;
+    if (!chosen && !cancelled) return;
+    std::string path = chosen ? chosen : "";
+    app->dialog_open = 0;
+    app->dialog_kind = DIALOG_NONE;
+    g_ask.waiting = g_ask.shown = 0;
+    transfer_pick(chosen ? path.c_str() : nullptr);
 }
 
 void settings_delete_all_dialog(AppState *app) {

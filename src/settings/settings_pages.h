@@ -15,8 +15,11 @@ void notice_info(const char *line1, const char *line2);
 struct Notice {
     char line1[256];
     char line2[256];
-    int kind; // 0 none, 1 information, 2 error
+    int kind;         // 0 none, 1 information, 2 error
+    char folder[512]; // a folder the notice offers to open; empty for none
 };
+// Offers to open a folder with the notice set last (null or empty: none).
+void notice_set_folder(const char *dir);
 const Notice &notice_current();
 
 // The size text of the Data tab: "0 B", "1.0 KB", "1.0 MB" (32-byte buffer).
@@ -47,6 +50,20 @@ void settings_data_tab(AppState *app, int cx, int cw, int y);
 void settings_about_tab(AppState *app, int cx, int cw, int y);
 // The delete-all confirmation, drawn over everything while it is open.
 void settings_delete_all_dialog(AppState *app);
+// The import's confirmation and the fallback's list of archives to pick from.
+void settings_import_confirm_dialog(AppState *app);
+void settings_import_pick_dialog(AppState *app);
+
+// Once per frame, from the shell: collects what the exports and imports
+// finished and turns it into notices and dialogs. can_show says whether a
+// dialog may open now (no other dialog, a screen that can be left); while it
+// is 0 a confirmation waits.
+void settings_transfer_frame(AppState *app, int can_show);
+// A file dropped on the window: the shell has opened the Data tab; the file
+// is read and its confirmation follows.
+void settings_import_file(AppState *app, const char *path);
+// The message of the import confirmation for the given counts (tests).
+void settings_import_summary_text(int sessions, int fresh, int replace, char *buf, int size);
 
 // Test hook: the link targets the About tab uses instead of the build's
 // (null restores them). The strings must outlive their use.

@@ -329,7 +329,8 @@ void settings_screen(AppState *app) {
     kovra_content_column(m, kovra_side_margin(), &cx, &cw);
     KovraColors c = kovra_colors();
     const bool overlay =
-        app->dialog_open && (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED);
+        app->dialog_open && (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED ||
+                             app->dialog_kind == DIALOG_IMPORT_CONFIRM || app->dialog_kind == DIALOG_IMPORT_PICK);
     // While an overlay is open the page under it is still drawn, but nothing
     // on it may react: a click inside the start-speed editor's panel would
     // otherwise flip the progressive switch that lies beneath it.
@@ -397,5 +398,7 @@ void settings_screen(AppState *app) {
 
     if (app->dialog_open && app->dialog_kind == DIALOG_DELETE_ALL) settings_delete_all_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);
+    if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_CONFIRM) settings_import_confirm_dialog(app);
+    if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_PICK) settings_import_pick_dialog(app);
     if (released() && app->settings_dirty) settings_save(app);
 }

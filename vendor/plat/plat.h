@@ -307,6 +307,9 @@ bool is_key_pressed_repeat(int key);
 bool is_key_down(int key);
 int get_key_pressed();  // queue of this frame's pressed keys (no repeats), 0 when empty
 int get_char_pressed(); // queue of this frame's typed codepoints, 0 when empty
+// Queue of this frame's files dropped on the window, null when empty. The
+// text lives until the next frame's snapshot.
+const char *get_dropped_file();
 
 // ---- Audio ----
 void init_audio_device();
@@ -401,6 +404,7 @@ void inject_key(int key, bool down);
 void inject_key_repeat(int key); // the system's auto-repeat of a held key
 void inject_text(const char *utf8);
 void inject_quit();
+void inject_file_drop(const char *path); // a file dropped on the window
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 

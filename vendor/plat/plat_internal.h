@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
 #include <vector>
 
 #include "plat.h"
@@ -28,6 +29,8 @@ struct Input {
     bool button_released[MOUSE_BUTTON_COUNT];
     Vector2 mouse; // drawable pixels
     float wheel;
+    std::vector<std::string> drops; // this frame's dropped file paths
+    size_t drops_read;
 };
 
 struct Platform {

@@ -175,6 +175,8 @@ void take_input_snapshot() {
     in.char_queue.clear();
     in.char_queue_read = 0;
     in.wheel = 0.0f;
+    in.drops.clear();
+    in.drops_read = 0;
 
     float rx = 1.0f, ry = 1.0f;
     drawable_ratio(&rx, &ry);
@@ -222,6 +224,12 @@ void take_input_snapshot() {
             in.wheel += dy;
             break;
         }
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                in.drops.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
         default: break;
         }
     }
@@ -577,6 +585,12 @@ int get_char_pressed() {
     return in.char_queue[in.char_queue_read++];
 }
 
+const char *get_dropped_file() {
+    auto &in = state().in;
+    if (in.drops_read >= in.drops.size()) return nullptr;
+    return in.drops[in.drops_read++].c_str();
+}
+
 // ---- Test hooks ----
 
 bool read_pixels(int x, int y, int width, int height, std::vector<unsigned char> &rgba) {
@@ -630,6 +644,15 @@ void inject_mouse_button(int button, bool down) {
     e.button.x = injected_x;
     e.button.y = injected_y;
     SDL_PushEvent(&e);
+}
+
+void inject_file_drop(const char *path) {
+    if (!path) return;
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.windowID = window_id();
+    e.drop.file = SDL_strdup(path); // freed by the snapshot, as SDL's own drops are
+    if (e.drop.file && SDL_PushEvent(&e) != 1) SDL_free(e.drop.file);
 }
 
 void inject_mouse_wheel(float dy) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "settings/settings_pages.h"
+#include "transfer/transfer.h"
 #include "ui/settings/settings_driver.h"
 
 namespace {
@@ -21,8 +23,10 @@ constexpr int EDITOR_X0 = 36, EDITOR_W = 248;
 constexpr int EDITOR_CLOSE_X = 12 + 296 - 38 - 6 + 19, EDITOR_CLOSE_Y = 100 + 6 + 19;
 constexpr int DIALOG_Y = 326, DIALOG_LEFT_X = 104, DIALOG_RIGHT_X = 216;
 
-// Data tab buttons (content y 124: box 154..244, Import 268, Export 316, Delete 364).
-constexpr int IMPORT_Y = 268 + 18, EXPORT_Y = 316 + 18, DELETE_Y = 364 + 18;
+// Data tab buttons (content y 124: box 154..244, Import 268, Export and
+// Export CSV side by side at 316, Delete 364).
+constexpr int EXPORT_Y = 316 + 18, DELETE_Y = 364 + 18;
+constexpr int CSV_X = st::COL_X + 150;
 
 void open_start_speed_editor() {
     ui::click(st::COL_X + 40, st::START_BUTTON_Y);
@@ -272,14 +276,17 @@ void save_sessions(int n) {
 
 TEST_F(AppTest, DataTabNoticesWithoutSessions) {
     st::start_with(st::Config{});
+    transfer_set_desktop_dialogs_for_test(0);
     st::open_tab(2, 0);
     struct Case {
-        int y;
+        int x, y;
         const char *text;
-    } cases[] = {{IMPORT_Y, "Import failed"}, {EXPORT_Y, "No data to export"}, {DELETE_Y, "No data to delete"}};
+    } cases[] = {{st::COL_X + 30, EXPORT_Y, "No data to export"},
+                 {CSV_X, EXPORT_Y, "No data to export"},
+                 {st::COL_X + 30, DELETE_Y, "No data to delete"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        ui::click(st::COL_X + 30, c.y);
+        ui::click(c.x, c.y);
         EXPECT_STREQ(notice_current().line1, c.text);
         EXPECT_EQ(notice_current().kind, 2);
         EXPECT_EQ(app()->dialog_open, 0);
@@ -298,9 +305,17 @@ TEST_F(AppTest, DeleteAllDataDialog) {
     st::start_with(st::Config{});
     save_sessions(3);
     ASSERT_EQ(data_count_sessions(), 3);
+    // An export on a desktop without file dialogs lands in the documents folder.
+    char docs[] = "/tmp/velumo-docs-XXXXXX";
+    ASSERT_NE(mkdtemp(docs), nullptr);
+    setenv("XDG_DOCUMENTS_DIR", docs, 1);
+    transfer_set_desktop_dialogs_for_test(0);
     st::open_tab(2, 0);
     ui::click(st::COL_X + 30, EXPORT_Y);
-    EXPECT_STREQ(notice_current().line1, "Export failed");
+    EXPECT_STREQ(notice_current().line1, ("Saved as " + transfer_export_name(false, 0, 0, 0)).c_str());
+    EXPECT_STREQ(notice_current().folder, docs);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    std::filesystem::remove_all(docs);
 
     ui::click(st::COL_X + 30, DELETE_Y);
     ASSERT_EQ(app()->dialog_kind, DIALOG_DELETE_ALL);

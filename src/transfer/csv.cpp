@@ -1,0 +1,97 @@
+// The spreadsheet export: every saved round as one row, in the order the
+// sessions were made, as plain RFC 4180 text any spreadsheet or script reads.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "plat.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+struct Row {
+    int year, month, day;
+    std::string time; // "HH:MM:SS", empty when the file name carries none
+    std::string name;
+    std::vector<int> holds;
+};
+
+// The hold times of a session file: each non-empty line's leading number.
+std::vector<int> read_holds(const char *path) {
+    std::vector<int> holds;
+    char buf[4096];
+    size_t len = 0;
+    plat::ReadResult r = plat::read_file_capped(path, buf, sizeof buf, &len);
+    if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return holds;
+    const char *p = buf;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+        int v = 0, digits = 0;
+        while (*p >= '0' && *p <= '9' && digits < 4) v = v * 10 + (*p++ - '0'), ++digits;
+        if (digits > 0 && v >= 1 && v <= 999) holds.push_back(v);
+        while (*p && *p != '\n') ++p;
+        if (*p) ++p;
+    }
+    return holds;
+}
+
+// "velu-HHMMSS" names the time of day the session was saved.
+std::string time_of(const char *name) {
+    if (std::strncmp(name, "velu-", 5) != 0) return {};
+    const char *t = name + 5;
+    for (int i = 0; i < 6; ++i)
+        if (t[i] < '0' || t[i] > '9') return {};
+    char out[16];
+    std::snprintf(out, sizeof out, "%c%c:%c%c:%c%c", t[0], t[1], t[2], t[3], t[4], t[5]);
+    return out;
+}
+
+int collect(const char *path, int year, int month, int day, void *user) {
+    auto *rows = static_cast<std::vector<Row> *>(user);
+    const char *name = plat::get_file_name(path);
+    Row row{year, month, day, time_of(name), name, read_holds(path)};
+    if (!row.holds.empty()) rows->push_back(std::move(row));
+    return 1;
+}
+
+} // namespace
+
+std::string transfer_csv_field(const std::string &field) {
+    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string transfer_sessions_csv() {
+    std::vector<Row> rows;
+    data_walk_sessions_dated(collect, &rows);
+    // Within a day the directory lists files in no particular order.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (a.year != b.year) return a.year < b.year;
+        if (a.month != b.month) return a.month < b.month;
+        if (a.day != b.day) return a.day < b.day;
+        if (a.time != b.time) return a.time < b.time;
+        return a.name < b.name;
+    });
+    std::string out = "date,time,round,hold_seconds\r\n";
+    char date[16];
+    for (const Row &r : rows) {
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", r.year, r.month, r.day);
+        for (size_t i = 0; i < r.holds.size(); ++i) {
+            out += transfer_csv_field(date);
+            out += ',';
+            out += transfer_csv_field(r.time);
+            out += ',';
+            out += std::to_string(i + 1);
+            out += ',';
+            out += std::to_string(r.holds[i]);
+            out += "\r\n";
+        }
+    }
+    return out;
+}

@@ -1,0 +1,296 @@
+// The export and import flows as a small state machine the frame thread
+// advances once per frame. Reading an archive and importing it run on one
+// worker thread; the worker only touches the data store and hands its result
+// back under a lock, so nothing but the frame thread ever draws or logs to the
+// screen. One flow at a time: while one runs, the buttons cannot start another.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "locale/locale.h"
+#include "plat.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
+
+extern char **environ;
+
+using namespace transfer_detail;
+
+namespace {
+
+enum Phase { PHASE_IDLE, PHASE_EXPORT_DIALOG, PHASE_IMPORT_DIALOG, PHASE_READING, PHASE_CONFIRM, PHASE_PICK, PHASE_IMPORTING };
+
+struct Jobs {
+    Phase phase = PHASE_IDLE;
+    int export_kind = TRANSFER_EXPORT_ZIP;
+    std::string archive; // the archive read or being imported
+
+    std::thread worker;
+    std::mutex lock;
+    bool worker_done = false;
+    TransferResult worker_result; // under lock
+    std::unique_ptr<DataImportProgress> progress;
+
+    bool has_result = false; // a result made on the frame thread, not yet polled
+    TransferResult result;
+    std::vector<pid_t> openers; // file managers started, reaped when they end
+};
+Jobs g_jobs;
+
+void post(const TransferResult &r) {
+    g_jobs.result = r;
+    g_jobs.has_result = true;
+}
+
+void run_worker(void (*body)(const std::string &path, TransferResult *out), const std::string &path) {
+    g_jobs.worker_done = false;
+    g_jobs.worker = std::thread([body, path] {
+        TransferResult r;
+        body(path, &r);
+        std::lock_guard<std::mutex> guard(g_jobs.lock);
+        g_jobs.worker_result = r;
+        g_jobs.worker_done = true;
+    });
+}
+
+void read_archive(const std::string &path, TransferResult *out) {
+    out->path = path;
+    out->outcome = data_archive_summary(path.c_str(), &out->summary) ? TRANSFER_CONFIRM : TRANSFER_NOT_ARCHIVE;
+}
+
+void import_archive(const std::string &path, TransferResult *out) {
+    out->path = path;
+    int ok = data_import_archive_with(path.c_str(), g_jobs.progress.get());
+    out->imported = g_jobs.progress->imported;
+    out->failed = g_jobs.progress->failed;
+    out->outcome = ok ? TRANSFER_IMPORTED : TRANSFER_IMPORT_FAILED;
+}
+
+bool write_export(const std::string &path, bool no_replace) {
+    if (g_jobs.export_kind == TRANSFER_EXPORT_ZIP) {
+        // The archive routine replaces its target; a fallback name was free a
+        // moment ago and that check is all it gets.
+        (void)no_replace;
+        return data_export_archive(path.c_str()) != 0;
+    }
+    std::string csv = transfer_sessions_csv();
+    plat::SaveResult r = plat::save_file_atomic(path.c_str(), csv.data(), csv.size(),
+                                                no_replace ? plat::SAVE_NO_REPLACE : plat::SAVE_REPLACE, nullptr, 0);
+    if (r != plat::SAVE_OK) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write %s: %s", path.c_str(), plat::save_result_text(r));
+        return false;
+    }
+    plat::trace_log(plat::LOG_INFO, "DATA: exported rounds to %s", path.c_str());
+    return true;
+}
+
+std::string proposed_name() { return transfer_export_name(g_jobs.export_kind == TRANSFER_EXPORT_CSV, 0, 0, 0); }
+
+void finish_export(const std::string &path, bool no_replace) {
+    g_jobs.phase = PHASE_IDLE;
+    TransferResult r;
+    r.path = path;
+    r.outcome = !path.empty() && write_export(path, no_replace) ? TRANSFER_EXPORTED : TRANSFER_EXPORT_FAILED;
+    post(r);
+}
+
+// No desktop dialog: the documents folder under the proposed name, or the
+// first free " (n)" variant of it.
+void fallback_export() {
+    const std::string dir = transfer_documents_dir();
+    const std::string name = proposed_name();
+    // A name taken between the check and the write moves on to the next one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string path = transfer_free_path(dir, name);
+        if (path.empty()) break;
+        if (g_jobs.export_kind == TRANSFER_EXPORT_CSV) {
+            std::string csv = transfer_sessions_csv();
+            plat::SaveResult r = plat::save_file_atomic(path.c_str(), csv.data(), csv.size(), plat::SAVE_NO_REPLACE,
+                                                        nullptr, 0);
+            if (r == plat::SAVE_EXISTS) continue;
+            g_jobs.phase = PHASE_IDLE;
+            TransferResult res;
+            res.path = path;
+            res.outcome = r == plat::SAVE_OK ? TRANSFER_EXPORTED : TRANSFER_EXPORT_FAILED;
+            if (r == plat::SAVE_OK) plat::trace_log(plat::LOG_INFO, "DATA: exported rounds to %s", path.c_str());
+            post(res);
+            return;
+        }
+        finish_export(path, true);
+        return;
+    }
+    finish_export(std::string(), true);
+}
+
+void start_pick() {
+    g_jobs.phase = PHASE_PICK;
+    TransferResult r;
+    r.outcome = TRANSFER_PICK;
+    post(r);
+}
+
+void reap_openers() {
+    for (size_t i = 0; i < g_jobs.openers.size();) {
+        if (waitpid(g_jobs.openers[i], nullptr, WNOHANG) != 0)
+            g_jobs.openers.erase(g_jobs.openers.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+} // namespace
+
+int transfer_busy() { return g_jobs.phase != PHASE_IDLE ? 1 : 0; }
+
+int transfer_start_export(int kind) {
+    if (transfer_busy()) return 0;
+    g_jobs.export_kind = kind == TRANSFER_EXPORT_CSV ? TRANSFER_EXPORT_CSV : TRANSFER_EXPORT_ZIP;
+    if (!data_has_sessions()) {
+        TransferResult r;
+        r.outcome = TRANSFER_NOTHING_TO_EXPORT;
+        post(r);
+        return 1;
+    }
+    DialogAsk ask;
+    ask.save = true;
+    ask.title = locale_get("export_data_dialog_title");
+    ask.folder = transfer_documents_dir();
+    ask.name = proposed_name();
+    ask.pattern = g_jobs.export_kind == TRANSFER_EXPORT_CSV ? "*.csv" : "*.zip";
+    g_jobs.phase = PHASE_EXPORT_DIALOG;
+    if (!dialog_start(ask)) fallback_export();
+    return 1;
+}
+
+int transfer_start_import() {
+    if (transfer_busy()) return 0;
+    DialogAsk ask;
+    ask.save = false;
+    ask.title = locale_get("import_data_dialog_title");
+    ask.folder = transfer_documents_dir();
+    ask.pattern = "*.zip";
+    g_jobs.phase = PHASE_IMPORT_DIALOG;
+    if (!dialog_start(ask)) start_pick();
+    return 1;
+}
+
+int transfer_open_archive(const char *path) {
+    if (!path || !path[0]) return 0;
+    if (g_jobs.phase != PHASE_IDLE && g_jobs.phase != PHASE_PICK) return 0;
+    g_jobs.phase = PHASE_READING;
+    g_jobs.archive = path;
+    run_worker(read_archive, g_jobs.archive);
+    return 1;
+}
+
+void transfer_confirm(int yes) {
+    if (g_jobs.phase != PHASE_CONFIRM) return;
+    if (!yes) {
+        g_jobs.phase = PHASE_IDLE;
+        TransferResult r;
+        r.outcome = TRANSFER_IMPORT_CANCELLED;
+        post(r);
+        return;
+    }
+    g_jobs.phase = PHASE_IMPORTING;
+    g_jobs.progress = std::make_unique<DataImportProgress>();
+    run_worker(import_archive, g_jobs.archive);
+}
+
+void transfer_pick(const char *path) {
+    if (g_jobs.phase != PHASE_PICK) return;
+    if (!path || !path[0]) {
+        g_jobs.phase = PHASE_IDLE;
+        return;
+    }
+    transfer_open_archive(path);
+}
+
+int transfer_poll(TransferResult *out) {
+    reap_openers();
+    std::string chosen;
+    switch (g_jobs.phase) {
+    case PHASE_EXPORT_DIALOG:
+        switch (dialog_poll(&chosen)) {
+        case DIALOG_CHOSEN: finish_export(chosen, false); break;
+        case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
+        case DIALOG_UNAVAILABLE: fallback_export(); break;
+        default: break;
+        }
+        break;
+    case PHASE_IMPORT_DIALOG:
+        switch (dialog_poll(&chosen)) {
+        case DIALOG_CHOSEN:
+            g_jobs.phase = PHASE_IDLE;
+            transfer_open_archive(chosen.c_str());
+            break;
+        case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
+        case DIALOG_UNAVAILABLE: start_pick(); break;
+        default: break;
+        }
+        break;
+    case PHASE_READING:
+    case PHASE_IMPORTING: {
+        bool done = false;
+        TransferResult r;
+        {
+            std::lock_guard<std::mutex> guard(g_jobs.lock);
+            done = g_jobs.worker_done;
+            if (done) r = g_jobs.worker_result;
+        }
+        if (!done) break;
+        g_jobs.worker.join();
+        g_jobs.worker_done = false;
+        g_jobs.phase = r.outcome == TRANSFER_CONFIRM ? PHASE_CONFIRM : PHASE_IDLE;
+        if (r.outcome != TRANSFER_CONFIRM) g_jobs.progress.reset();
+        post(r);
+        break;
+    }
+    default: break;
+    }
+    if (!g_jobs.has_result || !out) return 0;
+    *out = g_jobs.result;
+    g_jobs.has_result = false;
+    g_jobs.result = TransferResult{};
+    return 1;
+}
+
+TransferProgress transfer_progress() {
+    TransferProgress p{0, 0, 0};
+    if (g_jobs.phase == PHASE_READING) p.importing = 1;
+    if (g_jobs.phase == PHASE_IMPORTING && g_jobs.progress) {
+        p.importing = 2;
+        p.total = g_jobs.progress->total.load();
+        p.done = g_jobs.progress->done.load();
+    }
+    return p;
+}
+
+void transfer_shutdown() {
+    dialog_abort();
+    if (g_jobs.progress) g_jobs.progress->stop.store(true);
+    if (g_jobs.worker.joinable()) {
+        plat::trace_log(plat::LOG_INFO, "VELU: waiting for the import to finish its current session");
+        g_jobs.worker.join();
+    }
+    g_jobs.worker_done = false;
+    g_jobs.progress.reset();
+    g_jobs.phase = PHASE_IDLE;
+    g_jobs.has_result = false;
+}
+
+void transfer_open_folder(const char *dir) {
+    if (!dir || dir[0] != '/') return;
+    char *argv[] = {const_cast<char *>("xdg-open"), const_cast<char *>(dir), nullptr};
+    pid_t pid = -1;
+    int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: could not open the folder: %s", std::strerror(err));
+        return;
+    }
+    g_jobs.openers.push_back(pid);
+}

@@ -1,0 +1,279 @@
+// The desktop portal's file chooser: one method call on the session bus that
+// answers with a request object, then a Response signal on that object once
+// the user has chosen. Both are read without waiting, once per frame, on a
+// private connection of our own that is closed again afterwards.
+#include <cstdlib>
+#include <cstring>
+#include <dbus/dbus.h>
+#include <unistd.h>
+
+#include "plat.h"
+#include "transfer/transfer_internal.h"
+
+namespace transfer_detail {
+namespace {
+
+constexpr const char *PORTAL_NAME = "org.freedesktop.portal.Desktop";
+constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
+constexpr const char *CHOOSER = "org.freedesktop.portal.FileChooser";
+constexpr const char *REQUEST = "org.freedesktop.portal.Request";
+
+struct Portal {
+    DBusConnection *conn = nullptr;
+    DBusPendingCall *pending = nullptr;
+    std::string handle; // the request object the answer comes from
+};
+Portal g_portal;
+unsigned g_token = 0;
+
+void add_match(const std::string &path) {
+    std::string rule = std::string("type='signal',interface='") + REQUEST + "',member='Response',path='" + path + "'";
+    // No error argument: the call is sent without waiting for its reply.
+    dbus_bus_add_match(g_portal.conn, rule.c_str(), nullptr);
+}
+
+void append_string_variant(DBusMessageIter *dict, const char *key, const char *value) {
+    DBusMessageIter entry, variant;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+void append_bool_variant(DBusMessageIter *dict, const char *key, dbus_bool_t value) {
+    DBusMessageIter entry, variant;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+// current_folder is a NUL-terminated byte array, not a string.
+void append_folder_variant(DBusMessageIter *dict, const std::string &folder) {
+    const char *key = "current_folder";
+    DBusMessageIter entry, variant, bytes;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "ay", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "y", &bytes);
+    const char *data = folder.c_str();
+    dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(folder.size() + 1));
+    dbus_message_iter_close_container(&variant, &bytes);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+// filters: a(sa(us)), one filter of one glob pattern.
+void append_filter_variant(DBusMessageIter *dict, const std::string &pattern) {
+    const char *key = "filters";
+    const char *label = pattern.c_str();
+    dbus_uint32_t kind = 0; // glob
+    DBusMessageIter entry, variant, filters, filter, patterns, item;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &filters);
+    dbus_message_iter_open_container(&filters, DBUS_TYPE_STRUCT, nullptr, &filter);
+    dbus_message_iter_append_basic(&filter, DBUS_TYPE_STRING, &label);
+    dbus_message_iter_open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &patterns);
+    dbus_message_iter_open_container(&patterns, DBUS_TYPE_STRUCT, nullptr, &item);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_UINT32, &kind);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &label);
+    dbus_message_iter_close_container(&patterns, &item);
+    dbus_message_iter_close_container(&filter, &patterns);
+    dbus_message_iter_close_container(&filters, &filter);
+    dbus_message_iter_close_container(&variant, &filters);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+// The first entry of "uris" (as) in the results dictionary (a{sv}).
+std::string first_uri(DBusMessageIter *results) {
+    if (dbus_message_iter_get_arg_type(results) != DBUS_TYPE_ARRAY) return {};
+    DBusMessageIter dict;
+    dbus_message_iter_recurse(results, &dict);
+    while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
+        DBusMessageIter entry, variant, uris;
+        dbus_message_iter_recurse(&dict, &entry);
+        const char *key = nullptr;
+        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) {
+            dbus_message_iter_get_basic(&entry, &key);
+            if (key && std::strcmp(key, "uris") == 0 && dbus_message_iter_next(&entry) &&
+                dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
+                dbus_message_iter_recurse(&entry, &variant);
+                if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_ARRAY) {
+                    dbus_message_iter_recurse(&variant, &uris);
+                    if (dbus_message_iter_get_arg_type(&uris) == DBUS_TYPE_STRING) {
+                        const char *uri = nullptr;
+                        dbus_message_iter_get_basic(&uris, &uri);
+                        return uri ? uri : "";
+                    }
+                }
+            }
+        }
+        dbus_message_iter_next(&dict);
+    }
+    return {};
+}
+
+int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string path_from_file_uri(const std::string &uri) {
+    // Only local files: "file:///path" or "file://localhost/path".
+    std::string rest;
+    if (uri.rfind("file:///", 0) == 0)
+        rest = uri.substr(7);
+    else if (uri.rfind("file://localhost/", 0) == 0)
+        rest = uri.substr(16);
+    else
+        return {};
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%') {
+            if (i + 2 >= rest.size()) return {};
+            int hi = hex(rest[i + 1]), lo = hex(rest[i + 2]);
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return {};
+            path += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
+bool portal_start(const DialogAsk &ask) {
+    portal_abort();
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    // Without a bus address libdbus could try to launch a bus of its own.
+    if (!address || !address[0]) return false;
+    DBusError err;
+    dbus_error_init(&err);
+    DBusConnection *conn = dbus_connection_open_private(address, &err);
+    if (!conn || !dbus_bus_register(conn, &err)) {
+        plat::trace_log(plat::LOG_INFO, "VELU: no session bus for the file dialog: %s",
+                        dbus_error_is_set(&err) ? err.message : "unknown");
+        dbus_error_free(&err);
+        if (conn) {
+            dbus_connection_close(conn);
+            dbus_connection_unref(conn);
+        }
+        return false;
+    }
+    dbus_connection_set_exit_on_disconnect(conn, FALSE);
+    g_portal.conn = conn;
+
+    // The request object's path is known before the call, so the answer is
+    // heard even if it comes before the call's reply.
+    std::string sender = dbus_bus_get_unique_name(conn) + 1;
+    for (char &c : sender)
+        if (c == '.') c = '_';
+    char token[64];
+    std::snprintf(token, sizeof token, "velumo%d_%u", static_cast<int>(getpid()), ++g_token);
+    g_portal.handle = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
+    add_match(g_portal.handle);
+
+    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, CHOOSER, ask.save ? "SaveFile" : "OpenFile");
+    if (!msg) {
+        portal_abort();
+        return false;
+    }
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(msg, &args);
+    const char *parent = "";
+    const char *title = ask.title.c_str();
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    append_string_variant(&dict, "handle_token", token);
+    append_bool_variant(&dict, "modal", TRUE);
+    append_filter_variant(&dict, ask.pattern);
+    if (ask.save) {
+        append_string_variant(&dict, "current_name", ask.name.c_str());
+        append_folder_variant(&dict, ask.folder);
+    }
+    dbus_message_iter_close_container(&args, &dict);
+    bool sent = dbus_connection_send_with_reply(conn, msg, &g_portal.pending, 30000) && g_portal.pending;
+    dbus_message_unref(msg);
+    if (!sent) {
+        portal_abort();
+        return false;
+    }
+    dbus_connection_flush(conn);
+    plat::trace_log(plat::LOG_INFO, "VELU: file dialog through the desktop portal");
+    return true;
+}
+
+int portal_poll(std::string *path) {
+    if (!g_portal.conn) return DIALOG_UNAVAILABLE;
+    if (!dbus_connection_read_write(g_portal.conn, 0) || !dbus_connection_get_is_connected(g_portal.conn))
+        return DIALOG_UNAVAILABLE;
+    if (g_portal.pending && dbus_pending_call_get_completed(g_portal.pending)) {
+        DBusMessage *reply = dbus_pending_call_steal_reply(g_portal.pending);
+        dbus_pending_call_unref(g_portal.pending);
+        g_portal.pending = nullptr;
+        if (!reply) return DIALOG_UNAVAILABLE;
+        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
+            // No portal, or one without a file chooser: the next dialog in line.
+            plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal has no file dialog: %s",
+                            dbus_message_get_error_name(reply));
+            dbus_message_unref(reply);
+            return DIALOG_UNAVAILABLE;
+        }
+        const char *handle = nullptr;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID) && handle &&
+            g_portal.handle != handle) {
+            // Older portals choose the path themselves.
+            g_portal.handle = handle;
+            add_match(g_portal.handle);
+        }
+        dbus_message_unref(reply);
+    }
+    while (DBusMessage *msg = dbus_connection_pop_message(g_portal.conn)) {
+        const char *obj = dbus_message_get_path(msg);
+        if (dbus_message_is_signal(msg, REQUEST, "Response") && obj && g_portal.handle == obj) {
+            DBusMessageIter it;
+            dbus_uint32_t response = 2;
+            std::string uri;
+            if (dbus_message_iter_init(msg, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32) {
+                dbus_message_iter_get_basic(&it, &response);
+                if (dbus_message_iter_next(&it)) uri = first_uri(&it);
+            }
+            dbus_message_unref(msg);
+            portal_abort();
+            std::string chosen = response == 0 ? path_from_file_uri(uri) : std::string();
+            if (chosen.empty()) return DIALOG_CANCELLED;
+            *path = chosen;
+            return DIALOG_CHOSEN;
+        }
+        dbus_message_unref(msg);
+    }
+    return DIALOG_RUNNING;
+}
+
+void portal_abort() {
+    if (g_portal.pending) {
+        dbus_pending_call_cancel(g_portal.pending);
+        dbus_pending_call_unref(g_portal.pending);
+        g_portal.pending = nullptr;
+    }
+    if (g_portal.conn) {
+        dbus_connection_close(g_portal.conn);
+        dbus_connection_unref(g_portal.conn);
+        g_portal.conn = nullptr;
+    }
+    g_portal.handle.clear();
+}
+
+} // namespace transfer_detail

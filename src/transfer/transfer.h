@@ -1,0 +1,97 @@
+// Getting the user's data out and back in: the desktop's save and open
+// dialogs (the portal over D-Bus, then zenity or kdialog, then a built-in
+// fallback), the spreadsheet export, and the archive import that runs on a
+// worker thread while the frames go on. Nothing here draws or touches the
+// window: the settings screen asks, polls once per frame and shows the result.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+
+// ---- Places and names ----
+// The user's documents folder: XDG_DOCUMENTS_DIR, else the one named in
+// user-dirs.dirs, else the home folder. Only an existing directory counts.
+std::string transfer_documents_dir();
+// The downloads folder the same way (XDG_DOWNLOAD_DIR); empty when none.
+std::string transfer_downloads_dir();
+// "dir/name" when nothing is there, else "dir/stem (2).ext", " (3)" and on:
+// the first name that is free. Empty when none up to 9999 is.
+std::string transfer_free_path(const std::string &dir, const std::string &name);
+// "velumo-export-YYYY-MM-DD.zip" / "velumo-sessions-YYYY-MM-DD.csv" for a day.
+std::string transfer_export_name(bool csv, int year, int month, int day);
+// The .zip files directly in the given folders, newest first, at most max.
+std::vector<std::string> transfer_zip_files(const std::vector<std::string> &dirs, size_t max);
+
+// ---- Spreadsheet export ----
+// One field as RFC 4180 wants it: quoted (quotes doubled) when it holds a
+// comma, a quote or a line break.
+std::string transfer_csv_field(const std::string &field);
+// Every session of the store, one row per round, ordered by date and time:
+// "date,time,round,hold_seconds" with CRLF line ends. An empty store gives
+// just the header.
+std::string transfer_sessions_csv();
+
+// ---- Outcomes the settings screen turns into notices ----
+enum TransferOutcome {
+    TRANSFER_NONE = 0,
+    TRANSFER_EXPORTED,     // path: the written file
+    TRANSFER_EXPORT_FAILED,
+    TRANSFER_NOTHING_TO_EXPORT,
+    TRANSFER_EXPORT_CANCELLED,
+    TRANSFER_CONFIRM,     // an archive was read: summary holds what it holds
+    TRANSFER_NOT_ARCHIVE, // path: a file that is no export archive
+    TRANSFER_PICK,        // no desktop dialog: choose from picks (may be empty)
+    TRANSFER_IMPORTED,    // imported / failed counts
+    TRANSFER_IMPORT_FAILED,
+    TRANSFER_IMPORT_CANCELLED,
+};
+struct TransferResult {
+    int outcome = TRANSFER_NONE;
+    std::string path;
+    DataArchiveSummary summary{};
+    int imported = 0;
+    int failed = 0;
+};
+
+enum TransferKind { TRANSFER_EXPORT_ZIP = 0, TRANSFER_EXPORT_CSV = 1 };
+
+// 1 while a dialog is open, an archive is being read or imported, or a
+// result waits to be confirmed: no second one may start.
+int transfer_busy();
+// Starts an export (a save dialog, or the fallback straight away). 0 when busy.
+int transfer_start_export(int kind);
+// Starts an import through the open dialog. 0 when busy.
+int transfer_start_import();
+// Reads an archive chosen some other way (a drop, the fallback list) and
+// reports TRANSFER_CONFIRM or TRANSFER_NOT_ARCHIVE. 0 when busy.
+int transfer_open_archive(const char *path);
+// The answer to TRANSFER_CONFIRM: 1 starts the import, 0 drops it.
+void transfer_confirm(int yes);
+// The answer to TRANSFER_PICK: the chosen path, or null to cancel.
+void transfer_pick(const char *path);
+// Once per frame on the frame thread: polls the dialog and the worker. Fills
+// out and returns 1 when something finished.
+int transfer_poll(TransferResult *out);
+// While importing: entries done and in all (total 0 before it knows).
+struct TransferProgress {
+    int importing;
+    int done;
+    int total;
+};
+TransferProgress transfer_progress();
+// Stops at the end: a running dialog is closed, an import finishes the
+// session it is writing and stops; returns when nothing runs any more.
+void transfer_shutdown();
+
+// Opens a folder in the file manager (without a shell; the path is data).
+void transfer_open_folder(const char *dir);
+
+// ---- Test hooks ----
+// Off: no portal or outside dialog is tried, as on a desktop without them
+// (headless tests must not open windows elsewhere). On by default.
+void transfer_set_desktop_dialogs_for_test(int on);
+// Replaces today's date in the proposed names (0 restores the clock).
+void transfer_set_date_for_test(int year, int month, int day);

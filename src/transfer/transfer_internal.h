@@ -1,0 +1,33 @@
+// The pieces of the dialog chain the transfer files share.
+#pragma once
+
+#include <string>
+
+namespace transfer_detail {
+
+enum DialogState { DIALOG_RUNNING = 0, DIALOG_CHOSEN, DIALOG_CANCELLED, DIALOG_UNAVAILABLE };
+
+struct DialogAsk {
+    bool save = false;
+    std::string title;
+    std::string folder;  // where the dialog starts
+    std::string name;    // proposed file name (save)
+    std::string pattern; // "*.zip" or "*.csv"
+};
+
+// The chain: the portal, then zenity or kdialog. false when none can start.
+bool dialog_start(const DialogAsk &ask);
+// DIALOG_RUNNING until the user answered; the chosen path goes to path.
+int dialog_poll(std::string *path);
+// Closes whatever is open (at shut-down).
+void dialog_abort();
+
+// The desktop portal's FileChooser on the session bus.
+bool portal_start(const DialogAsk &ask);
+int portal_poll(std::string *path);
+void portal_abort();
+
+// A path from a file:// URI; empty for anything else.
+std::string path_from_file_uri(const std::string &uri);
+
+} // namespace transfer_detail
