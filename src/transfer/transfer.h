@@ -37,7 +37,7 @@ std::string transfer_sessions_csv();
 // ---- Outcomes the settings screen turns into notices ----
 enum TransferOutcome {
     TRANSFER_NONE = 0,
-    TRANSFER_EXPORTED,     // path: the written file
+    TRANSFER_EXPORTED, // path: the written file
     TRANSFER_EXPORT_FAILED,
     TRANSFER_NOTHING_TO_EXPORT,
     TRANSFER_EXPORT_CANCELLED,

@@ -160,7 +160,9 @@ TEST(FreePath, TakesTheFirstNameNothingIsAt) {
         const char *name, *expected;
     } cases[] = {
         {"free", {}, "velumo-export-2025-03-07.zip", "velumo-export-2025-03-07.zip"},
-        {"taken once", {"velumo-export-2025-03-07.zip"}, "velumo-export-2025-03-07.zip",
+        {"taken once",
+         {"velumo-export-2025-03-07.zip"},
+         "velumo-export-2025-03-07.zip",
          "velumo-export-2025-03-07 (2).zip"},
         {"taken twice",
          {"velumo-export-2025-03-07.zip", "velumo-export-2025-03-07 (2).zip"},
