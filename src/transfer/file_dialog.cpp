@@ -59,8 +59,8 @@ bool on_path(const char *tool) {
 std::vector<std::string> tool_order() {
     const char *desktop = std::getenv("XDG_CURRENT_DESKTOP");
     bool kde = desktop && std::strstr(desktop, "KDE");
-    std::vector<std::string> order = kde ? std::vector<std::string>{"kdialog", "zenity"}
-                                         : std::vector<std::string>{"zenity", "kdialog"};
+    std::vector<std::string> order =
+        kde ? std::vector<std::string>{"kdialog", "zenity"} : std::vector<std::string>{"zenity", "kdialog"};
     std::vector<std::string> present;
     for (const std::string &t : order)
         if (on_path(t.c_str())) present.push_back(t);
@@ -70,8 +70,8 @@ std::vector<std::string> tool_order() {
 std::vector<std::string> tool_argv(const std::string &tool, const DialogAsk &ask) {
     std::string start = ask.folder + "/" + (ask.save ? ask.name : std::string());
     if (tool == "zenity") {
-        std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + ask.title,
-                                         "--filename=" + start, "--file-filter=" + ask.pattern + " | " + ask.pattern};
+        std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + ask.title, "--filename=" + start,
+                                         "--file-filter=" + ask.pattern + " | " + ask.pattern};
         if (ask.save) {
             argv.insert(argv.begin() + 2, "--save");
             argv.insert(argv.begin() + 3, "--confirm-overwrite");
@@ -80,8 +80,7 @@ std::vector<std::string> tool_argv(const std::string &tool, const DialogAsk &ask
     }
     // kdialog takes the start and the filter as two plain arguments after
     // the option, so "--" cannot be used; the start is always absolute.
-    return {"kdialog", "--title", ask.title, ask.save ? "--getsavefilename" : "--getopenfilename", start,
-            ask.pattern};
+    return {"kdialog", "--title", ask.title, ask.save ? "--getsavefilename" : "--getopenfilename", start, ask.pattern};
 }
 
 bool spawn_tool(const std::string &tool) {

@@ -22,7 +22,15 @@ using namespace transfer_detail;
 
 namespace {
 
-enum Phase { PHASE_IDLE, PHASE_EXPORT_DIALOG, PHASE_IMPORT_DIALOG, PHASE_READING, PHASE_CONFIRM, PHASE_PICK, PHASE_IMPORTING };
+enum Phase {
+    PHASE_IDLE,
+    PHASE_EXPORT_DIALOG,
+    PHASE_IMPORT_DIALOG,
+    PHASE_READING,
+    PHASE_CONFIRM,
+    PHASE_PICK,
+    PHASE_IMPORTING
+};
 
 struct Jobs {
     Phase phase = PHASE_IDLE;
@@ -109,8 +117,8 @@ void fallback_export() {
         if (path.empty()) break;
         if (g_jobs.export_kind == TRANSFER_EXPORT_CSV) {
             std::string csv = transfer_sessions_csv();
-            plat::SaveResult r = plat::save_file_atomic(path.c_str(), csv.data(), csv.size(), plat::SAVE_NO_REPLACE,
-                                                        nullptr, 0);
+            plat::SaveResult r =
+                plat::save_file_atomic(path.c_str(), csv.data(), csv.size(), plat::SAVE_NO_REPLACE, nullptr, 0);
             if (r == plat::SAVE_EXISTS) continue;
             g_jobs.phase = PHASE_IDLE;
             TransferResult res;

@@ -132,9 +132,8 @@ std::vector<std::string> transfer_zip_files(const std::vector<std::string> &dirs
         }
         closedir(d);
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.mtime != b.mtime ? a.mtime > b.mtime : a.path < b.path;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found &a, const Found &b) { return a.mtime != b.mtime ? a.mtime > b.mtime : a.path < b.path; });
     std::vector<std::string> out;
     for (size_t i = 0; i < found.size() && i < max; ++i) out.push_back(found[i].path);
     return out;

@@ -184,7 +184,8 @@ bool portal_start(const DialogAsk &ask) {
     g_portal.handle = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
     add_match(g_portal.handle);
 
-    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, CHOOSER, ask.save ? "SaveFile" : "OpenFile");
+    DBusMessage *msg =
+        dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, CHOOSER, ask.save ? "SaveFile" : "OpenFile");
     if (!msg) {
         portal_abort();
         return false;
