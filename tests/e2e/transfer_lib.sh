@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Shared by the export and import end-to-end tests: a prepared data directory
+# on the home screen, and the Data tab's controls at 320x560.
+
+# Language chosen, tutorial seen: the program opens on the home screen.
+transfer_prepare_data() {
+  mkdir -p "$E2E_DATA/Velu"
+  cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
+speed 6
+max_rounds 3
+max_breaths 30
+pause_seconds 2
+sound_volume 0
+tutorial_seen 1
+theme 0
+dark_mode 0
+fullscreen 0
+on_screen_keyboard 0
+progressive_speed 0
+progressive_start_speed 3
+advanced_session_controls 0
+hold_display_mode 0
+language en
+INI
+  # Sessions on three days, one of them just after midnight.
+  local v=$E2E_DATA/Velu
+  mkdir -p "$v/2024/12/31" "$v/2025/01/01" "$v/2025/03/07"
+  printf '30\n31\n32\n' >"$v/2024/12/31/velu-235959"
+  printf '120\n' >"$v/2025/01/01/velu-000510"
+  printf '45\n60\n' >"$v/2025/03/07/velu-071502"
+  printf '90\n' >"$v/2025/03/07/velu-213000"
+}
+
+# The session files with their contents, one "path: holds" line each.
+transfer_tree() {
+  (cd "$E2E_DATA/Velu" && find . -type f -name 'velu-*' | sort | while read -r f; do
+    printf '%s: %s\n' "$f" "$(tr '\n' ' ' <"$f")"
+  done)
+}
+
+# Data tab at 320x560: from home, the settings tab, then About & Data.
+DATA_IMPORT="70 286"
+DATA_EXPORT="70 334"
+DATA_CSV="200 334"
+DATA_DELETE="90 382"
+DIALOG_RIGHT="216 326"
+DIALOG_LEFT="104 326"
+# The first (newest) row of the built-in list of archives when it shows N.
+pick_first() { echo "160 $(( (560 - (100 + 44 * $1)) / 2 + 66 ))"; }
+transfer_open_data_tab() {
+  e2e_click 258 531
+  e2e_click 160 392
+  sleep 0.3
+}
+
+# transfer_wait_file PATH [seconds]
+transfer_wait_file() {
+  local i
+  for i in $(seq 1 $((${2:-10} * 10))); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
