@@ -187,3 +187,61 @@ TEST_F(ShapesTest, DefaultFontDrawsInsideItsMeasuredBox) {
 }
 
 } // namespace
+// Curved edges are anti-aliased, and the breathing circle's fill never shows
+// outside its outline, whatever its radius and centre; on the software
+// renderer both used to fail (stair steps, fill poking through at up to 50
+// places that moved as the circle breathed).
+TEST_F(ShapesTest, CurvedEdgesAreSmoothAndTheFillStaysInsideItsOutline) {
+    constexpr Color FILL{255, 0, 0, 255}, LINE{0, 255, 0, 255};
+    struct Case {
+        float cx, cy, r;
+    } cases[] = {{160, 280, 120}, {160, 280, 120.5f}, {159, 281, 97}, {160, 280, 153.3f}, {100, 120, 40}, {50, 50, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << " at " << c.cx << "," << c.cy);
+        ui::Pixels fill = frame([&] { plat::draw_circle_v({c.cx, c.cy}, c.r, FILL); });
+        ui::Pixels both = frame([&] {
+            plat::draw_circle_v({c.cx, c.cy}, c.r, FILL);
+            plat::draw_circle_lines((int)c.cx, (int)c.cy, c.r, LINE);
+        });
+        int partial = 0, gaps = 0, outside = 0, unfilled = 0, spilled = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                float dx = x + 0.5f - std::floor(c.cx), dy = y + 0.5f - std::floor(c.cy);
+                float fx = x + 0.5f - c.cx, fy = y + 0.5f - c.cy;
+                float d_fill = std::sqrt(fx * fx + fy * fy), d_line = std::sqrt(dx * dx + dy * dy);
+                Color f = fill.at(x, y), b = both.at(x, y);
+                partial += f.r > 0 && f.r < 255;
+                // Full inside, nothing beyond the edge's last half pixel.
+                unfilled += d_fill < c.r - 0.75f && f.r != 255;
+                spilled += d_fill > c.r + 0.75f && f.r != 0;
+                // The outline's core is drawn all the way round, and outside
+                // its reach there is no trace of the fill.
+                if (std::fabs(d_line - c.r) < 0.3f) gaps += b.g < 128;
+                if (d_line > c.r + 1.0f) outside += b.r > 0;
+            }
+        }
+        EXPECT_EQ(unfilled, 0);
+        EXPECT_EQ(spilled, 0);
+        EXPECT_EQ(gaps, 0);
+        EXPECT_EQ(outside, 0);
+        // Every edge pixel is part covered: about one per pixel of circumference.
+        EXPECT_GT(partial, 2.0 * M_PI * c.r * 0.8);
+    }
+
+    // The same holds for rings (the hold arcs) and rounded corners.
+    ui::Pixels ring = frame([] { plat::draw_ring({160, 280}, 100.0f, 106.0f, -90.0f, 150.0f, 0, WHITE); });
+    ui::Pixels rounded = frame([] { plat::draw_rectangle_rounded({20.5f, 20, 120, 34}, 0.5f, 0, WHITE); });
+    auto partial_count = [](const ui::Pixels &p) {
+        int n = 0;
+        for (int y = 0; y < p.h; y++)
+            for (int x = 0; x < p.w; x++) n += p.at(x, y).r > 0 && p.at(x, y).r < 255;
+        return n;
+    };
+    EXPECT_GT(partial_count(ring), 2.0 * M_PI * 100 * (240.0 / 360.0));
+    EXPECT_GT(partial_count(rounded), 60); // the four corners and the half-pixel left and right edges
+    // Straight, pixel-aligned edges stay crisp.
+    EXPECT_EQ(rounded.at(80, 20).r, 255);
+    EXPECT_EQ(rounded.at(80, 19).r, 0);
+    EXPECT_EQ(rounded.at(80, 53).r, 255);
+    EXPECT_EQ(rounded.at(80, 54).r, 0);
+}
