@@ -330,7 +330,7 @@ void history_screen(AppState *app) {
             if ((int)i == open_index) {
                 for (int r = 0; r < e.hold_count; r++) {
                     history_format_round_label(&e, r, label);
-                    history_row(app, col_x, y, col_w, row_h, label, 0, 10);
+                    history_row(app, col_x, y, col_w, row_h, label, 0, 58);
                     y += row_h;
                 }
             }

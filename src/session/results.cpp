@@ -118,7 +118,7 @@ void results_screen(AppState *app, int cx) {
     int ts = kovra_scale(16);
     int tx = x + kovra_scale(10);
     char line[64];
-    locale_format(line, sizeof line, "results_rounds", n);
+    locale_format(line, sizeof line, n == 1 ? "results_round_one" : "results_rounds", n);
     kovra_draw_text(line, tx, box_y + kovra_scale(10), ts, col.text);
     locale_format(line, sizeof line, "results_best", sum.best);
     kovra_draw_text(line, tx, box_y + kovra_scale(39), ts, col.text);
@@ -128,8 +128,7 @@ void results_screen(AppState *app, int cx) {
         std::snprintf(line, sizeof line, "%ds", sum.average);
     kovra_draw_text(line, tx, box_y + kovra_scale(68), ts, col.text);
 
-    kovra_draw_text(locale_get("round_times_title"), x, kovra_scale(188), kovra_text_size(),
-                    kovra_darken(col.text, 20));
+    kovra_draw_text(locale_get("round_times_title"), x, kovra_scale(188), kovra_text_size(), col.muted);
 
     ResultsRows rows = results_rows_layout(n, w, H);
     for (int i = 0; i < n; i++) {

@@ -308,7 +308,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     kovra_draw_text(line, tx, b + S(16) + S(22), ts, c.text);
     char storage[544];
     settings_storage_text(data_root_dir(), cw - 2 * S(16), ts, storage, sizeof storage);
-    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, kovra_darken(c.text, 40));
+    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, c.muted);
 
     const char *import_label = locale_get("import_data_button");
     const char *export_label = locale_get("export_data_button");
@@ -369,11 +369,14 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         ny = by + bh + S(16);
     }
     if (g_notice.line1[0]) {
-        Color col = g_notice.kind == 2 ? Color{230, 41, 55, 255} : c.text;
+        // The error red is deepened or lightened as far as the page needs.
+        Color col = g_notice.kind == 2
+                        ? kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02)
+                        : c.text;
         // Long file names and folders wrap, or keep their end, within the column.
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
         if (g_notice.line2[0])
-            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, kovra_darken(c.text, 40));
+            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, c.muted);
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
@@ -529,7 +532,7 @@ void settings_delete_all_dialog(AppState *app) {
             notice_error(locale_get("no_data_to_delete"));
         } else {
             char text[128];
-            locale_format(text, sizeof text, "deleted_sessions", d);
+            locale_format(text, sizeof text, d == 1 ? "deleted_session_one" : "deleted_sessions", d);
             notice_info(text, nullptr);
         }
     }
@@ -547,7 +550,7 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
     y += S(20);
     char version[32];
     locale_format(version, sizeof version, "version_label", "1.2.6");
-    kovra_draw_text(version, cx, y, kovra_text_size(), kovra_darken(c.text, 40));
+    kovra_draw_text(version, cx, y, kovra_text_size(), c.muted);
 
     SettingsLinkSlot slots[4];
     const int n = settings_link_layout(g_targets, cx, cw, y, slots);

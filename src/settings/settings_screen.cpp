@@ -199,7 +199,7 @@ void settings_category_row(AppState *app, const char *title, const char *descrip
     spec.width = w - 2 * S(16);
     spec.size = kovra_text_size();
     spec.line_gap = S(8);
-    spec.color = kovra_darken(c.text, 30);
+    spec.color = c.muted;
     int dy = ty + size + S(8);
     kovra_rich_text_draw(spec, x + S(16), &dy);
 }

@@ -55,6 +55,12 @@ static void draw_sunken(int x, int y, int w, int h, Color fill) {
     kovra_draw_bevel(x, y, w, h, kovra_darken(fill, 40), kovra_lighten(fill, 40));
 }
 
+void kovra_draw_outline(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    plat::draw_rectangle_lines(x, y, w, h, kovra_colors().edge);
+    kovra_probe_boundary(x, y, w, h);
+}
+
 void kovra_draw_inset(int x, int y, int w, int h, int k1, int k2) {
     Color bg = kovra_colors().background;
     kovra_draw_bevel(x, y, w, h, kovra_darken(bg, k1), kovra_lighten(bg, k2));
@@ -67,18 +73,22 @@ KovraFace kovra_face_model(int idle_shade) {
 
 KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face) {
     KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule, honour_lists);
+    // The bevel sits inside a one-pixel outline: the pale faces alone hardly
+    // differ from the page, the outline is what shows where the button is.
+    int bx = x + 1, by = y + 1, bw = w - 2, bh = h - 2;
     if (p.hovered) {
         plat::draw_rectangle(x, y, w, h, face.hover);
         if (face.hover_sunken)
-            draw_sunken(x, y, w, h, face.hover);
+            draw_sunken(bx, by, bw, bh, face.hover);
         else
-            kovra_draw_raised(x, y, w, h, face.hover);
+            kovra_draw_raised(bx, by, bw, bh, face.hover);
         // A pressed button looks raised, a merely hovered one sunken.
-        if (face.pressed_raised && p.down) kovra_draw_raised(x, y, w, h, face.hover);
+        if (face.pressed_raised && p.down) kovra_draw_raised(bx, by, bw, bh, face.hover);
     } else {
         plat::draw_rectangle(x, y, w, h, face.idle);
-        kovra_draw_bevel(x, y, w, h, kovra_lighten(face.idle, 40), kovra_darken(face.idle, face.idle_shade));
+        kovra_draw_bevel(bx, by, bw, bh, kovra_lighten(face.idle, 40), kovra_darken(face.idle, face.idle_shade));
     }
+    kovra_draw_outline(x, y, w, h);
     return KovraClick{p.released ? 1 : 0, p.hovered ? 1 : 0};
 }
 
@@ -172,7 +182,8 @@ int kovra_checkbox(int x, int y, const char *label, int *value) {
         changed = 1;
     }
     plat::draw_rectangle(x, y, box, box, k.button);
-    kovra_draw_inset(x, y, box, box, 30, 20);
+    kovra_draw_inset(x + 1, y + 1, box - 2, box - 2, 30, 20);
+    kovra_draw_outline(x, y, box, box);
     if (value && *value) {
         int m = kovra_scale(4);
         kovra_draw_stroke(x + m, y + m, x + box / 2, y + box - m, k.text);
@@ -212,7 +223,12 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
     plat::draw_rectangle_rounded(track, 0.5f, 8, kovra_darken(k.background, 20));
     int knob_w = (W - 6) / 2;
     int knob_x = on ? x + W - knob_w - 3 : x + 3;
-    plat::draw_rectangle_rounded(Rectangle{(float)knob_x, track.y, (float)knob_w, track.height}, 0.5f, 8, k.button);
+    Rectangle knob{(float)knob_x, track.y, (float)knob_w, track.height};
+    plat::draw_rectangle_rounded(knob, 0.5f, 8, k.button);
+    // The knob's rim lies just inside it, so it never touches the frame.
+    Rectangle rim{knob.x + 1, knob.y + 1, knob.width - 2, knob.height - 2};
+    plat::draw_rectangle_rounded_lines(rim, 0.5f, 8, 1.0f, k.edge);
+    kovra_draw_outline(x, y, W, H);
 
     int ly = kovra_text_center_y(left_label, y, H, size);
     kovra_draw_text(left_label, x + W / 4 - lw / 2, ly, size, k.text);
@@ -279,7 +295,8 @@ int kovra_slider(int id, int x, int y, int w, const char *label, int min, int ma
     kovra_draw_text(text, x + w - kovra_measure_text(text, size), y, size, k.text);
 
     plat::draw_rectangle(x, track_y, w, track_h, kovra_darken(k.background, 28));
-    kovra_draw_inset(x, track_y, w, track_h, 55, 35);
+    kovra_draw_inset(x + 1, track_y + 1, w - 2, track_h - 2, 55, 35);
+    kovra_draw_outline(x, track_y, w, track_h);
 
     int changed = 0;
     if (slider_follows(id, hit)) {
@@ -289,7 +306,8 @@ int kovra_slider(int id, int x, int y, int w, const char *label, int min, int ma
 
     int thumb_x = x + (int)(slider_fraction(*value, min, max) * (float)w) - thumb_w / 2;
     plat::draw_rectangle(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
-    kovra_draw_raised(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    kovra_draw_raised(thumb_x + 1, thumb_y + 1, thumb_w - 2, thumb_h - 2, k.button);
+    kovra_draw_outline(thumb_x, thumb_y, thumb_w, thumb_h);
     return changed;
 }
 
@@ -301,7 +319,7 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value) {
     Rectangle hit = kovra_hit_rect(track_x, y, track_w, h, kovra_scale(36), h);
 
     plat::draw_rectangle(track_x, y, track_w, h, kovra_darken(k.background, 28));
-    kovra_draw_inset(track_x, y, track_w, h, 55, 35);
+    kovra_draw_inset(track_x + 1, y + 1, track_w - 2, h - 2, 55, 35);
 
     int changed = 0;
     if (slider_follows(id, hit)) {
@@ -322,8 +340,10 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value) {
     int thumb_h = kovra_scale(12);
     int thumb_x = track_x - (thumb_w - track_w) / 2;
     int thumb_y = level - thumb_h - kovra_scale(1);
+    kovra_draw_outline(track_x, y, track_w, h);
     plat::draw_rectangle(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
-    kovra_draw_raised(thumb_x, thumb_y, thumb_w, thumb_h, k.button);
+    kovra_draw_raised(thumb_x + 1, thumb_y + 1, thumb_w - 2, thumb_h - 2, k.button);
+    kovra_draw_outline(thumb_x, thumb_y, thumb_w, thumb_h);
     return changed;
 }
 

@@ -41,12 +41,17 @@ static const char *selected_text(const DropdownState *d) {
     return d->items[i];
 }
 
-static void draw_cross(const DropdownState *d, Color c) {
-    int a = kovra_scale(6) / 2;
+// A downward chevron at the field's right end: the field opens a list.
+static void draw_chevron(const DropdownState *d, Color c) {
+    int a = kovra_scale(8) / 2;
     int cx = d->x + d->w - kovra_scale(24);
     int cy = d->y + d->h / 2;
-    kovra_draw_stroke(cx - a, cy - a, cx + a, cy + a, c);
-    kovra_draw_stroke(cx - a, cy + a, cx + a, cy - a, c);
+    int top = cy - a / 2, tip = top + a;
+    for (int t = 0; t < 2; t++) {
+        kovra_draw_stroke(cx - a, top + t, cx, tip + t, c);
+        kovra_draw_stroke(cx, tip + t, cx + a, top + t, c);
+    }
+    kovra_probe_icon(cx - a, top, 2 * a + 1, a + 2, c);
 }
 
 static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
@@ -88,13 +93,15 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
 
     KovraColors k = kovra_colors();
     plat::draw_rectangle_rounded(rect(x, y, w, h), 0.3f, 8, kovra_darken(k.background, 8));
+    plat::draw_rectangle_rounded_lines(rect(x + 1, y + 1, w - 2, h - 2), 0.3f, 8, 1.0f, k.edge);
+    kovra_probe_boundary(x, y, w, h);
     const char *text = selected_text(d);
     if (text) {
         int size = kovra_text_size();
         kovra_draw_text(text, x + kovra_scale(12), kovra_text_center_y(text, y, h, size), size, k.text);
     }
     // In the text colour rather than black, so it shows on the dark themes' fields too.
-    draw_cross(d, k.text);
+    draw_chevron(d, k.text);
     return result;
 }
 
@@ -221,7 +228,7 @@ int kovra_dropdown_list(int id) {
     if (scrolls)
         kovra_scrollbar(d->x + d->w - kovra_scale(8), top + kovra_scale(2), height - kovra_scale(4), content,
                         &d->scroll, max_scroll);
-    draw_cross(d, k.text);
+    draw_chevron(d, k.text);
     return 0;
 }
 

@@ -123,4 +123,5 @@ void kovra_draw_icon(Texture2D icon, int glyph, int x, int y, int edge, Color ti
     } else {
         kovra_draw_glyph(glyph, x, y, edge, tint);
     }
+    kovra_probe_icon(x, y, edge, edge, tint);
 }

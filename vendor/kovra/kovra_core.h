@@ -106,7 +106,10 @@ struct ThemeInfo {
     const char *dark_file;
 };
 
-// The six role colours every control is drawn with.
+// The role colours every control is drawn with. The first six come from the
+// theme; text and icon are moved, when they must be, until they read clearly on
+// every surface they are drawn on, and the last three are derived from the
+// theme's own colours (see kovra_set_colors).
 struct KovraColors {
     Color text;
     Color background;
@@ -114,6 +117,9 @@ struct KovraColors {
     Color button;
     Color button_hover;
     Color icon;
+    Color muted; // secondary text: the text mixed toward the background, still readable
+    Color edge;  // control outlines: the text mixed further toward the background
+    Color disc;  // the breathing circle's fill, kept far enough from the text on it
 };
 
 // Row of the built-in list; indexes outside 0..5 use row 0.
@@ -143,8 +149,20 @@ bool kovra_parse_hex_color(const char *text, Color *out);
 Color kovra_theme_color(const char *scope, const char *role);
 // The compiled-in colour table (seven roles per theme and variant).
 bool kovra_builtin_color(int theme, int dark, const char *role, Color *out);
+// WCAG 2.1 contrast ratio of two opaque colours, 1..21.
+double kovra_contrast(Color a, Color b);
+// a + (b - a) * t per channel, t in 0..1; alpha from a.
+Color kovra_mix(Color a, Color b, float t);
+// fg moved step by step toward black or white (whichever lies away from the
+// first surface) until it reaches ratio against every surface; unchanged when it
+// already does, the extreme when nothing reaches it.
+Color kovra_reach_contrast(Color fg, const Color *surfaces, int count, double ratio);
+// Text on surfaces reaches 4.5 : 1, icons and control outlines 3 : 1.
+constexpr double KOVRA_TEXT_CONTRAST = 4.5;
+constexpr double KOVRA_GRAPHIC_CONTRAST = 3.0;
+
 // Installs the colours the controls draw with (argument order as the roles above
-// are listed in the theme files, text first).
+// are listed in the theme files, text first) and derives the readable roles.
 void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover, Color icon);
 // The installed role colours (all zero until first installed).
 KovraColors kovra_colors();
@@ -177,3 +195,28 @@ int kovra_measure_text(const char *text, int size);
 // The y at which to draw the text so its ink is centred in [y, y + box_h).
 int kovra_text_center_y(const char *text, int y, int box_h, int size);
 void kovra_draw_text_centered(const char *text, int cx, int cy, int size, Color color);
+
+// ============================================================================
+// Drawing probe (tests): what was drawn where, in what colour
+// ============================================================================
+
+enum KovraProbeKind {
+    KOVRA_PROBE_TEXT = 0,     // a text's box and colour
+    KOVRA_PROBE_ICON = 1,     // an icon's square and tint
+    KOVRA_PROBE_BOUNDARY = 2, // a control's outer rectangle
+    KOVRA_PROBE_COVER = 3,    // an overlay over everything drawn before it
+};
+
+struct KovraProbeItem {
+    int kind;
+    int x, y, w, h;
+    Color color;
+};
+
+using KovraProbeFn = void (*)(const KovraProbeItem &item, void *user);
+// Null switches the probe off (the default); drawing costs nothing more then.
+void kovra_set_probe(KovraProbeFn fn, void *user);
+void kovra_probe_text(int x, int y, int w, int h, Color color);
+void kovra_probe_icon(int x, int y, int w, int h, Color color);
+void kovra_probe_boundary(int x, int y, int w, int h);
+void kovra_probe_cover(int x, int y, int w, int h);

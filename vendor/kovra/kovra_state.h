@@ -15,6 +15,7 @@ struct KovraState {
     // text and colours
     Font font;
     Color text, background, circle, button, button_hover, icon;
+    Color muted, edge, disc;
     // controls: the slider being dragged (0 none) and the one scroll-bar drag
     int active_slider;
     int scroll_dragging;

@@ -52,6 +52,8 @@ void kovra_draw_icon(Texture2D icon, int glyph, int x, int y, int edge, Color ti
 // on the top-left edges and lightened by k2 on the bottom-right ones.
 void kovra_draw_inset(int x, int y, int w, int h, int k1, int k2);
 void kovra_draw_raised(int x, int y, int w, int h, Color fill);
+// The one-pixel outline in the edge colour that marks a control's boundary.
+void kovra_draw_outline(int x, int y, int w, int h);
 // A line from pixel to pixel, both ends included, as thick as S(1): one pixel
 // at the design size, so marks and glyph strokes do not thin out on large windows.
 void kovra_draw_stroke(int x1, int y1, int x2, int y2, Color c);

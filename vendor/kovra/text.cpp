@@ -113,11 +113,34 @@ void kovra_unload_font(Font *font) {
     *font = Font{};
 }
 
+namespace {
+KovraProbeFn g_probe = nullptr;
+void *g_probe_user = nullptr;
+
+void probe(int kind, int x, int y, int w, int h, Color color) {
+    if (g_probe) g_probe(KovraProbeItem{kind, x, y, w, h, color}, g_probe_user);
+}
+} // namespace
+
+void kovra_set_probe(KovraProbeFn fn, void *user) {
+    g_probe = fn;
+    g_probe_user = user;
+}
+
+void kovra_probe_text(int x, int y, int w, int h, Color color) { probe(KOVRA_PROBE_TEXT, x, y, w, h, color); }
+void kovra_probe_icon(int x, int y, int w, int h, Color color) { probe(KOVRA_PROBE_ICON, x, y, w, h, color); }
+void kovra_probe_boundary(int x, int y, int w, int h) { probe(KOVRA_PROBE_BOUNDARY, x, y, w, h, Color{}); }
+void kovra_probe_cover(int x, int y, int w, int h) { probe(KOVRA_PROBE_COVER, x, y, w, h, Color{}); }
+
 void kovra_draw_text(const char *text, int x, int y, int size, Color color) {
     if (!text) return;
     Font f = kovra_font();
     if (f.texture.id == 0) return;
     plat::draw_text_ex(f, text, Vector2{(float)x, (float)y}, (float)size, letter_spacing(f, size), color);
+    if (g_probe && *text) {
+        int w = (int)plat::measure_text_ex(f, text, (float)size, letter_spacing(f, size)).x;
+        probe(KOVRA_PROBE_TEXT, x, y, w, size, color);
+    }
 }
 
 int kovra_measure_text(const char *text, int size) {

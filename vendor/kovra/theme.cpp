@@ -5,6 +5,8 @@
 // without a colour.
 //
 // Sections: built-in tables | file format | registry | lookup | apply | export
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,19 +279,92 @@ bool kovra_builtin_color(int theme, int dark, const char *role, Color *out) {
 
 // ---- apply ----
 
+namespace {
+
+double channel_luminance(unsigned char v) {
+    double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Color c) {
+    return 0.2126 * channel_luminance(c.r) + 0.7152 * channel_luminance(c.g) + 0.0722 * channel_luminance(c.b);
+}
+
+double worst_contrast(Color fg, const Color *surfaces, int count) {
+    double worst = 21.0;
+    for (int i = 0; i < count; i++) worst = std::min(worst, kovra_contrast(fg, surfaces[i]));
+    return worst;
+}
+
+// The furthest mix of fg toward toward that still keeps ratio on every
+// surface; fg itself when even a small step would not.
+Color furthest_mix(Color fg, Color toward, const Color *surfaces, int count, double ratio, float limit) {
+    Color best = fg;
+    for (int step = 1; step <= 40; step++) {
+        float t = limit * (float)step / 40.0f;
+        Color c = kovra_mix(fg, toward, t);
+        if (worst_contrast(c, surfaces, count) < ratio) break;
+        best = c;
+    }
+    return best;
+}
+
+} // namespace
+
+double kovra_contrast(Color a, Color b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color kovra_mix(Color a, Color b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    auto ch = [t](unsigned char x, unsigned char y) { return (unsigned char)std::lround(x + (y - x) * t); };
+    return Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a};
+}
+
+Color kovra_reach_contrast(Color fg, const Color *surfaces, int count, double ratio) {
+    if (!surfaces || count <= 0 || worst_contrast(fg, surfaces, count) >= ratio) return fg;
+    // Away from the first surface: a dark text on a pale page goes darker.
+    Color extreme = luminance(fg) < luminance(surfaces[0]) ? Color{0, 0, 0, fg.a} : Color{255, 255, 255, fg.a};
+    for (int step = 1; step <= 64; step++) {
+        Color c = kovra_mix(fg, extreme, (float)step / 64.0f);
+        if (worst_contrast(c, surfaces, count) >= ratio) return c;
+    }
+    return extreme;
+}
+
 void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover, Color icon) {
     KovraState &s = kovra_state();
-    s.text = text;
     s.background = background;
     s.circle = circle;
     s.button = button;
     s.button_hover = button_hover;
-    s.icon = icon;
+
+    // Every surface a text or an icon sits on: the page, both button faces, and
+    // the shaded bars, fields and tracks made from the page colour.
+    const Color surfaces[] = {background, button, button_hover, kovra_darken(background, 14),
+                              kovra_darken(background, 28)};
+    const int n = (int)(sizeof surfaces / sizeof surfaces[0]);
+    // A little above the bare minimum, so rounding in blending never drops a pixel under it.
+    s.text = kovra_reach_contrast(text, surfaces, n, KOVRA_TEXT_CONTRAST * 1.02);
+    // The light themes give icons the page colour, which vanishes on the pale
+    // button faces; they are then drawn in the text colour.
+    const Color faces[] = {button, button_hover, kovra_darken(background, 10)};
+    s.icon = worst_contrast(icon, faces, 3) >= KOVRA_GRAPHIC_CONTRAST * 1.05 ? icon : s.text;
+    s.muted = furthest_mix(s.text, background, surfaces, n, KOVRA_TEXT_CONTRAST * 1.05, 0.6f);
+    const Color around[] = {background, kovra_darken(background, 8), kovra_darken(background, 14)};
+    s.edge = furthest_mix(s.text, background, around, 3, KOVRA_GRAPHIC_CONTRAST * 1.1, 0.8f);
+    // The counter is read on the circle: the fill gives way to the text, so the
+    // text keeps its colour on screen and the circle keeps its hue.
+    Color toward = luminance(s.text) > luminance(circle) ? Color{0, 0, 0, circle.a} : Color{255, 255, 255, circle.a};
+    s.disc = circle;
+    for (int step = 1; step <= 64 && kovra_contrast(s.text, s.disc) < KOVRA_TEXT_CONTRAST * 1.02; step++)
+        s.disc = kovra_mix(circle, toward, (float)step / 64.0f);
 }
 
 KovraColors kovra_colors() {
     const KovraState &s = kovra_state();
-    return KovraColors{s.text, s.background, s.circle, s.button, s.button_hover, s.icon};
+    return KovraColors{s.text, s.background, s.circle, s.button, s.button_hover, s.icon, s.muted, s.edge, s.disc};
 }
 
 void theme_apply(int theme, int dark) {
@@ -301,8 +376,8 @@ void theme_apply(int theme, int dark) {
     c.button = kovra_theme_color(scope, "button");
     c.button_hover = kovra_theme_color(scope, "button_hover");
     c.icon = kovra_theme_color(scope, "icon");
-    app_colors = c;
     kovra_set_colors(c.text, c.background, c.circle, c.button, c.button_hover, c.icon);
+    app_colors = kovra_colors();
 }
 
 // ---- export ----

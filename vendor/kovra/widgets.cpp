@@ -34,6 +34,7 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     int size = kovra_text_size();
 
     plat::draw_rectangle(0, 0, sw, sh, Color{0, 0, 0, 180});
+    kovra_probe_cover(0, 0, sw, sh);
     int box_h = kovra_scale(160);
     int left = (sw - shape.box_w) / 2;
     int top = (sh - box_h) / 2;
@@ -52,7 +53,9 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     spec.icon_edge = size;
     spec.width = shape.box_w - kovra_scale(32);
     spec.size = size;
-    spec.line_gap = kovra_scale(4) + size;
+    // Wrapped lines of one message sit about 1.3 text sizes apart, so a
+    // sentence that wraps still reads as one paragraph.
+    spec.line_gap = (size * 3 + 5) / 10;
     spec.color = k.text;
     RichLayout layout = kovra_rich_text_layout(spec);
     kovra_rich_text_render(layout, left + kovra_scale(16), top + kovra_scale(32), k.text);
@@ -65,7 +68,7 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     int result = 0;
     for (int i = 0; i < count; i++) {
         // Dialog buttons sit above everything, so open lists do not block them.
-        KovraFace face{circle_face[i] ? k.circle : k.button, k.button_hover, 40, true, false};
+        KovraFace face{circle_face[i] ? k.disc : k.button, k.button_hover, 40, true, false};
         KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face);
         if (c.clicked) result = i + 1;
         const char *label = labels[i] ? labels[i] : "";
@@ -251,7 +254,7 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
         if (i == current)
             plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(2)), k.text);
         else
-            plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(1)), kovra_darken(k.background, 30));
+            plat::draw_circle_lines(cx[i], cy[i], (float)(radius + kovra_scale(1)), k.edge);
         const char *name = kovra_theme_display_name(i);
         if (!name) continue;
         kovra_draw_text(name, cx[i] - kovra_measure_text(name, size) / 2, cy[i] + radius + kovra_scale(14), size,

@@ -39,7 +39,11 @@ TEST_F(KovraScaleUi, StartInstallsTheDefaultTheme) {
     KovraColors k = kovra_colors();
     const Color sky_bg{0xE2, 0xEE, 0xFC, 255}, sky_text{0x24, 0x48, 0x7C, 255};
     EXPECT_TRUE(ui::same_color(k.background, sky_bg, 0));
-    EXPECT_TRUE(ui::same_color(k.text, sky_text, 0));
+    // Sky's text is deepened, keeping its blue, as far as its hover face needs.
+    EXPECT_LT(k.text.b, sky_text.b);
+    EXPECT_GT(k.text.b, k.text.g);
+    EXPECT_GT(k.text.g, k.text.r);
+    EXPECT_GE(kovra_contrast(k.text, k.button_hover), KOVRA_TEXT_CONTRAST);
     EXPECT_TRUE(ui::same_color(app_colors.background, sky_bg, 0));
     EXPECT_TRUE(ui::same_color(app_colors.button, k.button, 0));
     EXPECT_EQ(kovra_theme_scope_count(), 12);

@@ -2,6 +2,7 @@
 // on release (wherever the press began), blocking by an open dropdown list,
 // the pressed and hovered bevels, and the glyph drawn for a missing icon.
 #include <functional>
+#include <utility>
 
 #include "harness.h"
 
@@ -147,22 +148,26 @@ TEST_F(Buttons, BevelsShowIdleHoveredAndPressed) {
             text();
         },
         true);
-    EXPECT_COLOR(idle.at(100, 100), kovra_lighten(k.button, 40));
-    EXPECT_COLOR(idle.at(141, 141), kovra_darken(k.button, 40));
-    EXPECT_COLOR(idle.at(120, 102), k.button);
-    EXPECT_COLOR(idle.at(243, 143), kovra_darken(k.button, 20)); // sized: softer bottom edge
-    EXPECT_COLOR(idle.at(179, 235), kovra_darken(k.button, 40));
+    // Every button is framed by the outline; the bevel lies just inside it.
+    for (auto [x, y] : {std::pair{100, 100}, {141, 141}, {200, 100}, {243, 143}, {100, 200}, {179, 235}})
+        EXPECT_COLOR(idle.at(x, y), k.edge) << x << "," << y;
+    EXPECT_COLOR(idle.at(101, 101), kovra_lighten(k.button, 40));
+    EXPECT_COLOR(idle.at(140, 140), kovra_darken(k.button, 40));
+    EXPECT_COLOR(idle.at(120, 103), k.button);
+    EXPECT_COLOR(idle.at(242, 142), kovra_darken(k.button, 20)); // sized: softer bottom edge
+    EXPECT_COLOR(idle.at(178, 234), kovra_darken(k.button, 40));
 
     wt::move(120, 120);
     wt::Pixels hover = wt::frame([&] { icon(); }, true);
-    EXPECT_COLOR(hover.at(100, 100), kovra_darken(k.button_hover, 40)); // sunken
-    EXPECT_COLOR(hover.at(141, 141), kovra_lighten(k.button_hover, 40));
-    EXPECT_COLOR(hover.at(120, 102), k.button_hover);
+    EXPECT_COLOR(hover.at(101, 101), kovra_darken(k.button_hover, 40)); // sunken
+    EXPECT_COLOR(hover.at(140, 140), kovra_lighten(k.button_hover, 40));
+    EXPECT_COLOR(hover.at(120, 103), k.button_hover);
+    EXPECT_COLOR(hover.at(100, 100), k.edge);
 
     wt::down();
     wt::Pixels pressed = wt::frame([&] { icon(); }, true);
-    EXPECT_COLOR(pressed.at(100, 100), kovra_lighten(k.button_hover, 40)); // raised
-    EXPECT_COLOR(pressed.at(141, 141), kovra_darken(k.button_hover, 40));
+    EXPECT_COLOR(pressed.at(101, 101), kovra_lighten(k.button_hover, 40)); // raised
+    EXPECT_COLOR(pressed.at(140, 140), kovra_darken(k.button_hover, 40));
     wt::up();
     wt::move(5, 500);
     wt::frame([] {});
@@ -170,8 +175,8 @@ TEST_F(Buttons, BevelsShowIdleHoveredAndPressed) {
     // The text button stays raised when hovered, in the hover fill.
     wt::move(140, 210);
     wt::Pixels th = wt::frame([&] { text(); }, true);
-    EXPECT_COLOR(th.at(100, 200), kovra_lighten(k.button_hover, 40));
-    EXPECT_COLOR(th.at(179, 235), kovra_darken(k.button_hover, 40));
+    EXPECT_COLOR(th.at(101, 201), kovra_lighten(k.button_hover, 40));
+    EXPECT_COLOR(th.at(178, 234), kovra_darken(k.button_hover, 40));
 }
 
 TEST_F(Buttons, StylesPaintTheirFaces) {

@@ -1,6 +1,8 @@
 // Whole-region widgets on real frames: the dialogs' box, buttons and message
 // spacing, the header's close button and shrinking title, the tab bar's
 // layout and clicks, the theme picker's grid and switch, the picture panel.
+#include <utility>
+
 #include "harness.h"
 
 namespace {
@@ -44,19 +46,21 @@ TEST_F(Composites, TwoButtonDialogGeometry) {
     Color dim{(unsigned char)(bg.r * 75 / 255), (unsigned char)(bg.g * 75 / 255), (unsigned char)(bg.b * 75 / 255),
               255};
     EXPECT_COLOR(p.at(10, 100), dim);
-    // Buttons at (54, 308) and (166, 308), 100 by 36: left on the button face,
-    // right on the circle face.
-    EXPECT_COLOR(p.at(54, 308), kovra_lighten(k.button, 40));
-    EXPECT_COLOR(p.at(153, 343), kovra_darken(k.button, 40));
-    EXPECT_COLOR(p.at(166, 308), kovra_lighten(k.circle, 40));
-    EXPECT_COLOR(p.at(265, 343), kovra_darken(k.circle, 40));
-    EXPECT_COLOR(p.at(169, 311), k.circle);
+    // Buttons at (54, 308) and (166, 308), 100 by 36, outlined: left on the
+    // button face, right on the circle's fill.
+    for (auto [x, y] : {std::pair{54, 308}, {153, 343}, {166, 308}, {265, 343}})
+        EXPECT_COLOR(p.at(x, y), k.edge) << x << "," << y;
+    EXPECT_COLOR(p.at(55, 309), kovra_lighten(k.button, 40));
+    EXPECT_COLOR(p.at(152, 342), kovra_darken(k.button, 40));
+    EXPECT_COLOR(p.at(167, 309), kovra_lighten(k.disc, 40));
+    EXPECT_COLOR(p.at(264, 342), kovra_darken(k.disc, 40));
+    EXPECT_COLOR(p.at(169, 311), k.disc);
     EXPECT_COLOR(p.at(160, 320), k.button); // the gap between them
 
     // Hover is edge-inclusive on the left and top, and shows a sunken face.
     wt::move(54, 308);
     wt::Pixels h = wt::frame([] { kovra_dialog("Delete?", "Really?", "Cancel", "Delete"); }, true);
-    EXPECT_COLOR(h.at(54, 308), kovra_darken(k.button_hover, 40));
+    EXPECT_COLOR(h.at(55, 309), kovra_darken(k.button_hover, 40));
     EXPECT_COLOR(h.at(60, 312), k.button_hover);
     EXPECT_EQ(wt::screen().hand, 1);
 }
@@ -81,19 +85,19 @@ TEST_F(Composites, DialogButtonsAnswerOnRelease) {
     }
 }
 
-TEST_F(Composites, DialogMessageLinesAreTwoTextSizesPlusFourApart) {
+TEST_F(Composites, DialogMessageLinesAreAboutATextSizeAndAThirdApart) {
     KovraColors k = colors();
     wt::move(5, 5);
     wt::Pixels p = wt::frame([] { kovra_dialog("", "HHHH\nHHHH", "A", "B"); }, true);
     std::vector<int> rows = ink_rows(p, 36, 226, 284, 300, k.text);
     ASSERT_FALSE(rows.empty());
-    // First line at 232, second at 232 + 16 + 20 = 268.
+    // First line at 232, second at 232 + 16 + 5 = 253: one paragraph, not two.
     EXPECT_GE(rows.front(), 232);
     EXPECT_LT(rows.front(), 248);
     bool second = false;
     for (int r : rows) {
-        EXPECT_TRUE((r >= 232 && r < 248) || (r >= 268 && r < 284)) << r;
-        second |= r >= 268;
+        EXPECT_TRUE((r >= 232 && r < 248) || (r >= 253 && r < 269)) << r;
+        second |= r >= 253;
     }
     EXPECT_TRUE(second);
 
@@ -118,8 +122,9 @@ TEST_F(Composites, HeaderCloseButtonAndBar) {
     EXPECT_COLOR(p.at(150, 5), kovra_darken(k.background, 14));
     EXPECT_COLOR(p.at(150, 59), kovra_darken(k.background, 42));
     EXPECT_COLOR(p.at(150, 60), k.background);
-    EXPECT_COLOR(p.at(272, 8), kovra_lighten(k.button, 40)); // close button, class 0
-    EXPECT_COLOR(p.at(305, 41), kovra_darken(k.button, 40));
+    EXPECT_COLOR(p.at(272, 8), k.edge); // close button, class 0, outlined
+    EXPECT_COLOR(p.at(273, 9), kovra_lighten(k.button, 40));
+    EXPECT_COLOR(p.at(304, 40), kovra_darken(k.button, 40));
 }
 
 TEST_F(Composites, HeaderTitleShrinksToItsRoom) {
@@ -180,7 +185,9 @@ TEST_F(Composites, TabBarLaysOutClicksAndDropsLabelsThatDoNotFit) {
     };
     EXPECT_TRUE(text_in(labelled, 82, 90));
     EXPECT_FALSE(text_in(labelled, 72, 81));
-    EXPECT_FALSE(text_in(icons, 16, 105));
+    // Beside the icon (which may itself be drawn in the text colour) and inside the outline.
+    EXPECT_FALSE(text_in(icons, 18, 44));
+    EXPECT_FALSE(text_in(icons, 76, 103));
     // The bar: its top line and fill.
     EXPECT_COLOR(icons.at(5, 502), kovra_darken(k.background, 42));
     EXPECT_COLOR(icons.at(5, 540), kovra_darken(k.background, 10));

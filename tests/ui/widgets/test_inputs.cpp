@@ -48,8 +48,10 @@ TEST_F(Inputs, CheckBoxDrawsItsMarkOnlyWhenSet) {
     };
     EXPECT_EQ(mark_pixels(50), 0);
     EXPECT_GT(mark_pixels(150), 20);
-    EXPECT_COLOR(p.at(50, 100), kovra_darken(k.background, 30));
-    EXPECT_COLOR(p.at(71, 121), kovra_lighten(k.background, 20));
+    EXPECT_COLOR(p.at(50, 100), k.edge);
+    EXPECT_COLOR(p.at(71, 121), k.edge);
+    EXPECT_COLOR(p.at(51, 101), kovra_darken(k.background, 30));
+    EXPECT_COLOR(p.at(70, 120), kovra_lighten(k.background, 20));
 }
 
 TEST_F(Inputs, SwitchGrowsToItsLabelsAndFlipsInItsTouchTarget) {
@@ -62,9 +64,11 @@ TEST_F(Inputs, SwitchGrowsToItsLabelsAndFlipsInItsTouchTarget) {
     wt::move(5, 500);
     wt::Pixels p = wt::frame(draw, true);
     Color frame_fill = kovra_darken(k.background, 8);
-    EXPECT_COLOR(p.at(40 + W - 1, 101), frame_fill);
-    EXPECT_FALSE(wt::same(p.at(40 + W, 101), frame_fill));
-    EXPECT_COLOR(p.at(41, 133), frame_fill); // height raised to 34
+    EXPECT_COLOR(p.at(40 + W - 2, 101), frame_fill);
+    EXPECT_COLOR(p.at(40 + W - 1, 101), k.edge); // the outline closes it
+    EXPECT_FALSE(wt::same(p.at(40 + W, 101), k.edge));
+    EXPECT_COLOR(p.at(41, 132), frame_fill);
+    EXPECT_COLOR(p.at(41, 133), k.edge); // height raised to 34
 
     // The knob sits under the label of the current value.
     int knob_w = (W - 6) / 2;
@@ -166,8 +170,10 @@ TEST_F(Inputs, SliderDrawsItsValueWithSuffixAndThumbAtTheValue) {
     wt::move(5, 500);
     wt::Pixels p = wt::frame([&] { kovra_slider(4, 20, 100, 200, nullptr, 0, 30, &value, "s"); }, true);
     // Thumb: left = 20 + 100 - 6 = 114, 12 wide, top 121, 22 high, raised.
-    EXPECT_COLOR(p.at(114, 121), kovra_lighten(k.button, 40));
-    EXPECT_COLOR(p.at(125, 142), kovra_darken(k.button, 40));
+    EXPECT_COLOR(p.at(114, 121), k.edge);
+    EXPECT_COLOR(p.at(125, 142), k.edge);
+    EXPECT_COLOR(p.at(115, 122), kovra_lighten(k.button, 40));
+    EXPECT_COLOR(p.at(124, 141), kovra_darken(k.button, 40));
     EXPECT_COLOR(p.at(120, 124), k.button);
     // Track outside the thumb.
     EXPECT_COLOR(p.at(60, 132), kovra_darken(k.background, 28));
@@ -203,7 +209,8 @@ TEST_F(Inputs, VerticalSliderRunsFromMaxAtTheTopToMinAtTheBottom) {
     EXPECT_COLOR(p.at(99, 200), k.button_hover);
     EXPECT_COLOR(p.at(99, 120), kovra_darken(k.background, 28));
     // Thumb 20 x 12 just above the level: top 145 - 13 = 132.
-    EXPECT_COLOR(p.at(90, 132), kovra_lighten(k.button, 40));
+    EXPECT_COLOR(p.at(90, 132), k.edge);
+    EXPECT_COLOR(p.at(91, 133), kovra_lighten(k.button, 40));
     EXPECT_COLOR(p.at(100, 138), k.button);
 }
 

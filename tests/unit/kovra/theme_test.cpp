@@ -324,17 +324,26 @@ TEST_F(KovraTheme, ApplyInstallsSixRoles) {
     theme_apply(5, 1);
     KovraColors k = kovra_colors();
     EXPECT_EQ(hex(app_colors.background), "#381B2AFF");
-    EXPECT_EQ(hex(app_colors.text), "#C08090FF");
     EXPECT_EQ(hex(app_colors.circle), "#703045FF");
     EXPECT_EQ(hex(app_colors.button), "#5A2E38FF");
     EXPECT_EQ(hex(app_colors.button_hover), "#70404CFF");
-    EXPECT_EQ(hex(app_colors.icon), "#D298A8FF");
+    EXPECT_EQ(hex(app_colors.icon), "#D298A8FF"); // reads on the faces as it is
+    // The file's text (#C08090) reads too faintly on the hover face: it is
+    // lightened, keeping its hue, until it reads on every face.
+    Color file_text{0xC0, 0x80, 0x90, 255};
+    EXPECT_GT(app_colors.text.r, file_text.r);
+    EXPECT_GT(app_colors.text.b, app_colors.text.g);
+    EXPECT_GE(kovra_contrast(app_colors.text, app_colors.button_hover), KOVRA_TEXT_CONTRAST);
     EXPECT_EQ(hex(k.background), hex(app_colors.background));
     EXPECT_EQ(hex(k.text), hex(app_colors.text));
     EXPECT_EQ(hex(k.circle), hex(app_colors.circle));
     EXPECT_EQ(hex(k.button), hex(app_colors.button));
     EXPECT_EQ(hex(k.button_hover), hex(app_colors.button_hover));
     EXPECT_EQ(hex(k.icon), hex(app_colors.icon));
+
+    EXPECT_EQ(hex(k.muted), hex(app_colors.muted));
+    EXPECT_EQ(hex(k.edge), hex(app_colors.edge));
+    EXPECT_EQ(hex(k.disc), hex(app_colors.disc));
 
     theme_apply(9, 0); // out of range: Sky
     EXPECT_EQ(hex(app_colors.background), "#E2EEFCFF");
@@ -373,4 +382,61 @@ TEST_F(KovraTheme, ExportRoundTrip) {
     EXPECT_FALSE(kovra_theme_export_theme(nullptr));
     EXPECT_FALSE(kovra_theme_export_theme(""));
     EXPECT_FALSE(kovra_theme_export_theme("/nonexistent-dir-kovra/x/y.ini"));
+}
+
+// ---- readable roles ----
+
+TEST(KovraContrast, RatioFollowsTheWcagFormula) {
+    const struct {
+        Color a, b;
+        double want;
+    } cases[] = {
+        {BLACK, WHITE, 21.0},
+        {WHITE, BLACK, 21.0},
+        {Color{0x77, 0x77, 0x77, 255}, WHITE, 4.48},
+        {Color{0x24, 0x48, 0x7C, 255}, Color{0xE2, 0xEE, 0xFC, 255}, 7.79},
+        {Color{10, 20, 30, 255}, Color{10, 20, 30, 255}, 1.0},
+    };
+    for (const auto &c : cases) EXPECT_NEAR(kovra_contrast(c.a, c.b), c.want, 0.01);
+
+    // A colour that already reads is left alone; one that does not is moved
+    // away from the surface, no further than it must.
+    const Color page{0xE2, 0xEE, 0xFC, 255};
+    const Color ink{0x24, 0x48, 0x7C, 255};
+    EXPECT_EQ(hex(kovra_reach_contrast(ink, &page, 1, 4.5)), hex(ink));
+    const Color pale{0x90, 0xB0, 0xD0, 255};
+    Color moved = kovra_reach_contrast(pale, &page, 1, 4.5);
+    EXPECT_GE(kovra_contrast(moved, page), 4.5);
+    EXPECT_LT(kovra_contrast(moved, page), 5.0);
+    EXPECT_LT(moved.r, pale.r);
+    const Color night{0x20, 0x30, 0x42, 255};
+    Color lifted = kovra_reach_contrast(Color{0x50, 0x60, 0x70, 255}, &night, 1, 4.5);
+    EXPECT_GE(kovra_contrast(lifted, night), 4.5);
+    EXPECT_GT(lifted.r, 0x50);
+}
+
+TEST_F(KovraTheme, EveryThemeDerivesRolesThatReadOnTheirSurfaces) {
+    kovra_theme_register_builtin("vendor/kovra/themes");
+    for (int theme = 0; theme < KOVRA_THEME_COUNT; theme++) {
+        for (int dark = 0; dark < 2; dark++) {
+            SCOPED_TRACE(kovra_theme_scope_name(theme, dark));
+            theme_apply(theme, dark);
+            KovraColors k = kovra_colors();
+            const Color text_surfaces[] = {k.background, k.button, k.button_hover, kovra_darken(k.background, 14),
+                                           kovra_darken(k.background, 28)};
+            for (Color s : text_surfaces) {
+                EXPECT_GE(kovra_contrast(k.text, s), KOVRA_TEXT_CONTRAST);
+                EXPECT_GE(kovra_contrast(k.muted, s), KOVRA_TEXT_CONTRAST);
+            }
+            for (Color s : {k.button, k.button_hover}) EXPECT_GE(kovra_contrast(k.icon, s), KOVRA_GRAPHIC_CONTRAST);
+            for (Color s : {k.background, kovra_darken(k.background, 8), kovra_darken(k.background, 14)})
+                EXPECT_GE(kovra_contrast(k.edge, s), KOVRA_GRAPHIC_CONTRAST);
+            EXPECT_GE(kovra_contrast(k.text, k.disc), KOVRA_TEXT_CONTRAST);
+            // Secondary text is really secondary: nearer the page than the text is.
+            EXPECT_LT(kovra_contrast(k.muted, k.background), kovra_contrast(k.text, k.background) + 0.01);
+            // The theme's own page, faces and circle are used as they are.
+            Color file_bg = kovra_theme_color(kovra_theme_scope_name(theme, dark), "background");
+            EXPECT_EQ(hex(k.background), hex(file_bg));
+        }
+    }
 }
