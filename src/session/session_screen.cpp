@@ -154,6 +154,88 @@ void countdown_line(const AppState *app, int cx, int cy) {
     kovra_draw_text(line, cx - w / 2, y, size, app_colors.text);
 }
 
+// The key of the line that says what to do now; null when nothing is to be said.
+const char *phase_key(const BreathState &s) {
+    switch (s.phase) {
+    case PHASE_PAUSE: return s.round > 0 ? "phase_rest" : nullptr; // the first countdown speaks for itself
+    case PHASE_BREATHE: return s.direction == 0 ? "phase_inhale" : "phase_exhale";
+    case PHASE_EXHALE_HOLD: return "phase_hold";
+    case PHASE_INHALE_HOLD: return "phase_recovery";
+    case PHASE_EXHALE: return "phase_exhale";
+    default: return nullptr;
+    }
+}
+
+constexpr int MAX_LINES = 4;
+
+// Cuts text at spaces into lines no wider than width (a word wider than the
+// width gets a line of its own); returns the number of lines.
+int wrap_lines(const char *text, int width, int size, char (*lines)[160]) {
+    int count = 0;
+    char line[160] = "";
+    const char *p = text;
+    while (*p && count < MAX_LINES) {
+        while (*p == ' ') p++;
+        const char *end = std::strchr(p, ' ');
+        size_t n = end ? (size_t)(end - p) : std::strlen(p);
+        if (n == 0) break;
+        char candidate[160];
+        if (line[0])
+            std::snprintf(candidate, sizeof candidate, "%s %.*s", line, (int)n, p);
+        else
+            std::snprintf(candidate, sizeof candidate, "%.*s", (int)n, p);
+        if (line[0] && kovra_measure_text(candidate, size) > width) {
+            std::snprintf(lines[count++], sizeof lines[0], "%s", line);
+            std::snprintf(line, sizeof line, "%.*s", (int)n, p);
+        } else {
+            std::snprintf(line, sizeof line, "%s", candidate);
+        }
+        p += n;
+    }
+    if (line[0] && count < MAX_LINES) std::snprintf(lines[count++], sizeof lines[0], "%s", line);
+    return count;
+}
+
+int centred_line_count(const char *text, int width, int size) {
+    char lines[MAX_LINES][160];
+    return wrap_lines(text, width, size, lines);
+}
+
+// The wrapped lines centred on cx, about 1.3 sizes apart, the last one ending at bottom.
+void draw_centred_lines(const char *text, int cx, int bottom, int width, int size, Color color) {
+    char lines[MAX_LINES][160];
+    int count = wrap_lines(text, width, size, lines);
+    int pitch = (size * 13 + 5) / 10;
+    int y = bottom - size - (count - 1) * pitch;
+    for (int i = 0; i < count; i++, y += pitch)
+        kovra_draw_text(lines[i], cx - kovra_measure_text(lines[i], size) / 2, y, size, color);
+}
+
+// The phase line above the circle (and above its hold rings), between the
+// back and speaker buttons; before a round it sits above the countdown. A big
+// circle leaves only the strip between the buttons: the line then starts at
+// their top and may reach over the circle's rim, where it still reads.
+void phase_line(const AppState *app, int cx, int cy) {
+    const BreathState &s = app->session;
+    const char *key = phase_key(s);
+    if (!key) return;
+    int size = kovra_scale(16);
+    int pitch = (size * 13 + 5) / 10;
+    int reach = std::max(s.max_radius, s.radius + kovra_scale(15));
+    int bottom = cy - reach - kovra_scale(14);
+    if (s.phase == PHASE_PAUSE)
+        bottom = std::min(bottom, std::max(cy - (int)(s.max_radius * 0.72) - kovra_scale(40), kovra_scale(20)) -
+                                      kovra_scale(8));
+    // The buttons take S(12) + S(44) at each side; keep S(12) clear of them.
+    int width = std::min(g_frame_w - 2 * kovra_scale(68), kovra_scale(420));
+    if (width < kovra_scale(100)) width = g_frame_w - 2 * kovra_scale(12);
+    const char *text = locale_get(key);
+    int lines = centred_line_count(text, width, size);
+    int top = bottom - size - (lines - 1) * pitch;
+    if (top < kovra_scale(12)) bottom += kovra_scale(12) - top;
+    draw_centred_lines(text, cx, bottom, width, size, app_colors.text);
+}
+
 bool breath_key_pressed() {
     return plat::is_key_pressed(plat::KEY_SPACE) || plat::is_key_pressed(plat::KEY_ENTER) ||
            plat::is_key_pressed(plat::KEY_KP_ENTER);
@@ -175,18 +257,25 @@ void circle_centre_text(const BreathState *s, char out[4]) {
     }
 }
 
+int circle_counter_size(int max_radius) {
+    // A quarter of the full radius in whole multiples of the font's 16-pixel
+    // cell, so the digits stay crisp; never below the size the window scale gives.
+    int grown = max_radius / 4 / 16 * 16;
+    return std::max(kovra_scale(16), grown);
+}
+
 void circle_draw(AppState *app, int cx, int cy) {
     if (!app) return;
     const BreathState &s = app->session;
     if (s.phase == PHASE_EXHALE_HOLD && app->hold_display_mode == 0) {
         draw_hold_rings(app, cx, cy);
     } else {
-        plat::draw_circle(cx, cy, (float)s.radius, app_colors.circle);
+        plat::draw_circle(cx, cy, (float)s.radius, app_colors.disc);
         plat::draw_circle_lines(cx, cy, (float)s.radius, app_colors.text);
     }
     char centre[4];
     circle_centre_text(&s, centre);
-    kovra_draw_text_centered(centre, cx, cy, kovra_scale(16), app_colors.text);
+    kovra_draw_text_centered(centre, cx, cy, circle_counter_size(s.max_radius), app_colors.text);
 }
 
 void session_screen(AppState *app, int cx, int cy) {
@@ -222,6 +311,7 @@ void session_screen(AppState *app, int cx, int cy) {
     }
 
     if (app->session.phase == PHASE_PAUSE) countdown_line(app, cx, cy);
+    phase_line(app, cx, cy);
 
     if (!app->paused) {
         breath_step(&app->session);

@@ -7,6 +7,8 @@
 
 // Draws the session's circle (or the hold rings) and its centre number at (cx, cy).
 void circle_draw(AppState *app, int cx, int cy);
+// Text size of the counter in a circle of this full radius.
+int circle_counter_size(int max_radius);
 // One frame of the session screen; steps the engine and the cues.
 void session_screen(AppState *app, int cx, int cy);
 // The three digits circle_draw shows in the centre for the session's state.
