@@ -352,8 +352,11 @@ void kovra_set_colors(Color text, Color background, Color circle, Color button, 
     const Color faces[] = {button, button_hover, kovra_darken(background, 10)};
     s.icon = worst_contrast(icon, faces, 3) >= KOVRA_GRAPHIC_CONTRAST * 1.05 ? icon : s.text;
     s.muted = furthest_mix(s.text, background, surfaces, n, KOVRA_TEXT_CONTRAST * 1.05, 0.6f);
-    const Color around[] = {background, kovra_darken(background, 8), kovra_darken(background, 14)};
-    s.edge = furthest_mix(s.text, background, around, 3, KOVRA_GRAPHIC_CONTRAST * 1.1, 0.8f);
+    // Outlines meet the page, the shaded fields and tracks, and (in dialogs
+    // and on slider thumbs) a button face.
+    const Color around[] = {background, kovra_darken(background, 8), kovra_darken(background, 14),
+                            kovra_darken(background, 28), button};
+    s.edge = furthest_mix(s.text, background, around, 5, KOVRA_GRAPHIC_CONTRAST * 1.1, 0.8f);
     // The counter is read on the circle: the fill gives way to the text, so the
     // text keeps its colour on screen and the circle keeps its hue.
     Color toward = luminance(s.text) > luminance(circle) ? Color{0, 0, 0, circle.a} : Color{255, 255, 255, circle.a};

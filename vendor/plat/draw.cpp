@@ -273,8 +273,13 @@ void smooth_ring(ScreenCircle sc, float ri, float ro, ArcRange arc, Color c) {
                 continue;
             }
             if (arc.full && is_full(x)) {
-                int x_end = x;
-                while (x_end + 1 <= xb && is_full(x_end + 1)) x_end++;
+                // The full stretch ends where the hole begins (left half of a
+                // ring) or where the edge begins; stepping back guards rounding.
+                float sx = static_cast<float>(x) + 0.5f - sc.cx;
+                int x_end = full_in >= 0.0f && sx < 0.0f ? static_cast<int>(std::floor(sc.cx - full_in - 0.5f))
+                                                         : static_cast<int>(std::floor(sc.cx + full_out - 0.5f));
+                x_end = std::clamp(x_end, x, xb);
+                while (x_end > x && !is_full(x_end)) x_end--;
                 runs.put_full(x, x_end + 1);
                 x = x_end;
                 continue;

@@ -429,7 +429,8 @@ TEST_F(KovraTheme, EveryThemeDerivesRolesThatReadOnTheirSurfaces) {
                 EXPECT_GE(kovra_contrast(k.muted, s), KOVRA_TEXT_CONTRAST);
             }
             for (Color s : {k.button, k.button_hover}) EXPECT_GE(kovra_contrast(k.icon, s), KOVRA_GRAPHIC_CONTRAST);
-            for (Color s : {k.background, kovra_darken(k.background, 8), kovra_darken(k.background, 14)})
+            for (Color s : {k.background, kovra_darken(k.background, 8), kovra_darken(k.background, 14),
+                            kovra_darken(k.background, 28), k.button})
                 EXPECT_GE(kovra_contrast(k.edge, s), KOVRA_GRAPHIC_CONTRAST);
             EXPECT_GE(kovra_contrast(k.text, k.disc), KOVRA_TEXT_CONTRAST);
             // Secondary text is really secondary: nearer the page than the text is.
