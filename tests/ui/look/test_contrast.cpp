@@ -24,9 +24,9 @@ bool overlaps(const KovraProbeItem &a, const KovraProbeItem &b) {
 void record(const KovraProbeItem &item, void *) {
     if (item.kind == KOVRA_PROBE_COVER) {
         // Whatever an overlay hides is no longer what the user reads.
-        g_items.erase(std::remove_if(g_items.begin(), g_items.end(),
-                                     [&](const KovraProbeItem &i) { return overlaps(i, item); }),
-                      g_items.end());
+        g_items.erase(
+            std::remove_if(g_items.begin(), g_items.end(), [&](const KovraProbeItem &i) { return overlaps(i, item); }),
+            g_items.end());
         return;
     }
     g_items.push_back(item);
@@ -107,8 +107,8 @@ void judge(const ui::Pixels &p, const std::string &where, Worst *worst, std::vec
             w = std::min(w, r);
             if (r < need) {
                 std::snprintf(line, sizeof line, "%s: %s at %d,%d %dx%d: %.2f (#%02X%02X%02X on #%02X%02X%02X)",
-                              where.c_str(), text ? "text" : "icon", it.x, it.y, it.w, it.h, r, fg.r, fg.g, fg.b,
-                              bg.r, bg.g, bg.b);
+                              where.c_str(), text ? "text" : "icon", it.x, it.y, it.w, it.h, r, fg.r, fg.g, fg.b, bg.r,
+                              bg.g, bg.b);
                 faults->push_back(line);
             }
         } else if (it.kind == KOVRA_PROBE_BOUNDARY) {

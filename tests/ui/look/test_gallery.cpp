@@ -43,8 +43,8 @@ TEST_F(LookGallery, EveryScreenInFourThemesThreeLanguagesTwoSizes) {
         for (int l = 0; l < 3; l++)
             for (int s = 0; s < 2; s++)
                 if (every || (l == t % 3 && s == t % 2))
-                    looks.push_back(
-                        look::Look{themes[t].name, themes[t].theme, themes[t].dark, languages[l], sizes[s].w, sizes[s].h});
+                    looks.push_back(look::Look{themes[t].name, themes[t].theme, themes[t].dark, languages[l],
+                                               sizes[s].w, sizes[s].h});
     for (const look::Look &l : looks) {
         SCOPED_TRACE(l.name());
         int shots = 0;
