@@ -375,8 +375,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
                         : c.text;
         // Long file names and folders wrap, or keep their end, within the column.
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
-        if (g_notice.line2[0])
-            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, c.muted);
+        if (g_notice.line2[0]) lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, c.muted);
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
