@@ -55,6 +55,14 @@ enum AppIcon {
 
 enum CueSound { CUE_BREATH_IN = 0, CUE_BREATH_OUT = 1, CUE_BELL = 2, CUE_COUNT = 3 };
 
+// What a screen asks of the shell. Screens never call the shell: they record
+// a request with app_request and the shell carries it out once, after the
+// screen has run its frame, then clears it. Bits, so two can wait together.
+enum AppRequest {
+    REQUEST_RESTART = 1 << 0,       // back to the start (app_init): the session is over
+    REQUEST_REFRESH_TEXTS = 1 << 1, // the language changed: the shell's own texts follow
+};
+
 struct AppState {
     BreathState session;
     BreathState speed_preview;
@@ -107,7 +115,12 @@ struct AppState {
     int dialog_kind;
     // Escape where it means "quit" sets this; the main loop ends after the frame.
     int quit_requested;
+
+    int requests; // AppRequest bits waiting for the shell
 };
+
+inline void app_request(AppState *app, int request) { app->requests |= request; }
+inline bool app_requested(const AppState *app, int request) { return (app->requests & request) != 0; }
 
 // The current frame size in pixels, kept beside the record (320 x 560 at load).
 extern int g_frame_w;

@@ -2,6 +2,15 @@
 // screen. app_init is also the one way back to the start after a session: it
 // reads the settings file again and resets the session, keeping only what is
 // loaded once per run (textures, sounds, audio device, languages, themes).
+//
+// Subsystems ask, the shell decides. Calls go one way: the shell calls the
+// session, settings, tutorial, history, data and locale code, never the
+// reverse. A screen that needs what only the shell can do (going back to the
+// start, refreshing the shell's own texts) records a request in the record
+// (app_request, app/app_state.h) or returns a value, and the shell carries the
+// requests out in one place, carry_out_requests, after the screen has run.
+// Outside src/app only app/app_state.h and app/metrics.h may be included from
+// here; the build checks it (cmake/layers.cmake).
 #include "app/shell.h"
 
 #include <algorithm>
@@ -118,6 +127,17 @@ void home_screen(AppState *app, int cx, int cy) {
     kovra_tab_bar(g_tabs, TAB_COUNT);
 }
 
+// What the screens asked for during this frame, before the frame's tick is
+// counted: a restart reads everything again (texts included), so it wins.
+void carry_out_requests(AppState *app) {
+    const int asked = app->requests;
+    app->requests = 0;
+    if (asked & REQUEST_RESTART)
+        app_init(app);
+    else if (asked & REQUEST_REFRESH_TEXTS)
+        shell_refresh_texts(app);
+}
+
 // The display stays awake while a session runs, whichever way it is left.
 void update_screensaver(const AppState *app) {
     int want = app->session.screen == SCREEN_SESSION ? 1 : 0;
@@ -169,6 +189,7 @@ void app_init(AppState *app) {
     breath_reset(&app->session);
     circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
     settings_load(app);
+    shell_refresh_texts(app); // the loader has set the language
     if (app->settings_rewrite) {
         settings_save(app);
         app->settings_rewrite = 0;
@@ -222,6 +243,7 @@ void app_init(AppState *app) {
     // 20
     app->dialog_open = 0;
     app->dialog_kind = 0;
+    app->requests = 0; // a fresh start has nothing left to do
 }
 
 void app_back_action(AppState *app) {
@@ -360,6 +382,7 @@ void app_frame(AppState *app, Rectangle frame) {
     case SCREEN_HISTORY: history_screen(app); break;
     default: break;
     }
+    carry_out_requests(app);
 
     app->session.tick++;
     plat::end_mode_2d();

@@ -1,13 +1,17 @@
 // Start-up, the per-frame dispatch between screens, and the home screen.
+// Only the program's entry point (and the tests and benchmarks standing in for
+// it) include this: a subsystem asks through the record instead (AppRequest).
 #pragma once
 
 #include "app/app_state.h"
 
-// Fills the record; also the one way back to the start after a session.
+// Fills the record at start-up; the shell runs it again to go back to the
+// start after a session (REQUEST_RESTART, the back key).
 void app_init(AppState *app);
 // One frame; does nothing for an empty frame.
 void app_frame(AppState *app, Rectangle frame);
-// Re-reads the few localised texts the shell keeps (tab labels, title).
+// Re-reads the few localised texts the shell keeps (tab labels, title), after
+// the settings are read and when a screen asks (REQUEST_REFRESH_TEXTS).
 void shell_refresh_texts(AppState *app);
 // The back key's action on the current screen.
 void app_back_action(AppState *app);

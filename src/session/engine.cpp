@@ -3,7 +3,6 @@
 // session behaves identically on every run and can be tested frame by frame.
 #include "session/engine.h"
 
-#include "app/shell.h"
 #include "kovra.h"
 #include "session/cues.h"
 #include "session/results.h"
@@ -388,7 +387,7 @@ void session_skip(AppState *app) {
             // can be tried again, rather than dropping them on the way home.
             s->screen = SCREEN_RESULTS;
         } else {
-            app_init(app);
+            app_request(app, REQUEST_RESTART); // nothing to show: back to the start
         }
         break;
     default: break;

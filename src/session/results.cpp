@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/shell.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
@@ -94,7 +93,7 @@ void results_screen(AppState *app, int cx) {
     int holds[BREATH_MAX_ROUNDS];
     int n = collect_hold_times(&app->session, holds);
     if (n <= 0) {
-        app_init(app);
+        app_request(app, REQUEST_RESTART);
         return;
     }
     const int W = g_frame_w, H = g_frame_h;
@@ -144,11 +143,11 @@ void results_screen(AppState *app, int cx) {
     int button_y = results_buttons_top(H);
     if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr)) {
         session_discard(app);
-        app_init(app);
+        app_request(app, REQUEST_RESTART);
         return;
     }
     bool save_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER);
     if (kovra_pill_button(cx + w / 4, button_y, locale_get("save_results_button"), nullptr) || save_key) {
-        if (session_save(app)) app_init(app);
+        if (session_save(app)) app_request(app, REQUEST_RESTART);
     }
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "app/metrics.h"
-#include "app/shell.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/cues.h"
@@ -82,7 +81,7 @@ void volume_panel(AppState *app) {
     }
 }
 
-// Returns 1 when the dialog ended the session (app_init ran).
+// Returns 1 when the dialog ended the session (the way back to the start is asked for).
 int leave_dialog(AppState *app) {
     if (session_has_holds(app)) {
         int r = kovra_dialog3(locale_get("exit_session_title"), locale_get("save_completed_rounds_message"),
@@ -91,12 +90,12 @@ int leave_dialog(AppState *app) {
         if (r == 2) {
             session_save(app); // a failure is logged there; the session is left anyway
             close_dialog(app);
-            app_init(app);
+            app_request(app, REQUEST_RESTART);
             return 1;
         }
         if (r == 3) {
             close_dialog(app);
-            app_init(app);
+            app_request(app, REQUEST_RESTART);
             return 1;
         }
         return 0;
@@ -106,7 +105,7 @@ int leave_dialog(AppState *app) {
     if (r == 1) close_dialog(app);
     if (r == 2) {
         close_dialog(app);
-        app_init(app);
+        app_request(app, REQUEST_RESTART);
         return 1;
     }
     return 0;
@@ -285,7 +284,7 @@ void session_screen(AppState *app, int cx, int cy) {
 
     if (kovra_icon_button_sized(kovra_scale(12), kovra_scale(12), edge, inset, app->icons[ICON_RETURN], 4)) {
         if (app->paused) {
-            app_init(app); // a paused session is dropped without a question
+            app_request(app, REQUEST_RESTART); // a paused session is dropped without a question
             return;
         }
         app->dialog_open = 1;
@@ -306,7 +305,8 @@ void session_screen(AppState *app, int cx, int cy) {
     int lowest_breath_top = H - kovra_scale(44);
     if (app->advanced_session_controls) {
         int row_y = advanced_controls(app, cx);
-        if (app->session.screen != SCREEN_SESSION) return; // skip ended the session
+        // Skip ended the session: on the results screen, or on the way back to the start.
+        if (app->session.screen != SCREEN_SESSION || app_requested(app, REQUEST_RESTART)) return;
         lowest_breath_top = row_y - kovra_scale(44);
     }
 

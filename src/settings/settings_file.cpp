@@ -4,7 +4,6 @@
 // can be tested and fuzzed on plain texts.
 #include "settings/settings_file.h"
 
-#include "app/shell.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
@@ -153,7 +152,7 @@ void settings_load(AppState *app) {
 
     theme_apply(app->theme, app->dark_mode);
     breath_configure(&app->session, speed, max_rounds, max_breaths, pause_seconds);
-    shell_refresh_texts(app);
+    app_request(app, REQUEST_REFRESH_TEXTS);
 
     bool empty = ini.count == 0 && !g_keep_unreadable_file;
     ini_unload(&ini);
@@ -171,6 +170,8 @@ void language_apply_choice(AppState *app, int index, int save) {
     }
     set_language_text(app, code);
     app->language_chosen = 1;
-    shell_refresh_texts(app);
+    int current = locale_current_index();
+    app->language_index = current < 0 ? 0 : current;
+    app_request(app, REQUEST_REFRESH_TEXTS);
     if (save) settings_save(app);
 }

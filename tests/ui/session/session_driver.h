@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
 #include "data/data.h"
 #include "session/engine.h"
 #include "ui/fixture/fixture.h"
@@ -35,7 +34,7 @@ using ui::settings_path;
 // Writes the settings file and returns to the start, as a second program start would.
 inline void start_with(const Config &c) {
     ui::write_settings(c);
-    app_init(ui::app());
+    ui::restart_app();
     ui::run_frames(1);
 }
 

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/shell.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
@@ -47,11 +46,11 @@ inline bool settings_file_exists() {
     return ::stat(settings_path().c_str(), &sb) == 0;
 }
 
-// Writes the settings file and runs app_init, as the next program start would.
+// Writes the settings file and starts again, as the next program start would.
 inline void start_with(const Config &c) {
     ui::write_settings(c);
     kovra_widgets_reset();
-    app_init(ui::app());
+    ui::restart_app();
     ui::run_frames(1);
 }
 

@@ -81,7 +81,7 @@ TEST_F(AppTest, FirstRunPickerTutorialHome) {
     EXPECT_EQ(file["language"], "de");
 
     // The next start goes straight home, in German.
-    app_init(app());
+    ui::restart_app();
     EXPECT_EQ(app()->session.screen, SCREEN_HOME);
     EXPECT_STREQ(locale_current_code(), "de");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/metrics.h"
+#include "app/shell.h"
 #include "kovra.h"
 #include "ui/session/session_driver.h"
 

@@ -1,0 +1,73 @@
+# Subsystems ask, the shell decides: outside src/app no file includes a shell
+# header (from app/ only the application record, app_state.h, and the metrics,
+# metrics.h) or names one of the shell's entry points in code, so the calls
+# never run from a subsystem back up into the shell.
+#
+# Included by CMakeLists.txt, it checks the tree at configure time and adds the
+# target velumo_layers, which checks it again whenever a source file changes
+# (the toolkit and subsystem objects depend on it, so every build runs it).
+# Run as a script it checks <VELUMO_LAYERS_ROOT>/src:
+#   cmake -DVELUMO_LAYERS_ROOT=<dir> [-DVELUMO_LAYERS_STAMP=<file>] -P cmake/layers.cmake
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+function(velumo_check_layers root)
+  get_filename_component(root "${root}" ABSOLUTE)
+  set(allowed "app_state.h" "metrics.h")
+  # The shell's own functions; a forward declaration must not get round the rule.
+  set(entry_points "app_init|app_frame|app_back_action|shell_refresh_texts|run_frame")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/src/*")
+  list(SORT files)
+  set(faults "")
+  foreach(f IN LISTS files)
+    file(RELATIVE_PATH rel "${root}" "${f}")
+    if(rel MATCHES "^src/app/" OR NOT rel MATCHES "\\.(h|hh|hpp|c|cc|cpp|cxx|inc)$")
+      continue()
+    endif()
+    # Read whole, with the characters a CMake list treats specially taken out,
+    # so each matching line stays one list element.
+    file(READ "${f}" text)
+    string(REGEX REPLACE "[][;\\]" " " text "${text}")
+    string(REGEX MATCHALL "[^\n]*(app/|${entry_points})[^\n]*" lines "${text}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(code MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\./)*(src/)?app/([^\">]+)[\">]")
+        if(NOT CMAKE_MATCH_3 IN_LIST allowed)
+          string(APPEND faults "  ${rel}: includes the shell header app/${CMAKE_MATCH_3}\n")
+        endif()
+      elseif(code MATCHES "(^|[^A-Za-z0-9_])(${entry_points})[ \t]*\\(")
+        string(APPEND faults "  ${rel}: names the shell's ${CMAKE_MATCH_2}\n")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR
+      "A subsystem reaches up into the shell (src/app). Outside src/app only app/app_state.h "
+      "and app/metrics.h may be included; record a request instead (app_request in "
+      "app/app_state.h) and let the shell carry it out.\n${faults}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  if(NOT VELUMO_LAYERS_ROOT)
+    message(FATAL_ERROR "layers.cmake: set VELUMO_LAYERS_ROOT")
+  endif()
+  velumo_check_layers("${VELUMO_LAYERS_ROOT}")
+  if(VELUMO_LAYERS_STAMP)
+    file(TOUCH "${VELUMO_LAYERS_STAMP}")
+  endif()
+else()
+  velumo_check_layers("${CMAKE_SOURCE_DIR}")
+  file(GLOB_RECURSE VELUMO_LAYER_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*")
+  set(VELUMO_LAYERS_STAMP_FILE "${CMAKE_BINARY_DIR}/layers.stamp")
+  add_custom_command(
+    OUTPUT "${VELUMO_LAYERS_STAMP_FILE}"
+    COMMAND "${CMAKE_COMMAND}" "-DVELUMO_LAYERS_ROOT=${CMAKE_SOURCE_DIR}"
+            "-DVELUMO_LAYERS_STAMP=${VELUMO_LAYERS_STAMP_FILE}" -P "${CMAKE_CURRENT_LIST_FILE}"
+    DEPENDS ${VELUMO_LAYER_FILES} "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Checking that no subsystem calls up into the shell"
+    VERBATIM)
+  add_custom_target(velumo_layers ALL DEPENDS "${VELUMO_LAYERS_STAMP_FILE}")
+endif()

@@ -1,0 +1,6 @@
+// No shell header, but the shell's entry point declared and called by hand.
+#include "app/app_state.h"
+
+void app_init(AppState *app);
+
+void finish(AppState *app) { app_init(app); }
