@@ -85,6 +85,29 @@ e2e_start_x() {
   e2e_note "Xvfb on $DISPLAY"
 }
 
+# Language chosen, tutorial seen, sound off, English, Sky light: the program
+# opens on the home screen of a settled user.
+e2e_write_home_settings() {
+  mkdir -p "$E2E_DATA/Velu"
+  cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
+speed 6
+max_rounds 3
+max_breaths 30
+pause_seconds 2
+sound_volume 0
+tutorial_seen 1
+theme 0
+dark_mode 0
+fullscreen 0
+on_screen_keyboard 0
+progressive_speed 0
+progressive_start_speed 3
+advanced_session_controls 0
+hold_display_mode 0
+language en
+INI
+}
+
 # Starts the program in its own working directory with a fresh data
 # directory and state (log) directory. Extra arguments are environment assignments (NAME=value).
 e2e_start_app() {

@@ -4,25 +4,7 @@
 # round through the confirmation dialog, and find both changes in the files.
 source "$(dirname "$0")/lib.sh" "$1"
 
-# Language chosen and tutorial seen, so the program opens on the home screen.
-mkdir -p "$E2E_DATA/Velu"
-cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
-speed 6
-max_rounds 3
-max_breaths 30
-pause_seconds 2
-sound_volume 0
-tutorial_seen 1
-theme 0
-dark_mode 0
-fullscreen 0
-on_screen_keyboard 0
-progressive_speed 0
-progressive_start_speed 3
-advanced_session_controls 0
-hold_display_mode 0
-language en
-INI
+e2e_write_home_settings
 
 # Two sessions today (2 and 3 rounds) and one in an older month.
 day=$E2E_DATA/Velu/$(date +%Y/%m/%d)

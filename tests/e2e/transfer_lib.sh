@@ -4,24 +4,7 @@
 
 # Language chosen, tutorial seen: the program opens on the home screen.
 transfer_prepare_data() {
-  mkdir -p "$E2E_DATA/Velu"
-  cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
-speed 6
-max_rounds 3
-max_breaths 30
-pause_seconds 2
-sound_volume 0
-tutorial_seen 1
-theme 0
-dark_mode 0
-fullscreen 0
-on_screen_keyboard 0
-progressive_speed 0
-progressive_start_speed 3
-advanced_session_controls 0
-hold_display_mode 0
-language en
-INI
+  e2e_write_home_settings
   # Sessions on three days, one of them just after midnight.
   local v=$E2E_DATA/Velu
   mkdir -p "$v/2024/12/31" "$v/2025/01/01" "$v/2025/03/07"
