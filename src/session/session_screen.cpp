@@ -178,11 +178,17 @@ int wrap_lines(const char *text, int width, int size, char (*lines)[160]) {
         const char *end = std::strchr(p, ' ');
         size_t n = end ? (size_t)(end - p) : std::strlen(p);
         if (n == 0) break;
+        // Joined by hand: a word longer than the buffer is cut, never overrun.
         char candidate[160];
-        if (line[0])
-            std::snprintf(candidate, sizeof candidate, "%s %.*s", line, (int)n, p);
-        else
-            std::snprintf(candidate, sizeof candidate, "%.*s", (int)n, p);
+        size_t used = 0;
+        if (line[0]) {
+            used = std::strlen(line);
+            std::memcpy(candidate, line, used);
+            candidate[used++] = ' ';
+        }
+        const size_t take = std::min(n, sizeof candidate - 1 - used);
+        std::memcpy(candidate + used, p, take);
+        candidate[used + take] = '\0';
         if (line[0] && kovra_measure_text(candidate, size) > width) {
             std::snprintf(lines[count++], sizeof lines[0], "%s", line);
             std::snprintf(line, sizeof line, "%.*s", (int)n, p);

@@ -5,8 +5,10 @@
 // pictures of the confirmation and the progress bar in three languages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
@@ -57,9 +59,15 @@ class DataTransferTest : public AppTest {
         unsetenv("XDG_DOWNLOAD_DIR");
         AppTest::TearDown();
     }
-    // Frames until the import's worker has answered (or a few seconds passed).
-    void run_until(bool (*done)(AppState *), int limit = 3000) {
-        for (int i = 0; i < limit && !done(ui::app()); i++) ui::run_frames(1);
+    // Frames until the import's worker has answered. The worker syncs every
+    // session it writes, so how many frames that takes depends on the disk and
+    // the machine's load: the bound is a minute of wall time, not a frame count.
+    void run_until(bool (*done)(AppState *)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done(ui::app()) && std::chrono::steady_clock::now() < deadline) {
+            ui::run_frames(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 };
 
@@ -252,7 +260,7 @@ TEST_F(DataTransferTest, Gallery) {
         transfer_confirm(1);
         app()->dialog_open = 0;
         app()->dialog_kind = 0;
-        for (int f = 0; f < 2000 && transfer_progress().done < 120; f++) ui::run_frames(1);
+        run_until([](AppState *) { return !transfer_busy() || transfer_progress().done >= 120; });
         gallery::shot(v, "data_import_progress");
         run_until(idle_with_notice);
         ui::run_frames(1);
