@@ -46,6 +46,7 @@ void history_reset_selection(AppState *app);
 void history_check_selection(AppState *app);
 void history_open(AppState *app);
 void history_init(AppState *app);
+// One step back inside the history: 1 when taken, 0 when back leaves it.
 int history_back(AppState *app);
 int history_is_editing(const AppState *app);
 

@@ -147,6 +147,13 @@ void history_init(AppState *app) {
 int history_back(AppState *app) {
     if (!app) return 0;
     HistoryState *h = &app->history;
+    // The chart is the list's neighbour, not a step below it, and the list's
+    // open day editor is out of sight behind it: back leaves the history, as
+    // the header's close button does from either view.
+    if (h->view == HISTORY_VIEW_PROGRESS) {
+        clear_edit(h);
+        return 0;
+    }
     if (h->edit_active) {
         clear_edit(h);
         return 1;

@@ -65,6 +65,23 @@ void close_edit_and_scroll(AppState *app) {
     app->history.scroll_offset = 0;
 }
 
+// Shows the tree or the chart. Leaving the list drops any edit or pending
+// deletion in it.
+void set_view(AppState *app, int view) {
+    close_edit_and_scroll(app);
+    history_clear_delete(app);
+    app->history.view = view;
+}
+
+// Tab turns between the list and the chart, as the header's switch does, but
+// not while a dialog waits for an answer or the edit field holds typing that
+// the switch would throw away. Alt+Tab belongs to the window manager.
+void view_key(AppState *app) {
+    if (!plat::is_key_pressed(plat::KEY_TAB) || app->dialog_open || app->history.edit_active) return;
+    if (plat::is_key_down(plat::KEY_LEFT_ALT) || plat::is_key_down(plat::KEY_RIGHT_ALT)) return;
+    set_view(app, app->history.view == HISTORY_VIEW_PROGRESS ? HISTORY_VIEW_LIST : HISTORY_VIEW_PROGRESS);
+}
+
 // The header: title, the List/Progress switch and the close button; 1 when
 // closed. Where title and switch do not both fit, the switch wins: the tab
 // bar already said where the user is.
@@ -82,12 +99,8 @@ int history_header(AppState *app) {
     if (!with_title) x = S(16);
     const int closed = kovra_header(with_title ? title : nullptr, 1);
     int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
-    if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right)) {
-        // Leaving the list drops any edit or pending deletion in it.
-        close_edit_and_scroll(app);
-        history_clear_delete(app);
-        h.view = value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST;
-    }
+    if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right))
+        set_view(app, value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST);
     return closed;
 }
 
@@ -178,6 +191,7 @@ void history_screen(AppState *app) {
     const int gap_bar = S(8), gap_side = S(6);
 
     history_refresh();
+    view_key(app);
     if (h.view == HISTORY_VIEW_PROGRESS) {
         if (history_header(app)) {
             close_edit_and_scroll(app);

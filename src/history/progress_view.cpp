@@ -99,6 +99,16 @@ void format_tooltip_date(const ProgressPoint &p, int span, char *buf, size_t siz
 
 // ---- Span switch ----
 
+// Left and Right step along the spans as along the buttons (no wrap, like a
+// row of buttons); 1, 2 and 3, on the top row or the keypad, pick one.
+void span_keys(AppState *app) {
+    int &span = app->history.progress_span;
+    if (plat::is_key_pressed(plat::KEY_LEFT)) span = std::max(span - 1, 0);
+    if (plat::is_key_pressed(plat::KEY_RIGHT)) span = std::min(span + 1, PROGRESS_SPAN_COUNT - 1);
+    for (int i = 0; i < PROGRESS_SPAN_COUNT; i++)
+        if (plat::is_key_pressed(plat::KEY_ONE + i) || plat::is_key_pressed(plat::KEY_KP_1 + i)) span = i;
+}
+
 void span_switch(AppState *app, int x, int y, int w, int h) {
     static const char *const keys[PROGRESS_SPAN_COUNT] = {"progress_span_days", "progress_span_months",
                                                           "progress_span_all"};
@@ -406,6 +416,7 @@ void progress_view(AppState *app, int top) {
     }
 
     const int seg_h = S(32);
+    span_keys(app);
     span_switch(app, col_x, y, col_w, seg_h);
     y += seg_h + S(12);
 

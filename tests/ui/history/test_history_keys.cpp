@@ -1,9 +1,12 @@
 // Keys in the history: Backspace held in the edit field deletes character
 // after character (the one place a held key repeats), while held elsewhere it
 // steps back once; Escape cancels an edit without writing, closes the delete
-// dialog, and otherwise steps back like the back key.
+// dialog, and otherwise steps back like the back key. Tab turns between the
+// list and the Progress chart, whose span follows Left/Right and 1/2/3; back
+// from the chart leaves the history.
 #include <gtest/gtest.h>
 
+#include "history/progress_view.h"
 #include "ui/history/history_driver.h"
 
 namespace {
@@ -71,6 +74,97 @@ TEST_F(HistoryKeys, EscapeCancelsTheEditThenStepsBack) {
     ui::key_tap(plat::KEY_ESCAPE);
     EXPECT_EQ(sd::session().screen, SCREEN_HOME);
     EXPECT_EQ(ui::app()->quit_requested, 0) << "the history never ends the program";
+}
+
+// One key after another from the list, with the view, span and screen each
+// must leave behind.
+TEST_F(HistoryKeys, TabSwitchesToTheChartWhoseSpanFollowsArrowsAndDigits) {
+    hd::write_tree();
+    hd::open_history();
+    ASSERT_EQ(hs().view, HISTORY_VIEW_LIST);
+    constexpr int L = HISTORY_VIEW_LIST, P = HISTORY_VIEW_PROGRESS;
+    constexpr int D30 = PROGRESS_SPAN_30_DAYS, M12 = PROGRESS_SPAN_12_MONTHS, ALL = PROGRESS_SPAN_ALL;
+    struct Step {
+        int key;
+        int hold_frames; // 0: a tap
+        int view, span, screen;
+        const char *why;
+    } steps[] = {
+        {plat::KEY_RIGHT, 0, L, D30, SCREEN_HISTORY, "the list has no spans"},
+        {plat::KEY_THREE, 0, L, D30, SCREEN_HISTORY, "digits neither"},
+        {plat::KEY_TAB, 0, P, D30, SCREEN_HISTORY, "Tab opens the chart"},
+        {plat::KEY_RIGHT, 0, P, M12, SCREEN_HISTORY, "Right: the next span"},
+        {plat::KEY_RIGHT, 0, P, ALL, SCREEN_HISTORY, "Right: the last span"},
+        {plat::KEY_RIGHT, 0, P, ALL, SCREEN_HISTORY, "no wrap past the last"},
+        {plat::KEY_LEFT, 0, P, M12, SCREEN_HISTORY, "Left: back one"},
+        {plat::KEY_ONE, 0, P, D30, SCREEN_HISTORY, "1: thirty days"},
+        {plat::KEY_LEFT, 0, P, D30, SCREEN_HISTORY, "no wrap before the first"},
+        {plat::KEY_KP_3, 0, P, ALL, SCREEN_HISTORY, "keypad 3: all time"},
+        {plat::KEY_TWO, 0, P, M12, SCREEN_HISTORY, "2: twelve months"},
+        {plat::KEY_KP_1, 0, P, D30, SCREEN_HISTORY, "keypad 1: thirty days"},
+        {plat::KEY_RIGHT, 30, P, M12, SCREEN_HISTORY, "a held arrow steps once"},
+        {plat::KEY_TAB, 30, L, M12, SCREEN_HISTORY, "a held Tab turns once; the span is kept"},
+        {plat::KEY_TAB, 0, P, M12, SCREEN_HISTORY, "Tab again: the chart"},
+        {plat::KEY_ESCAPE, 0, P, M12, SCREEN_HOME, "Escape leaves the history from the chart"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.why);
+        if (st.hold_frames)
+            ui::key_hold(st.key, st.hold_frames);
+        else
+            ui::key_tap(st.key);
+        EXPECT_EQ(sd::session().screen, st.screen);
+        if (st.screen != SCREEN_HISTORY) continue;
+        EXPECT_EQ(hs().view, st.view);
+        EXPECT_EQ(hs().progress_span, st.span);
+        if (st.view == P) {
+            // The chosen span is the one on screen.
+            const int last = (int)progress_view_stats().points[st.span].size() - 1;
+            EXPECT_TRUE(progress_view_point_at(last, nullptr, nullptr, nullptr));
+        }
+    }
+    EXPECT_EQ(ui::app()->quit_requested, 0);
+
+    // Back to the history by its tab: the chart as it was left; Backspace
+    // leaves it too.
+    ui::click(60, 531);
+    ui::run_frames(1);
+    ASSERT_EQ(sd::session().screen, SCREEN_HISTORY);
+    EXPECT_EQ(hs().view, P);
+    ui::key_tap(plat::KEY_BACKSPACE);
+    EXPECT_EQ(sd::session().screen, SCREEN_HOME);
+}
+
+TEST_F(HistoryKeys, TabWaitsForTheFieldAndTheDialogAndBackFromTheChartGoesHome) {
+    hd::Tree t = edit_evening_time();
+    ui::type_text("1");
+    ui::run_frames(1);
+    const std::string typed = hs().edit_text;
+    ui::key_tap(plat::KEY_TAB);
+    EXPECT_EQ(hs().view, HISTORY_VIEW_LIST) << "Tab would throw the typing away";
+    EXPECT_EQ(hs().edit_active, 1);
+    EXPECT_EQ(hs().edit_text, typed);
+    ui::key_tap(plat::KEY_ESCAPE);
+    ASSERT_EQ(hs().edit_active, 0);
+
+    ui::click(hd::TRASH_X, row_y(1));
+    ASSERT_EQ(ui::app()->dialog_open, 1);
+    ui::key_tap(plat::KEY_TAB);
+    EXPECT_EQ(hs().view, HISTORY_VIEW_LIST) << "the dialog waits for an answer";
+    EXPECT_EQ(ui::app()->dialog_open, 1);
+    ui::key_tap(plat::KEY_ESCAPE);
+    ASSERT_EQ(ui::app()->dialog_open, 0);
+
+    // The day editor stays open behind the chart; back from the chart goes
+    // home rather than stepping that unseen editor back.
+    ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+    ui::key_tap(plat::KEY_TAB);
+    ASSERT_EQ(hs().view, HISTORY_VIEW_PROGRESS);
+    ui::key_tap(plat::KEY_ESCAPE);
+    EXPECT_EQ(sd::session().screen, SCREEN_HOME);
+    EXPECT_EQ(ui::app()->quit_requested, 0);
+    EXPECT_TRUE(hd::exists(t.evening)) << "nothing deleted or renamed";
+    EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
 }
 
 } // namespace
