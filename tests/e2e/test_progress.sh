@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The history's Progress chart in the real program over a prepared data
+# directory: opened by the header switch with the mouse and by Tab, the span
+# changed with the arrows and a digit, judged from the screenshots' pixels
+# (lines in the theme's circle colour, a gap for a day without practice, a
+# different picture for each span), and not a byte of the data changed.
+source "$(dirname "$0")/lib.sh" "$1"
+
+e2e_write_home_settings
+
+# Sessions on days back from today: today, 1, 2, (3 missed), 4, 5, 9, and two
+# older ones that only the 12-month and all-time spans reach.
+session() {  # session DAYS_BACK NAME HOLDS...
+  local dir
+  dir=$E2E_DATA/Velu/$(date -d "$1 days ago" +%Y/%m/%d)
+  mkdir -p "$dir"
+  printf '%s\n' "${@:3}" >"$dir/$2"
+}
+session 0 velu-071500 80 100 110
+session 0 velu-200000 60 90
+session 1 velu-070000 70 85 100
+session 2 velu-070000 65 80 95
+session 4 velu-070000 60 75
+session 5 velu-070000 55 70 90
+session 9 velu-070000 50 65
+session 100 velu-070000 40 45
+session 400 velu-070000 30 35
+
+# Every file with its content and time, to compare at the end.
+data_state() { find "$E2E_DATA" -type f -printf '%p %s %T@\n' -exec sha256sum {} \; | sort; }
+data_state >"$E2E_TMP/data_before.txt"
+
+# The chart's band at 320x560: under the span buttons, above the legend.
+CHART=320x256+0+120
+CIRCLE="#7EB7E6" # Sky light's circle colour, which draws the best line
+
+# Per-column counts of circle-coloured pixels in the chart band of a screenshot
+# (in a plain PBM, 0 is white: the matched pixels).
+columns() {
+  convert "$E2E_TMP/$1.png" -crop "$CHART" +repage -alpha off -fuzz 5% \
+    -fill black +opaque "$CIRCLE" -fill white -opaque "$CIRCLE" \
+    -colorspace gray -threshold 50% -compress none pbm:- |
+    awk 'NR == 2 { w = $1; next } NR > 2 { for (i = 1; i <= NF; i++) { if ($i == 0) c[n % w]++; n++ } }
+         END { for (x = 0; x < w; x++) printf "%d ", c[x] + 0; print "" }'
+}
+# Circle-coloured pixels in the band.
+line_pixels() { columns "$1" | awk '{ s = 0; for (i = 1; i <= NF; i++) s += $i; print s }'; }
+# The widths of the runs of columns that hold the line, left to right.
+runs() {
+  columns "$1" | awk '{ w = 0; for (i = 1; i <= NF; i++) { if ($i > 0) w++; else if (w) { printf "%d ", w; w = 0 } }
+                        if (w) printf "%d ", w; print "" }'
+}
+# Pixels that differ between the chart bands of two screenshots.
+band_diff() {
+  convert "$E2E_TMP/$1.png" -crop "$CHART" +repage "$E2E_TMP/$1_band.png"
+  convert "$E2E_TMP/$2.png" -crop "$CHART" +repage "$E2E_TMP/$2_band.png"
+  compare -metric AE "$E2E_TMP/$1_band.png" "$E2E_TMP/$2_band.png" null: 2>&1 | cut -d' ' -f1
+}
+
+e2e_start_x
+e2e_start_app
+e2e_wait_window
+e2e_move_window 0 0
+
+e2e_click 60 531  # the history tab
+e2e_screenshot list
+e2e_click 100 30  # the header's List/Progress switch
+e2e_move 1 555    # the pointer off the chart: no tooltip
+e2e_screenshot days_click
+
+# Thirty days: the best line in three pieces, oldest first: the 9th day back
+# alone (a dot), the 5th and 4th joined, the 2nd to today joined; the 3rd day
+# back is a gap.
+r=$(runs days_click)
+e2e_check "the 30-day chart draws its line in the circle colour ($(line_pixels days_click) pixels)" \
+  test "$(line_pixels days_click)" -ge 40
+e2e_check "the line breaks at the missed days: three pieces, the newest spanning two days (runs: $r)" \
+  bash -c 'set -- $0; [ $# -eq 3 ] && [ "$3" -gt "$2" ]' "$r"
+
+e2e_key Tab
+e2e_screenshot list_key
+e2e_check "Tab goes back to the list as it was ($(band_diff list list_key) pixels differ)" \
+  test "$(band_diff list list_key)" -eq 0
+e2e_key Tab
+e2e_screenshot days_key
+e2e_check "Tab opens the same chart as the click ($(band_diff days_click days_key) pixels differ)" \
+  test "$(band_diff days_click days_key)" -eq 0
+
+e2e_key Right
+e2e_screenshot months
+e2e_check "Right: the 12-month chart is drawn ($(line_pixels months) pixels)" test "$(line_pixels months)" -ge 40
+e2e_check "and differs from the 30-day one ($(band_diff days_key months) pixels)" \
+  test "$(band_diff days_key months)" -gt 200
+e2e_key 3
+e2e_screenshot all
+e2e_check "3: the all-time chart is drawn ($(line_pixels all) pixels)" test "$(line_pixels all)" -ge 20
+e2e_check "and differs from the 12-month one ($(band_diff months all) pixels)" \
+  test "$(band_diff months all)" -gt 200
+e2e_key Left
+e2e_screenshot months_again
+e2e_check "Left: the 12-month chart again ($(band_diff months months_again) pixels differ)" \
+  test "$(band_diff months months_again)" -eq 0
+
+# Escape leaves the history for home, whose PLAY button lies where the chart was.
+e2e_key Escape
+e2e_screenshot home
+e2e_check "Escape leaves the chart for home and its circle ($(line_pixels home) pixels)" \
+  test "$(line_pixels home)" -gt 2000
+e2e_close_window
+e2e_wait_exit 10
+e2e_check "closing the window exits with code 0 (got $E2E_RC)" test "$E2E_RC" = 0
+
+data_state >"$E2E_TMP/data_after.txt"
+e2e_check "no file in the data directory changed" cmp -s "$E2E_TMP/data_before.txt" "$E2E_TMP/data_after.txt"
+
+e2e_finish
