@@ -320,9 +320,7 @@ int legend(int x, int y, int w) {
 
 // ---- Figures ----
 
-void format_days(int n, char *buf, size_t size) {
-    locale_format(buf, size, n == 1 ? "progress_days_one" : "progress_days_many", n);
-}
+void format_days(int n, char *buf, size_t size) { locale_format_count(buf, size, "progress_days", n); }
 
 // The largest size from size down to S(12) at which text fits in w.
 int fitting_size(const char *text, int size, int w) {

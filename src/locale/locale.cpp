@@ -309,6 +309,35 @@ void locale_format(char *buf, std::size_t size, const char *key, ...) {
     va_end(args);
 }
 
+int locale_plural(const char *code, long long n) {
+    if (n == 1) return LOCALE_PLURAL_ONE;
+    if (!code) return LOCALE_PLURAL_MANY;
+    if (std::strcmp(code, "cs") == 0 && n >= 2 && n <= 4) return LOCALE_PLURAL_FEW;
+    if (std::strcmp(code, "fr") == 0 && n == 0) return LOCALE_PLURAL_ONE;
+    return LOCALE_PLURAL_MANY;
+}
+
+void locale_format_count(char *buf, std::size_t size, const char *stem, int n) {
+    if (!buf || size == 0) return;
+    if (!stem) {
+        buf[0] = '\0';
+        return;
+    }
+    ensure_loaded();
+    static const char *const suffixes[] = {"_one", "_few", "_many"};
+    const int form = locale_plural(g_locale.current_code, n);
+    char key[128];
+    std::snprintf(key, sizeof key, "%s%s", stem, suffixes[form]);
+    if (form == LOCALE_PLURAL_FEW) {
+        // Only English has no few form, so the few text is looked for in the
+        // current language alone: English's would put an English word into a
+        // Czech sentence.
+        const LocaleEntry *e = locale_table_find(&g_locale.current, key);
+        if (!e || !e->text) std::snprintf(key, sizeof key, "%s%s", stem, suffixes[LOCALE_PLURAL_MANY]);
+    }
+    locale_format(buf, size, key, n);
+}
+
 int locale_language_count() {
     ensure_loaded();
     return g_locale.languages.count;

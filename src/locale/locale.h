@@ -47,6 +47,23 @@ const char *locale_get(const char *key);
 // size - 1 bytes and always terminated; nothing happens for a null buf or size 0.
 void locale_format(char *buf, std::size_t size, const char *key, ...);
 
+// ---- Counts ----
+
+// The form of a noun after a count. Czech tells one (1), few (2 to 4) and many
+// (0, 5 and up: "1 den", "3 dny", "5 dní"); French counts 0 with one ("0 jour");
+// every other shipped language has one for 1 and many otherwise (a language
+// without plurals gives both the same text).
+enum LocalePlural {
+    LOCALE_PLURAL_ONE = 0,
+    LOCALE_PLURAL_FEW = 1,
+    LOCALE_PLURAL_MANY = 2,
+};
+int locale_plural(const char *code, long long n);
+// locale_format with n and the text of stem + "_one", "_few" or "_many", the
+// form the current language wants for n. A language file from before the few
+// texts existed keeps working: its own many text stands in.
+void locale_format_count(char *buf, std::size_t size, const char *stem, int n);
+
 int locale_language_count();                 // at least 1
 const char *locale_language_code(int index); // "" outside the list
 const char *locale_language_name(int index); // "" outside the list

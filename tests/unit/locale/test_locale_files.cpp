@@ -97,7 +97,7 @@ TEST(ShippedLocales, IndexListsTheTenLanguages) {
 TEST(ShippedLocales, EveryLanguageHoldsEveryEnglishKeyWithItsConversions) {
     LocaleTable english{};
     locale_parse_text(&english, load_locale("en").c_str());
-    ASSERT_EQ(english.count, 159);
+    ASSERT_EQ(english.count, 160);
     EXPECT_NE(locale_table_find(&english, "tutorial_step_method"), nullptr);
 
     for (const char *code : kCodes) {
@@ -194,6 +194,27 @@ TEST(CompiledInCatalogue, ServesEveryLanguageAndFallsBackToEnglish) {
     locale_format(buf, sizeof buf, "deleted_sessions", 3LL);
     EXPECT_STREQ(buf, "Deleted 3 sessions");
     EXPECT_STREQ(locale_get("no_such_key"), "no_such_key");
+    locale_shutdown();
+}
+
+// Day counts as the Progress figures show them, in the shipped texts.
+TEST(CompiledInCatalogue, DayCountsTakeTheLanguagesForms) {
+    locale_set_text_source(nullptr);
+    struct Case {
+        const char *code;
+        int n;
+        const char *expected;
+    } cases[] = {
+        {"cs", 0, "0 dní"}, {"cs", 1, "1 den"},   {"cs", 2, "2 dny"},  {"cs", 4, "4 dny"},
+        {"cs", 5, "5 dní"}, {"cs", 21, "21 dní"}, {"fr", 0, "0 jour"}, {"fr", 3, "3 jours"},
+        {"en", 1, "1 day"}, {"en", 2, "2 days"},  {"de", 0, "0 Tage"}, {"ja", 3, "3日"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(locale_set_language(c.code), 1) << c.code;
+        char buf[32];
+        locale_format_count(buf, sizeof buf, "progress_days", c.n);
+        EXPECT_STREQ(buf, c.expected) << c.code << " " << c.n;
+    }
     locale_shutdown();
 }
 

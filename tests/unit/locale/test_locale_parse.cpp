@@ -225,4 +225,64 @@ TEST_F(Catalogue, FormatFillsCutsAndIgnoresBadBuffers) {
     locale_format(nullptr, 10, "count", 1, "x"); // must not crash
 }
 
+TEST(LocalePlural, FormByLanguageAndCount) {
+    struct Case {
+        const char *code;
+        long long n;
+        int form;
+    } cases[] = {
+        {"cs", 0, LOCALE_PLURAL_MANY},   {"cs", 1, LOCALE_PLURAL_ONE},    {"cs", 2, LOCALE_PLURAL_FEW},
+        {"cs", 4, LOCALE_PLURAL_FEW},    {"cs", 5, LOCALE_PLURAL_MANY},   {"cs", 12, LOCALE_PLURAL_MANY},
+        {"cs", 22, LOCALE_PLURAL_MANY}, // Czech, unlike its neighbours, goes by the whole number
+        {"cs", 101, LOCALE_PLURAL_MANY}, {"fr", 0, LOCALE_PLURAL_ONE},    {"fr", 1, LOCALE_PLURAL_ONE},
+        {"fr", 2, LOCALE_PLURAL_MANY},   {"en", 0, LOCALE_PLURAL_MANY},   {"en", 1, LOCALE_PLURAL_ONE},
+        {"en", 3, LOCALE_PLURAL_MANY},   {"de", 0, LOCALE_PLURAL_MANY},   {"pt", 0, LOCALE_PLURAL_MANY},
+        {"ja", 3, LOCALE_PLURAL_MANY},   {nullptr, 1, LOCALE_PLURAL_ONE}, {nullptr, 3, LOCALE_PLURAL_MANY},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(locale_plural(c.code, c.n), c.form) << (c.code ? c.code : "null") << " " << c.n;
+}
+
+TEST_F(Catalogue, CountsTakeTheFormTheLanguageWants) {
+    g_files["locales/index.txt"] = "en|English\ncs|Čeština\nfr|Français\n";
+    g_files["locales/en.txt"] = "[days_one]\n%d day\n---\n[days_few]\n%d days\n---\n[days_many]\n%d days\n---\n";
+    g_files["locales/cs.txt"] = "[days_one]\n%d den\n---\n[days_few]\n%d dny\n---\n[days_many]\n%d dní\n---\n";
+    g_files["locales/fr.txt"] = "[days_one]\n%d jour\n---\n[days_many]\n%d jours\n---\n";
+    locale_set_text_source(memory_source);
+    struct Case {
+        const char *code;
+        const char *file; // another Czech file to serve in place of the one above
+        int n;
+        const char *expected;
+    } cases[] = {
+        {"cs", nullptr, 0, "0 dní"},
+        {"cs", nullptr, 1, "1 den"},
+        {"cs", nullptr, 2, "2 dny"},
+        {"cs", nullptr, 4, "4 dny"},
+        {"cs", nullptr, 5, "5 dní"},
+        {"cs", nullptr, 22, "22 dní"},
+        {"fr", nullptr, 0, "0 jour"},
+        {"fr", nullptr, 2, "2 jours"},
+        {"en", nullptr, 1, "1 day"},
+        {"en", nullptr, 0, "0 days"},
+        {"en", nullptr, 3, "3 days"},
+        // A Czech file from before the few texts: its own many, not English.
+        {"cs", "[days_one]\n%d den\n---\n[days_many]\n%d dní\n---\n", 3, "3 dní"},
+        {"cs", "[days_one]\n%d den\n---\n[days_many]\n%d dní\n---\n", 1, "1 den"},
+    };
+    const std::string current_cs = g_files["locales/cs.txt"];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.n));
+        g_files["locales/cs.txt"] = c.file ? c.file : current_cs;
+        ASSERT_EQ(locale_set_language(c.code), 1);
+        char buf[32];
+        locale_format_count(buf, sizeof buf, "days", c.n);
+        EXPECT_STREQ(buf, c.expected);
+    }
+    char untouched[4] = "abc";
+    locale_format_count(untouched, 0, "days", 2);
+    EXPECT_STREQ(untouched, "abc");
+    locale_format_count(nullptr, 8, "days", 2); // must not crash
+}
+
 } // namespace
