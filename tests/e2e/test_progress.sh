@@ -31,17 +31,18 @@ data_state() { find "$E2E_DATA" -type f -printf '%p %s %T@\n' -exec sha256sum {}
 data_state >"$E2E_TMP/data_before.txt"
 
 # The chart's band at 320x560: under the span buttons, above the legend.
-CHART=320x256+0+120
+CHART_W=320 CHART_H=256
+CHART=${CHART_W}x${CHART_H}+0+120
 CIRCLE="#7EB7E6" # Sky light's circle colour, which draws the best line
 
-# Per-column counts of circle-coloured pixels in the chart band of a screenshot
-# (in a plain PBM, 0 is white: the matched pixels).
+# Per-column counts of circle-coloured pixels in the chart band of a screenshot:
+# the matches turned white on black, each column averaged to one pixel.
 columns() {
   convert "$E2E_TMP/$1.png" -crop "$CHART" +repage -alpha off -fuzz 5% \
     -fill black +opaque "$CIRCLE" -fill white -opaque "$CIRCLE" \
-    -colorspace gray -threshold 50% -compress none pbm:- |
-    awk 'NR == 2 { w = $1; next } NR > 2 { for (i = 1; i <= NF; i++) { if ($i == 0) c[n % w]++; n++ } }
-         END { for (x = 0; x < w; x++) printf "%d ", c[x] + 0; print "" }'
+    -colorspace gray -scale "${CHART_W}x1!" -depth 16 -compress none pgm:- |
+    awk -v h="$CHART_H" 'NR > 3 || (NR == 3 && NF > 1) { for (i = 1; i <= NF; i++) v[n++] = $i }
+      END { for (x = 0; x < n; x++) printf "%d ", int(v[x] * h / 65535 + 0.5); print "" }'
 }
 # Circle-coloured pixels in the band.
 line_pixels() { columns "$1" | awk '{ s = 0; for (i = 1; i <= NF; i++) s += $i; print s }'; }
@@ -50,11 +51,23 @@ runs() {
   columns "$1" | awk '{ w = 0; for (i = 1; i <= NF; i++) { if ($i > 0) w++; else if (w) { printf "%d ", w; w = 0 } }
                         if (w) printf "%d ", w; print "" }'
 }
-# Pixels that differ between the chart bands of two screenshots.
-band_diff() {
-  convert "$E2E_TMP/$1.png" -crop "$CHART" +repage "$E2E_TMP/$1_band.png"
-  convert "$E2E_TMP/$2.png" -crop "$CHART" +repage "$E2E_TMP/$2_band.png"
-  compare -metric AE "$E2E_TMP/$1_band.png" "$E2E_TMP/$2_band.png" null: 2>&1 | cut -d' ' -f1
+# Pixels that differ between two screenshots, in the chart band or in GEOMETRY.
+band_diff() {  # band_diff A B [GEOMETRY]
+  local g=${3:-$CHART}
+  convert "$E2E_TMP/$1.png" -crop "$g" +repage "$E2E_TMP/$1_crop.png"
+  convert "$E2E_TMP/$2.png" -crop "$g" +repage "$E2E_TMP/$2_crop.png"
+  compare -metric AE "$E2E_TMP/$1_crop.png" "$E2E_TMP/$2_crop.png" null: 2>&1 | cut -d' ' -f1
+}
+# shot NAME BEFORE: the screenshot NAME once the window no longer shows the
+# picture BEFORE (a busy machine may draw the change a few frames late; a
+# frame is shown whole, never half drawn).
+shot() {
+  local i
+  for i in $(seq 1 30); do
+    e2e_screenshot "$1"
+    [ "$(band_diff "$1" "$2" 320x560+0+0)" != 0 ] && return 0
+    sleep 0.1
+  done
 }
 
 e2e_start_x
@@ -62,50 +75,53 @@ e2e_start_app
 e2e_wait_window
 e2e_move_window 0 0
 
+e2e_screenshot start
 e2e_click 60 531  # the history tab
-e2e_screenshot list
+shot list start
 e2e_click 100 30  # the header's List/Progress switch
 e2e_move 1 555    # the pointer off the chart: no tooltip
-e2e_screenshot days_click
+shot days_click list
 
 # Thirty days: the best line in three pieces, oldest first: the 9th day back
 # alone (a dot), the 5th and 4th joined, the 2nd to today joined; the 3rd day
 # back is a gap.
+n=$(line_pixels days_click)
+e2e_check "the 30-day chart draws its line in the circle colour ($n pixels)" test "$n" -ge 40
 r=$(runs days_click)
-e2e_check "the 30-day chart draws its line in the circle colour ($(line_pixels days_click) pixels)" \
-  test "$(line_pixels days_click)" -ge 40
 e2e_check "the line breaks at the missed days: three pieces, the newest spanning two days (runs: $r)" \
   bash -c 'set -- $0; [ $# -eq 3 ] && [ "$3" -gt "$2" ]' "$r"
 
 e2e_key Tab
-e2e_screenshot list_key
-e2e_check "Tab goes back to the list as it was ($(band_diff list list_key) pixels differ)" \
-  test "$(band_diff list list_key)" -eq 0
+shot list_key days_click
+n=$(band_diff list list_key)
+e2e_check "Tab goes back to the list as it was ($n pixels differ)" test "$n" -eq 0
 e2e_key Tab
-e2e_screenshot days_key
-e2e_check "Tab opens the same chart as the click ($(band_diff days_click days_key) pixels differ)" \
-  test "$(band_diff days_click days_key)" -eq 0
+shot days_key list_key
+n=$(band_diff days_click days_key)
+e2e_check "Tab opens the same chart as the click ($n pixels differ)" test "$n" -eq 0
 
 e2e_key Right
-e2e_screenshot months
-e2e_check "Right: the 12-month chart is drawn ($(line_pixels months) pixels)" test "$(line_pixels months)" -ge 40
-e2e_check "and differs from the 30-day one ($(band_diff days_key months) pixels)" \
-  test "$(band_diff days_key months)" -gt 200
+shot months days_key
+n=$(line_pixels months)
+e2e_check "Right: the 12-month chart is drawn ($n pixels)" test "$n" -ge 40
+n=$(band_diff days_key months)
+e2e_check "and differs from the 30-day one ($n pixels)" test "$n" -gt 200
 e2e_key 3
-e2e_screenshot all
-e2e_check "3: the all-time chart is drawn ($(line_pixels all) pixels)" test "$(line_pixels all)" -ge 20
-e2e_check "and differs from the 12-month one ($(band_diff months all) pixels)" \
-  test "$(band_diff months all)" -gt 200
+shot all months
+n=$(line_pixels all)
+e2e_check "3: the all-time chart is drawn ($n pixels)" test "$n" -ge 20
+n=$(band_diff months all)
+e2e_check "and differs from the 12-month one ($n pixels)" test "$n" -gt 200
 e2e_key Left
-e2e_screenshot months_again
-e2e_check "Left: the 12-month chart again ($(band_diff months months_again) pixels differ)" \
-  test "$(band_diff months months_again)" -eq 0
+shot months_again all
+n=$(band_diff months months_again)
+e2e_check "Left: the 12-month chart again ($n pixels differ)" test "$n" -eq 0
 
-# Escape leaves the history for home, whose PLAY button lies where the chart was.
+# Escape leaves the history for home, whose breathing circle fills the band.
 e2e_key Escape
-e2e_screenshot home
-e2e_check "Escape leaves the chart for home and its circle ($(line_pixels home) pixels)" \
-  test "$(line_pixels home)" -gt 2000
+shot home months_again
+n=$(line_pixels home)
+e2e_check "Escape leaves the chart for home and its circle ($n pixels)" test "$n" -gt 2000
 e2e_close_window
 e2e_wait_exit 10
 e2e_check "closing the window exits with code 0 (got $E2E_RC)" test "$E2E_RC" = 0
