@@ -124,12 +124,11 @@ one_run() {
   c0=$(cpu_ticks "$APP_PID")
   sleep "$SECONDS_TO_RUN"
   c1=$(cpu_ticks "$APP_PID")
-  # Escape leaves a screen first and quits from home: press until it is gone.
-  for _ in $(seq 1 5); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    xdotool key --window "$wid" Escape 2>/dev/null
-    for _ in $(seq 1 20); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-  done
+  # A termination request reaches the program as a window close: it ends
+  # the way a user closing it would, statistics written. (Escape in a
+  # session only opens and closes the leave dialog.)
+  kill -TERM "$APP_PID" 2>/dev/null
+  for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
   wait "$APP_PID"
   local status=$?
   [ "$status" = 0 ] || echo "the program ended with status $status" >&2

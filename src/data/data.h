@@ -45,6 +45,10 @@ void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);
 int data_count_sessions();
 long long data_total_size();
 int data_has_sessions();
+// Count and total size in one walk of the tree under `root` (a copy of
+// data_root_dir() taken by the caller). Touches no shared state, so it may
+// run on a worker thread while the frame thread goes on.
+void data_count_and_size_at(const char *root, int *count, long long *bytes);
 // Removes every session file (the dated directories stay); returns how many.
 long long data_delete_all_sessions();
 

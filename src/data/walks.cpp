@@ -83,8 +83,7 @@ bool walk_day(int day_fd, const char *day_path, int y, int m, int d, std::vector
     return true;
 }
 
-void walk(InnerVisitor visit, void *ctx) {
-    const char *root = data_root_dir();
+void walk_at(const char *root, InnerVisitor visit, void *ctx) {
     int root_fd = open_subdir(AT_FDCWD, root);
     if (root_fd < 0) return;
     std::vector<std::string> names;
@@ -114,6 +113,8 @@ void walk(InnerVisitor visit, void *ctx) {
     }
     ::close(root_fd);
 }
+
+void walk(InnerVisitor visit, void *ctx) { walk_at(data_root_dir(), visit, ctx); }
 
 struct PlainCtx {
     SessionVisitor visitor;
@@ -169,6 +170,27 @@ long long data_total_size() {
         },
         &total);
     return total;
+}
+
+void data_count_and_size_at(const char *root, int *count, long long *bytes) {
+    struct Totals {
+        int count;
+        long long bytes;
+    } totals{0, 0};
+    if (root && root[0]) {
+        walk_at(
+            root,
+            [](const Visit &v, void *c) {
+                auto *t = static_cast<Totals *>(c);
+                t->count++;
+                struct stat st;
+                if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0) t->bytes += st.st_size;
+                return true;
+            },
+            &totals);
+    }
+    if (count) *count = totals.count;
+    if (bytes) *bytes = totals.bytes;
 }
 
 int data_has_sessions() {

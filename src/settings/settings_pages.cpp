@@ -3,9 +3,11 @@
 #include "settings/settings_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data.h"
@@ -249,10 +251,13 @@ void settings_language_tab(AppState *app, int cx, int cw, int y) {
 
 namespace {
 
-// The Data tab's count and size walk the whole tree (two walks, about 20 ms
-// with ten years of daily sessions), so they are kept: taken again when the
-// store wrote something, when the data root changed, when the tab is opened
-// again, and otherwise every few seconds for changes made by other programs.
+// The Data tab's count and size walk the whole tree (about 10 ms with ten
+// years of daily sessions), so they are kept, and taken again in the
+// background: when the store wrote something, when the data root changed,
+// when the tab is opened again, and otherwise every few seconds for changes
+// made by other programs. The figures shown meanwhile are the last ones; only
+// a tab with nothing to show yet, or one opened again after the program's own
+// writes, waits for a walk in the frame, so it never opens on a wrong number.
 constexpr double FIGURES_MAX_AGE_S = 3.0;
 
 struct DataFigures {
@@ -266,26 +271,83 @@ struct DataFigures {
 };
 DataFigures g_figures{};
 
+// One walk at a time on its own thread; the frame thread collects the result.
+class FiguresWalker {
+  public:
+    ~FiguresWalker() { join(); }
+    bool busy() const { return thread_.joinable(); }
+    void start(const std::string &root, unsigned counter) {
+        join();
+        done_.store(false);
+        result_ = DataFigures{};
+        result_.root = root;
+        result_.counter = counter;
+        thread_ = std::thread([this] {
+            data_count_and_size_at(result_.root.c_str(), &result_.count, &result_.bytes);
+            done_.store(true, std::memory_order_release);
+        });
+    }
+    // The finished walk's figures, once; false while it runs or when none ran.
+    bool collect(DataFigures *out) {
+        if (!thread_.joinable() || !done_.load(std::memory_order_acquire)) return false;
+        join();
+        *out = result_;
+        return true;
+    }
+
+  private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    DataFigures result_{};
+};
+FiguresWalker g_walker;
+
 const DataFigures &data_figures() {
-    const char *root = data_root_dir();
+    const char *root_dir = data_root_dir();
+    const std::string root = root_dir ? root_dir : "";
     const double now = plat::get_time();
     const long long frame = plat::get_frame_count();
+    const unsigned counter = data_change_counter();
     DataFigures &f = g_figures;
-    const bool stale = !f.valid || f.counter != data_change_counter() || f.root != (root ? root : "") ||
-                       frame > f.last_frame + 1 || now - f.taken_at >= FIGURES_MAX_AGE_S || now < f.taken_at;
-    if (stale) {
-        f.counter = data_change_counter(); // before the walks: a write during them shows next time
-        f.count = data_count_sessions();
-        f.bytes = data_total_size();
-        f.root = root ? root : "";
+
+    DataFigures fresh;
+    if (g_walker.collect(&fresh) && fresh.root == root) {
+        f.count = fresh.count;
+        f.bytes = fresh.bytes;
+        f.counter = fresh.counter;
+        f.root = root;
         f.taken_at = now;
         f.valid = true;
+    }
+
+    const bool reopened = frame > f.last_frame + 1;
+    const bool wrong_root = f.root != root;
+    const bool written = f.counter != counter;
+    if (!f.valid || wrong_root || (reopened && written)) {
+        // Nothing right to show: walk now (the counter is read first, so a
+        // write during the walk shows next time).
+        f.counter = counter;
+        data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
+        f.root = root;
+        f.taken_at = now;
+        f.valid = true;
+    } else if (!g_walker.busy() && (written || reopened || now - f.taken_at >= FIGURES_MAX_AGE_S || now < f.taken_at)) {
+        g_walker.start(root, counter);
+        f.taken_at = now; // the next timed refresh counts from this one
     }
     f.last_frame = frame;
     return f;
 }
 
 } // namespace
+
+void settings_data_figures_shown(int *count, long long *bytes) {
+    if (count) *count = g_figures.count;
+    if (bytes) *bytes = g_figures.bytes;
+}
 
 void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int ts = kovra_text_size();

@@ -47,6 +47,8 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y);
 // Ends the clip itself so the open language list is not cut off.
 void settings_language_tab(AppState *app, int cx, int cw, int y);
 void settings_data_tab(AppState *app, int cx, int cw, int y);
+// The session count and total size the Data tab shows (as of its last frame).
+void settings_data_figures_shown(int *count, long long *bytes);
 void settings_about_tab(AppState *app, int cx, int cw, int y);
 // The delete-all confirmation, drawn over everything while it is open.
 void settings_delete_all_dialog(AppState *app);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
@@ -344,6 +347,55 @@ TEST_F(AppTest, DeleteAllDataDialog) {
     ui::click(st::BACK_X, st::BACK_Y);
     EXPECT_EQ(notice_current().kind, 0);
     EXPECT_STREQ(notice_current().line1, "");
+}
+
+// The figures never open on a wrong number, follow the program's own writes
+// while the tab shows, and pick up another program's files in the background.
+TEST_F(AppTest, DataTabFiguresFollowTheStore) {
+    st::start_with(st::Config{});
+    save_sessions(3);
+    auto shown = [] {
+        int n = -1;
+        settings_data_figures_shown(&n, nullptr);
+        return n;
+    };
+    auto frames_until = [&](int want) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (shown() != want && std::chrono::steady_clock::now() < deadline) {
+            ui::run_frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return shown();
+    };
+    st::open_tab(2, 0);
+    ui::run_frames(1);
+    EXPECT_EQ(shown(), 3);
+    long long bytes = 0;
+    settings_data_figures_shown(nullptr, &bytes);
+    EXPECT_GT(bytes, 0);
+
+    // Saved while the tab shows: the old count until the walk is back, then the new.
+    save_sessions(2);
+    ui::run_frames(1);
+    EXPECT_TRUE(shown() == 3 || shown() == 5) << shown();
+    EXPECT_EQ(frames_until(5), 5);
+
+    // Saved by the program while another tab shows: right on the first frame back.
+    ui::click(st::tab_x(1, 2), st::TAB_Y);
+    save_sessions(1);
+    ui::click(st::tab_x(0, 2), st::TAB_Y);
+    ui::run_frames(1);
+    EXPECT_EQ(shown(), 6);
+
+    // A file written by another program: the tab opened again looks afresh.
+    ui::click(st::tab_x(1, 2), st::TAB_Y);
+    const std::string day = ui::data_dir() + "/Velu/2024/02/29";
+    std::filesystem::create_directories(day);
+    { std::ofstream(day + "/velu-120000") << "61\n"; }
+    ui::click(st::tab_x(0, 2), st::TAB_Y);
+    ui::run_frames(1);
+    EXPECT_EQ(shown(), 6);
+    EXPECT_EQ(frames_until(7), 7);
 }
 
 TEST_F(AppTest, DeleteDialogClosedByTheBackKeyLeavesNoNotice) {

@@ -224,7 +224,7 @@ TEST_P(KeptListTest, EqualsTheDiskAfterAnyOutsideChanges) {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
         auto day_rel = [&] {
-            char rel[32];
+            char rel[48];
             snprintf(rel, sizeof rel, "%d/%02d/%02d", 2025 + pick(2), 1 + pick(2), 1 + pick(3));
             return std::string(rel);
         };
