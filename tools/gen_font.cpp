@@ -178,7 +178,7 @@ int main(int argc, char **argv) {
     const int rows = std::max(kMinRows, (count + kColumns - 1) / kColumns);
     const int atlas_w = kColumns * kCell;
     const int atlas_h = rows * kCell;
-    std::vector<unsigned char> rgba(size_t(atlas_w) * size_t(atlas_h) * 4, 0);
+    std::vector<unsigned char> ink(size_t(atlas_w) * size_t(atlas_h), 0);
     std::vector<Glyph> glyphs;
 
     int index = 0;
@@ -222,8 +222,7 @@ int main(int argc, char **argv) {
             for (int y = 0; y < g.height; y++) {
                 for (int x = 0; x < g.width; x++) {
                     if (!bm.ink[size_t((y0 + y) * bm.width + x0 + x)]) continue;
-                    unsigned char *px = &rgba[(size_t(g.y + y) * size_t(atlas_w) + size_t(g.x + x)) * 4];
-                    px[0] = px[1] = px[2] = px[3] = 255;
+                    ink[size_t(g.y + y) * size_t(atlas_w) + size_t(g.x + x)] = 1;
                 }
             }
         }
@@ -238,7 +237,7 @@ int main(int argc, char **argv) {
         }
     }
 
-    if (!write_png_rgba(out_dir + "/locales.png", atlas_w, atlas_h, rgba)) {
+    if (!write_png_mask(out_dir + "/locales.png", atlas_w, atlas_h, ink)) {
         std::fprintf(stderr, "gen_font: cannot write %s/locales.png\n", out_dir.c_str());
         return 1;
     }

@@ -117,6 +117,11 @@ struct AppState {
     int quit_requested;
 
     int requests; // AppRequest bits waiting for the shell
+
+    // Start-up work the first picture does not need (the audio device and the
+    // cue sounds, the tutorial's pictures) waits until it is on screen.
+    int frames_drawn;    // app_frame calls this run
+    int startup_pending; // that work is still to do
 };
 
 inline void app_request(AppState *app, int request) { app->requests |= request; }

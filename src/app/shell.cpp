@@ -158,6 +158,34 @@ void shell_refresh_texts(AppState *app) {
     app->language_index = index < 0 ? 0 : index;
 }
 
+namespace {
+
+void open_audio(AppState *app) {
+    if (app->audio_ready) return;
+    plat::init_audio_device();
+    app->audio_ready = plat::is_audio_device_ready() ? 1 : 0;
+    if (app->audio_ready)
+        for (int i = 0; i < CUE_COUNT; i++) app->cue_sounds[i] = load_sound_asset(CUE_FILES[i]);
+}
+
+void load_pictures(AppState *app) {
+    if (app->angel_texture.id == 0) app->angel_texture = kovra_load_image("angel.jpg");
+    if (app->begin_texture.id == 0) app->begin_texture = kovra_load_image("begin.jpg");
+}
+
+// Opening the audio device (a sound server to reach, or cards to probe) and
+// decoding the cues and pictures took longer than everything the first
+// picture needs; they run at the start of the second frame instead, before
+// any screen could play a cue or show a picture.
+void finish_startup(AppState *app) {
+    if (!app->startup_pending || app->frames_drawn == 0) return;
+    app->startup_pending = 0;
+    open_audio(app);
+    load_pictures(app);
+}
+
+} // namespace
+
 void app_init(AppState *app) {
     if (!app) return;
     // 1-3: the catalogue is read again on every return to the start; the font
@@ -197,13 +225,14 @@ void app_init(AppState *app) {
     circle_layout(app, kovra_scale(48), kovra_scale(56) + 80);
     // 11
     data_root_dir();
-    // 12: the audio device is tried again on every return to the start
-    if (!app->audio_ready) {
-        plat::init_audio_device();
-        app->audio_ready = plat::is_audio_device_ready() ? 1 : 0;
-        if (app->audio_ready)
-            for (int i = 0; i < CUE_COUNT; i++) app->cue_sounds[i] = load_sound_asset(CUE_FILES[i]);
-    }
+    // 12 and 18 wait for the first frame when there has been none yet (see
+    // finish_startup); the audio device is tried again on every return to the
+    // start.
+    const bool before_first_frame = app->frames_drawn == 0;
+    if (before_first_frame)
+        app->startup_pending = 1;
+    else
+        open_audio(app);
     // 13: interface state
     app->camera = Camera2D{};
     app->hand_cursor = 0;
@@ -231,8 +260,7 @@ void app_init(AppState *app) {
     app->volume_panel_open = 0;
     kovra_set_dialog_icons(app->icons[ICON_GEAR], app->icons[ICON_X]);
     // 18
-    if (app->angel_texture.id == 0) app->angel_texture = kovra_load_image("angel.jpg");
-    if (app->begin_texture.id == 0) app->begin_texture = kovra_load_image("begin.jpg");
+    if (!before_first_frame) load_pictures(app);
     // 19
     if (!app->language_chosen)
         app->session.screen = SCREEN_LANGUAGE;
@@ -319,6 +347,7 @@ void app_escape_action(AppState *app) {
 
 void app_frame(AppState *app, Rectangle frame) {
     if (!app || frame.width <= 0 || frame.height <= 0) return;
+    finish_startup(app);
     const int W = (int)frame.width, H = (int)frame.height;
     g_frame_w = W;
     g_frame_h = H;
@@ -385,6 +414,7 @@ void app_frame(AppState *app, Rectangle frame) {
     carry_out_requests(app);
 
     app->session.tick++;
+    app->frames_drawn++;
     plat::end_mode_2d();
     plat::end_scissor_mode();
     update_screensaver(app);

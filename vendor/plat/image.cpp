@@ -23,6 +23,34 @@ SDL_Texture *texture_handle(unsigned int id) {
 
 } // namespace detail
 
+namespace {
+
+// RGBA8 pixels of an 8-bit palette surface; the colour key, if any, becomes
+// transparent, as SDL's own conversion makes it.
+Image expand_palette(SDL_Surface *surface) {
+    const SDL_Palette *palette = surface->format->palette;
+    Color lut[256] = {};
+    for (int i = 0; i < palette->ncolors && i < 256; i++) {
+        const SDL_Color &c = palette->colors[i];
+        lut[i] = Color{c.r, c.g, c.b, c.a};
+    }
+    Uint32 key = 0;
+    if (SDL_GetColorKey(surface, &key) == 0 && key < 256) lut[key] = Color{0, 0, 0, 0};
+    const size_t count = static_cast<size_t>(surface->w) * surface->h;
+    auto *pixels = static_cast<Color *>(std::malloc(count * sizeof(Color)));
+    if (!pixels) return Image{};
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; y++) {
+        const auto *src = static_cast<const unsigned char *>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
+        Color *dst = pixels + static_cast<size_t>(surface->w) * y;
+        for (int x = 0; x < surface->w; x++) dst[x] = lut[src[x]];
+    }
+    SDL_UnlockSurface(surface);
+    return Image{pixels, surface->w, surface->h, 1, PIXELFORMAT_RGBA8};
+}
+
+} // namespace
+
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size) {
     Image out{};
     if (!data || size <= 0) return out;
@@ -34,6 +62,14 @@ Image load_image_from_memory(const char *file_type, const unsigned char *data, i
     if (!loaded) {
         trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", IMG_GetError());
         return out;
+    }
+    if (loaded->format->BytesPerPixel == 1 && loaded->format->palette) {
+        // A palette picture (the font atlas) is expanded straight into the
+        // image's own buffer: no converted copy in between, which matters at
+        // start-up, where every fresh megabyte costs page faults.
+        Image expanded = expand_palette(loaded);
+        SDL_FreeSurface(loaded);
+        return expanded;
     }
     SDL_Surface *rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
@@ -65,6 +101,19 @@ Image gen_image_color(int width, int height, Color c) {
 
 void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill) {
     if (!image || !image->data || new_width <= 0 || new_height <= 0) return;
+    if (new_width == image->width && new_height >= image->height && offset_x == 0 && offset_y == 0) {
+        // Only rows added below (a texture padded to a power of two): grow the
+        // buffer in place and fill the new rows, instead of filling and
+        // copying the whole picture, which for the font atlas is megabytes.
+        const size_t old_count = static_cast<size_t>(image->width) * image->height;
+        const size_t new_count = static_cast<size_t>(new_width) * new_height;
+        auto *px = static_cast<Color *>(std::realloc(image->data, new_count * sizeof(Color)));
+        if (!px) return;
+        std::fill(px + old_count, px + new_count, fill);
+        image->data = px;
+        image->height = new_height;
+        return;
+    }
     Image grown = gen_image_color(new_width, new_height, fill);
     if (!grown.data) return;
     auto *src = static_cast<const Color *>(image->data);
