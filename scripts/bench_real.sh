@@ -10,6 +10,6 @@ cd "$(dirname "$0")/.."
 BIN=${1:-build/velumo}
 SECS=${2:-5}
 run() { bash scripts/measure_pacing.sh --runs 3 "$@" "$BIN" "$SECS" | grep -v '^fps'; }
-for screen in home session history data; do run --screen "$screen" --sessions 3650; done
-for screen in home session; do run --screen "$screen" --size 1000x1200; done
+for screen in home session history progress data; do run --screen "$screen" --sessions 3650; done
+for screen in home session progress; do run --screen "$screen" --size 1000x1200 --sessions 3650; done
 for renderer in software opengl; do run --screen home --renderer "$renderer"; done

@@ -7,7 +7,9 @@
 # start-up and the time from launch to the first presented frame.
 #
 #   scripts/measure_pacing.sh [options] [path/to/velumo] [seconds]
-#     --screen home|session|history|data   screen to hold (default home)
+#     --screen home|session|history|progress|data|leave   screen to hold
+#                       (default home; leave: a session begun and left by its
+#                       leave dialog, then the home screen it returns to)
 #     --size WxH        window size while measuring (default 320x560)
 #     --sessions N      daily sessions in the prepared data folder (default 0)
 #     --renderer NAME   exported as SDL_RENDER_DRIVER (software, opengl, ...)
@@ -41,7 +43,7 @@ done
 BIN=$(readlink -f "${POS[0]:-build/velumo}")
 SECONDS_TO_RUN=${POS[1]:-10}
 [ -x "$BIN" ] || { echo "no program at $BIN (build it first)" >&2; exit 2; }
-case "$SCREEN" in home | session | history | data) ;; *) echo "unknown screen $SCREEN" >&2; exit 2 ;; esac
+case "$SCREEN" in home | session | history | progress | data | leave) ;; *) echo "unknown screen $SCREEN" >&2; exit 2 ;; esac
 W=${SIZE%x*}
 H=${SIZE#*x}
 
@@ -108,6 +110,18 @@ one_run() {
   case "$SCREEN" in
   session) xdotool mousemove --window "$wid" 160 442 click 1 ;;
   history) xdotool mousemove --window "$wid" 60 531 click 1 ;;
+  leave)
+    xdotool mousemove --window "$wid" 160 442 click 1
+    sleep 3
+    xdotool key --window "$wid" Escape
+    sleep 0.4
+    xdotool mousemove --window "$wid" 216 326 click 1
+    ;;
+  progress)
+    xdotool mousemove --window "$wid" 60 531 click 1
+    sleep 0.4
+    xdotool key --window "$wid" Tab
+    ;;
   data)
     xdotool mousemove --window "$wid" 260 531 click 1
     sleep 0.4
@@ -146,12 +160,18 @@ one_run() {
   presented=$(sed -n 's/.*presented \([0-9]*\).*/\1/p' <<<"$stats")
   [ -n "$presented" ] || presented=$(awk -v f="$fps" -v s="$SECONDS_TO_RUN" 'BEGIN {printf "%d", f * s}')
   first=$(grep -F "VELU: First frame presented" "$log" | sed -n 's/.* \([0-9.]*\) ms.*/\1/p' | head -n1)
+  # The costliest frame after the mark, and the frames over 20 ms of CPU in
+  # the whole run after the first two (start-up) with their screens.
+  local worst_cpu long_frames
+  worst_cpu=$(sed -n 's/.*worst frame CPU \([0-9.]*\) ms.*/\1/p' <<<"$stats")
+  long_frames=$(grep -F "VELU: Long frame" "$log" | awk '$5 + 0 > 2 {n++; if ($6 + 0 > m) m = $6 + 0} END {printf "%d %.1f", n, m}')
   awk -v c=$((c1 - c0)) -v t="$TCK" -v p="$presented" -v s="$SECONDS_TO_RUN" -v fps="$fps" -v w="$worst" \
-    -v rss="$rss" -v first="${first:--}" \
+    -v rss="$rss" -v first="${first:--}" -v wc="${worst_cpu:--}" -v lf="${long_frames:-0 0}" \
     'BEGIN {
+      split(lf, lfs, " "); lf_n = lfs[1]; lf_max = lfs[2]
       cpu = c / t * 1000.0
-      printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  first frame %s ms\n",
-        fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, first
+      printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  first frame %s ms  worst frame cpu %s ms  frames over 20 ms %d (max %s ms)\n",
+        fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, first, wc, lf_n, lf_max
     }'
 }
 

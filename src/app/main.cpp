@@ -9,6 +9,7 @@
 #include "app/metrics.h"
 #include "app/shell.h"
 #include "assets.h"
+#include "data/data.h"
 #include "plat.h"
 #include "transfer/transfer.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
     }
 
     metrics_reset();
+    data_defer_stale_temp_cleanup();
     app_init(&g_app_state);
     set_global_velu_app(&g_app_state);
     plat::trace_log(plat::LOG_INFO, "VELU: Global app pointer set");
@@ -62,8 +64,14 @@ int main(int argc, char **argv) {
     while (!plat::window_should_close() && !g_app_state.quit_requested) {
         run_frame(&g_app_state);
         frame_stats_tick();
-        // After the first picture is up, and only beside the home screen.
-        if (first && g_app_state.session.screen == SCREEN_HOME) start_history_prefetch();
+        // After the first picture is up: the leftovers of interrupted writes
+        // go, then the history is read, beside the home screen (which writes
+        // nothing until the user acts, and any act waits for both); on
+        // another first screen the leftovers go here, before its next frame.
+        if (first && g_app_state.session.screen == SCREEN_HOME)
+            start_history_prefetch();
+        else if (first)
+            data_remove_stale_temp_files();
         first = false;
     }
     finish_history_prefetch();

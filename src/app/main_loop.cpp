@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/shell.h"
+#include "data/data.h"
 #include "history/history.h"
 #include "plat.h"
 
@@ -25,8 +26,22 @@ struct FrameStats {
     double worst;
     long long presented_at_first; // presented frame count when the span began
     bool first_frame_logged;
+    long long frame_number; // every frame of the run, for the long-frame lines
+    double cpu_last;        // the frame thread's CPU time at the last tick
+    double worst_cpu;       // the costliest frame of the span, in seconds
 };
 FrameStats g_stats{};
+
+// A frame over this much CPU time on the frame thread is named in the log,
+// with its screen: the measurement looks for them around history opens and
+// session ends.
+constexpr double LONG_FRAME_CPU_S = 0.020;
+
+double thread_cpu_seconds() {
+    struct timespec ts;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0.0;
+    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
 volatile std::sig_atomic_t g_stats_mark = 0;
 
 // The pacing measurement sends SIGUSR1 once the screen it measures has
@@ -73,6 +88,7 @@ void start_history_prefetch() {
     g_prefetch_done = false;
     g_prefetch_running = true;
     g_prefetch = std::thread([] {
+        data_remove_stale_temp_files();
         history_refresh();
         g_prefetch_done = true;
     });
@@ -96,7 +112,9 @@ AppState *get_global_velu_app() {
 
 void frame_stats_begin() {
     const char *v = std::getenv("VELUMO_FRAME_STATS");
-    g_stats = FrameStats{v && *v && *v != '0', 0, 0.0, 0.0, 0.0, 0, false};
+    g_stats = FrameStats{};
+    g_stats.on = v && *v && *v != '0';
+    g_stats.cpu_last = thread_cpu_seconds();
     if (g_stats.on) std::signal(SIGUSR1, on_stats_mark);
 }
 
@@ -113,10 +131,22 @@ void frame_stats_tick() {
             plat::trace_log(plat::LOG_INFO, "VELU: First frame presented after %.1f ms", ms);
         }
     }
+    // The frame thread sleeps between frames, so its CPU time since the last
+    // tick is this frame's work (the history's background read not included).
+    const double cpu = thread_cpu_seconds();
+    const double frame_cpu = cpu - g_stats.cpu_last;
+    g_stats.cpu_last = cpu;
+    g_stats.frame_number++;
+    if (frame_cpu > LONG_FRAME_CPU_S && g_app)
+        plat::trace_log(plat::LOG_INFO, "VELU: Long frame %lld: %.1f ms CPU on screen %d", g_stats.frame_number,
+                        frame_cpu * 1000.0, (int)g_app->session.screen);
     if (g_stats_mark) {
         g_stats_mark = 0;
         g_stats.frames = 0;
         g_stats.worst = 0.0;
+        g_stats.worst_cpu = 0.0;
+    } else {
+        g_stats.worst_cpu = std::max(g_stats.worst_cpu, frame_cpu);
     }
     double now = plat::get_time();
     if (g_stats.frames > 0)
@@ -135,8 +165,8 @@ void frame_stats_report() {
     // "since mark" tells the measurement script this build restarts its span
     // on SIGUSR1 and counts presented frames.
     plat::trace_log(plat::LOG_INFO,
-                    "VELU: Frame stats: %lld frames in %.3f s, mean %.2f fps, worst interval %.2f ms, presented %lld "
-                    "(Frame stats since mark)",
+                    "VELU: Frame stats: %lld frames in %.3f s, mean %.2f fps, worst interval %.2f ms, presented %lld, "
+                    "worst frame CPU %.2f ms (Frame stats since mark)",
                     g_stats.frames, span, (g_stats.frames - 1) / span, g_stats.worst * 1000.0,
-                    plat::get_presented_frame_count() - g_stats.presented_at_first);
+                    plat::get_presented_frame_count() - g_stats.presented_at_first, g_stats.worst_cpu * 1000.0);
 }

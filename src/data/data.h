@@ -56,6 +56,9 @@ long long data_delete_all_sessions();
 // own temporary patterns only) from the data root and its dated directories;
 // returns how many. Runs once by itself when the root is first computed.
 int data_remove_stale_temp_files();
+// Computing the root then leaves the removal to the caller, who runs
+// data_remove_stale_temp_files before anything reads or writes sessions.
+void data_defer_stale_temp_cleanup();
 
 // Bumped by every write, rename and delete the store performs (delete-all and
 // import included). A screen that lists sessions can rescan only when the

@@ -20,6 +20,9 @@ struct StoreState {
     time_t (*clock)();                 // null: the system clock
     // An import runs on a worker thread while the frame thread polls this.
     std::atomic<unsigned> changes;
+    // The program's entry point removes the leftovers itself, after the first
+    // frame, so a large store does not delay the window's first picture.
+    bool cleanup_deferred;
 };
 StoreState g_store{};
 
@@ -100,9 +103,11 @@ const char *data_root_dir() {
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
     // Once per run, before anything is written: temporary files of writes a
     // crash or a kill cut short would otherwise pile up for ever.
-    data_remove_stale_temp_files();
+    if (!g_store.cleanup_deferred) data_remove_stale_temp_files();
     return root;
 }
+
+void data_defer_stale_temp_cleanup() { g_store.cleanup_deferred = true; }
 
 int ensure_dir(const char *path) {
     using data_detail::is_directory;

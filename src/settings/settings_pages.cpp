@@ -294,6 +294,13 @@ class FiguresWalker {
         *out = result_;
         return true;
     }
+    // The running walk's figures, waiting for it; false when none runs.
+    bool wait(DataFigures *out) {
+        if (!thread_.joinable()) return false;
+        join();
+        *out = result_;
+        return true;
+    }
 
   private:
     void join() {
@@ -327,10 +334,18 @@ const DataFigures &data_figures() {
     const bool wrong_root = f.root != root;
     const bool written = f.counter != counter;
     if (!f.valid || wrong_root || (reopened && written)) {
-        // Nothing right to show: walk now (the counter is read first, so a
-        // write during the walk shows next time).
+        // Nothing right to show: a walk already under way for this store and
+        // its state is waited for (it began before the tab opened), otherwise
+        // one is made now. The counter is read first, so a write during the
+        // walk shows next time.
+        DataFigures running;
+        if (g_walker.wait(&running) && running.root == root && running.counter == counter) {
+            f.count = running.count;
+            f.bytes = running.bytes;
+        } else {
+            data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
+        }
         f.counter = counter;
-        data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
         f.root = root;
         f.taken_at = now;
         f.valid = true;
@@ -343,6 +358,14 @@ const DataFigures &data_figures() {
 }
 
 } // namespace
+
+void settings_data_figures_warm() {
+    const char *root_dir = data_root_dir();
+    const std::string root = root_dir ? root_dir : "";
+    DataFigures &f = g_figures;
+    if ((f.valid && f.root == root) || g_walker.busy()) return;
+    g_walker.start(root, data_change_counter());
+}
 
 void settings_data_figures_shown(int *count, long long *bytes) {
     if (count) *count = g_figures.count;

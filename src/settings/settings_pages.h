@@ -49,6 +49,9 @@ void settings_language_tab(AppState *app, int cx, int cw, int y);
 void settings_data_tab(AppState *app, int cx, int cw, int y);
 // The session count and total size the Data tab shows (as of its last frame).
 void settings_data_figures_shown(int *count, long long *bytes);
+// Starts taking the Data tab's figures in the background when there are none
+// for the current store yet; cheap to call every frame.
+void settings_data_figures_warm();
 void settings_about_tab(AppState *app, int cx, int cw, int y);
 // The delete-all confirmation, drawn over everything while it is open.
 void settings_delete_all_dialog(AppState *app);

@@ -321,6 +321,9 @@ void start_speed_editor(AppState *app) {
 
 void settings_screen(AppState *app) {
     if (!app) return;
+    // The Data tab's figures walk the whole store; starting them while the
+    // categories show means the tab usually opens on them, not on a walk.
+    settings_data_figures_warm();
     const int W = g_frame_w, H = g_frame_h;
     const int h0 = kovra_header_height();
     int m = (int)((float)W * 0.96f);
