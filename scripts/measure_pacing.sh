@@ -138,6 +138,8 @@ one_run() {
   c0=$(cpu_ticks "$APP_PID")
   sleep "$SECONDS_TO_RUN"
   c1=$(cpu_ticks "$APP_PID")
+  local rss_end
+  rss_end=$(awk '/VmRSS/ {print $2}' "/proc/$APP_PID/status" 2>/dev/null)
   # A termination request reaches the program as a window close: it ends
   # the way a user closing it would, statistics written. (Escape in a
   # session only opens and closes the leave dialog.)
@@ -166,12 +168,12 @@ one_run() {
   worst_cpu=$(sed -n 's/.*worst frame CPU \([0-9.]*\) ms.*/\1/p' <<<"$stats")
   long_frames=$(grep -F "VELU: Long frame" "$log" | awk '$5 + 0 > 2 {n++; if ($6 + 0 > m) m = $6 + 0} END {printf "%d %.1f", n, m}')
   awk -v c=$((c1 - c0)) -v t="$TCK" -v p="$presented" -v s="$SECONDS_TO_RUN" -v fps="$fps" -v w="$worst" \
-    -v rss="$rss" -v first="${first:--}" -v wc="${worst_cpu:--}" -v lf="${long_frames:-0 0}" \
+    -v rss="$rss" -v first="${first:--}" -v wc="${worst_cpu:--}" -v rss_end="${rss_end:-0}" -v lf="${long_frames:-0 0}" \
     'BEGIN {
       split(lf, lfs, " "); lf_n = lfs[1]; lf_max = lfs[2]
       cpu = c / t * 1000.0
-      printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  first frame %s ms  worst frame cpu %s ms  frames over 20 ms %d (max %s ms)\n",
-        fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, first, wc, lf_n, lf_max
+      printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  rss at end %.1f MB  first frame %s ms  worst frame cpu %s ms  frames over 20 ms %d (max %s ms)\n",
+        fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, rss_end / 1024.0, first, wc, lf_n, lf_max
     }'
 }
 
