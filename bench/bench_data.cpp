@@ -1,6 +1,6 @@
-// The cost of the data walks on ten years of daily sessions (3,650 files).
-// The settings screen's data tab asks for the session count and the total size
-// on every frame it shows, so the two together are measured against a frame.
+// The cost of the data walks on ten years of daily sessions (3,650 files):
+// the data tab's figures (taken on a worker thread) and the exports (made on
+// the frame that asks for them).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 
 #include "data/data.h"
 #include "plat.h"
+#include "transfer/transfer.h"
 
 namespace {
 
@@ -78,7 +79,35 @@ void BM_TotalSize(benchmark::State &state) {
 }
 BENCHMARK(BM_TotalSize)->Apply(tree_sizes);
 
-// What the data tab pays per frame.
+// The walk the data tab's worker makes for both figures at once.
+void BM_CountAndSizeOneWalk(benchmark::State &state) {
+    use_tree(static_cast<int>(state.range(0)));
+    const std::string root = data_root_dir();
+    for (auto _ : state) {
+        int count = 0;
+        long long bytes = 0;
+        data_count_and_size_at(root.c_str(), &count, &bytes);
+        benchmark::DoNotOptimize(count + bytes);
+    }
+}
+BENCHMARK(BM_CountAndSizeOneWalk)->Apply(tree_sizes);
+
+// What Export and Export CSV cost the frame that runs them.
+void BM_ExportArchive(benchmark::State &state) {
+    use_tree(static_cast<int>(state.range(0)));
+    const std::string out = g_top + "/export.zip";
+    for (auto _ : state) benchmark::DoNotOptimize(data_export_archive(out.c_str()));
+    ::remove(out.c_str());
+}
+BENCHMARK(BM_ExportArchive)->Apply(tree_sizes);
+
+void BM_ExportCsvText(benchmark::State &state) {
+    use_tree(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(transfer_sessions_csv().size());
+}
+BENCHMARK(BM_ExportCsvText)->Apply(tree_sizes);
+
+// What the data tab paid per frame before its figures were kept.
 void BM_CountAndSizeTogether(benchmark::State &state) {
     use_tree(static_cast<int>(state.range(0)));
     for (auto _ : state) {

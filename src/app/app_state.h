@@ -63,6 +63,8 @@ enum AppRequest {
     REQUEST_REFRESH_TEXTS = 1 << 1, // the language changed: the shell's own texts follow
 };
 
+enum StartupStep { STARTUP_AUDIO = 1 << 0, STARTUP_PICTURES = 1 << 1 };
+
 struct AppState {
     BreathState session;
     BreathState speed_preview;
@@ -121,7 +123,7 @@ struct AppState {
     // Start-up work the first picture does not need (the audio device and the
     // cue sounds, the tutorial's pictures) waits until it is on screen.
     int frames_drawn;    // app_frame calls this run
-    int startup_pending; // that work is still to do
+    int startup_pending; // StartupStep bits: that work is still to do
 };
 
 inline void app_request(AppState *app, int request) { app->requests |= request; }

@@ -175,12 +175,17 @@ void load_pictures(AppState *app) {
 
 // Opening the audio device (a sound server to reach, or cards to probe) and
 // decoding the cues and pictures took longer than everything the first
-// picture needs; they run at the start of the second frame instead, before
-// any screen could play a cue or show a picture.
+// picture needs; they run at the start of the second and third frames
+// instead (one each, so neither frame grows long), before any screen could
+// play a cue or show a picture.
 void finish_startup(AppState *app) {
     if (!app->startup_pending || app->frames_drawn == 0) return;
+    if (app->startup_pending & STARTUP_AUDIO) {
+        app->startup_pending &= ~STARTUP_AUDIO;
+        open_audio(app);
+        return;
+    }
     app->startup_pending = 0;
-    open_audio(app);
     load_pictures(app);
 }
 
@@ -230,7 +235,7 @@ void app_init(AppState *app) {
     // start.
     const bool before_first_frame = app->frames_drawn == 0;
     if (before_first_frame)
-        app->startup_pending = 1;
+        app->startup_pending = STARTUP_AUDIO | STARTUP_PICTURES;
     else
         open_audio(app);
     // 13: interface state

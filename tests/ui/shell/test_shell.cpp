@@ -163,3 +163,31 @@ TEST_F(AppTest, ReturningToTheStartReadsTheSettingsAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The audio device and the tutorial's pictures wait for the first picture,
+// one frame each after it; a later return to the start does them at once.
+TEST_F(AppTest, SoundAndPicturesComeAfterTheFirstFrame) {
+    AppState *app = ui::app();
+    ASSERT_EQ(app->frames_drawn, 0);
+    EXPECT_EQ(app->audio_ready, 0);
+    EXPECT_EQ(app->angel_texture.id, 0u);
+    ui::run_frames(1); // the first picture
+    EXPECT_EQ(app->audio_ready, 0);
+    EXPECT_EQ(app->angel_texture.id, 0u);
+    ui::run_frames(1);
+    EXPECT_EQ(app->audio_ready, 1) << "the test's dummy audio device opens";
+    EXPECT_EQ(app->angel_texture.id, 0u);
+    ui::run_frames(1);
+    EXPECT_NE(app->angel_texture.id, 0u);
+    EXPECT_NE(app->begin_texture.id, 0u);
+    EXPECT_EQ(app->startup_pending, 0);
+
+    // A return to the start on a program already running defers nothing.
+    ui::restart_app();
+    EXPECT_EQ(app->audio_ready, 1);
+    EXPECT_EQ(app->startup_pending, 0);
+}
+
+} // namespace
