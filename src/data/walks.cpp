@@ -162,13 +162,7 @@ int data_count_sessions() {
 
 long long data_total_size() {
     long long total = 0;
-    walk(
-        [](const Visit &v, void *c) {
-            struct stat st;
-            if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0) *static_cast<long long *>(c) += st.st_size;
-            return true;
-        },
-        &total);
+    data_count_and_size_at(data_root_dir(), nullptr, &total);
     return total;
 }
 

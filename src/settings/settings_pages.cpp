@@ -287,16 +287,10 @@ class FiguresWalker {
             done_.store(true, std::memory_order_release);
         });
     }
-    // The finished walk's figures, once; false while it runs or when none ran.
-    bool collect(DataFigures *out) {
-        if (!thread_.joinable() || !done_.load(std::memory_order_acquire)) return false;
-        join();
-        *out = result_;
-        return true;
-    }
-    // The running walk's figures, waiting for it; false when none runs.
-    bool wait(DataFigures *out) {
-        if (!thread_.joinable()) return false;
+    // The walk's figures, once: false when none ran, or while it runs unless
+    // told to wait for it.
+    bool take(DataFigures *out, bool wait) {
+        if (!thread_.joinable() || (!wait && !done_.load(std::memory_order_acquire))) return false;
         join();
         *out = result_;
         return true;
@@ -312,16 +306,20 @@ class FiguresWalker {
 };
 FiguresWalker g_walker;
 
+std::string current_root() {
+    const char *root = data_root_dir();
+    return root ? root : "";
+}
+
 const DataFigures &data_figures() {
-    const char *root_dir = data_root_dir();
-    const std::string root = root_dir ? root_dir : "";
+    const std::string root = current_root();
     const double now = plat::get_time();
     const long long frame = plat::get_frame_count();
     const unsigned counter = data_change_counter();
     DataFigures &f = g_figures;
 
     DataFigures fresh;
-    if (g_walker.collect(&fresh) && fresh.root == root) {
+    if (g_walker.take(&fresh, false) && fresh.root == root) {
         f.count = fresh.count;
         f.bytes = fresh.bytes;
         f.counter = fresh.counter;
@@ -339,7 +337,7 @@ const DataFigures &data_figures() {
         // one is made now. The counter is read first, so a write during the
         // walk shows next time.
         DataFigures running;
-        if (g_walker.wait(&running) && running.root == root && running.counter == counter) {
+        if (g_walker.take(&running, true) && running.root == root && running.counter == counter) {
             f.count = running.count;
             f.bytes = running.bytes;
         } else {
@@ -360,8 +358,7 @@ const DataFigures &data_figures() {
 } // namespace
 
 void settings_data_figures_warm() {
-    const char *root_dir = data_root_dir();
-    const std::string root = root_dir ? root_dir : "";
+    const std::string root = current_root();
     DataFigures &f = g_figures;
     if ((f.valid && f.root == root) || g_walker.busy()) return;
     g_walker.start(root, data_change_counter());

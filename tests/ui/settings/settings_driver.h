@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,6 +23,20 @@
 namespace st {
 
 using Config = ui::PreparedSettings;
+
+// Saves n sessions of two rounds through the store, an hour apart on a clock
+// of the tests' own (so no two share a second), first holds 40..89 in turn.
+inline time_t g_save_clock = 1700000000;
+inline time_t save_clock() { return g_save_clock; }
+inline void save_sessions(int n) {
+    data_set_clock_for_test(save_clock);
+    for (int i = 0; i < n; i++) {
+        g_save_clock += 3600;
+        const int holds[2] = {40 + i % 50, 50};
+        ASSERT_EQ(data_save_session(holds, 2, nullptr, 0), 1);
+    }
+    data_set_clock_for_test(nullptr);
+}
 
 using ui::read_file;
 using ui::settings_path;

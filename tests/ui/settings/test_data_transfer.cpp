@@ -24,18 +24,7 @@ constexpr int IMPORT_Y = 268 + 18, EXPORT_Y = 316 + 18;
 constexpr int EXPORT_X = st::COL_X + 30, CSV_X = st::COL_X + 150;
 constexpr int DIALOG_Y = 326, DIALOG_LEFT_X = 104, DIALOG_RIGHT_X = 216;
 
-time_t g_clock = 1700000000;
-time_t test_clock() { return g_clock; }
-
-void save_sessions(int n) {
-    data_set_clock_for_test(test_clock);
-    for (int i = 0; i < n; i++) {
-        g_clock += 3600;
-        const int holds[2] = {40 + i % 50, 50};
-        ASSERT_EQ(data_save_session(holds, 2, nullptr, 0), 1);
-    }
-    data_set_clock_for_test(nullptr);
-}
+using st::save_sessions;
 
 std::string slurp(const std::string &path) { return ui::read_file(path); }
 

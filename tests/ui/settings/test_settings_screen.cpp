@@ -264,18 +264,7 @@ TEST_F(AppTest, PageUnderTheEditorIgnoresTheMouse) {
     EXPECT_EQ(app()->session.progressive, 0);
 }
 
-time_t g_clock = 1700000000;
-time_t test_clock() { return g_clock; }
-
-void save_sessions(int n) {
-    data_set_clock_for_test(test_clock);
-    for (int i = 0; i < n; i++) {
-        g_clock += 3600;
-        const int holds[2] = {40 + i, 50};
-        ASSERT_EQ(data_save_session(holds, 2, nullptr, 0), 1);
-    }
-    data_set_clock_for_test(nullptr);
-}
+using st::save_sessions;
 
 TEST_F(AppTest, DataTabNoticesWithoutSessions) {
     st::start_with(st::Config{});
