@@ -85,11 +85,14 @@ e2e_start_x() {
   e2e_note "Xvfb on $DISPLAY"
 }
 
-# Language chosen, tutorial seen, sound off, English, Sky light: the program
-# opens on the home screen of a settled user.
-e2e_write_home_settings() {
-  mkdir -p "$E2E_DATA/Velu"
-  cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
+# A settled user's settings file: language chosen, tutorial seen, sound off,
+# English, Sky light, so the program opens on the home screen. Arguments after
+# the file's path change single values: e2e_write_settings FILE theme=3 ...
+e2e_write_settings() {
+  local file=$1 kv key text
+  shift
+  text=$(
+    cat <<'INI'
 speed 6
 max_rounds 3
 max_breaths 30
@@ -106,7 +109,18 @@ advanced_session_controls 0
 hold_display_mode 0
 language en
 INI
+  )
+  for kv in "$@"; do
+    key=${kv%%=*}
+    grep -q "^$key " <<<"$text" || { e2e_fail "no setting named $key"; exit 1; }
+    text=$(sed "s/^$key .*/$key ${kv#*=}/" <<<"$text")
+  done
+  mkdir -p "$(dirname "$file")"
+  printf '%s\n' "$text" >"$file"
 }
+
+# The settled user's file in the test's data directory.
+e2e_write_home_settings() { e2e_write_settings "$E2E_DATA/Velu/settings.ini" "$@"; }
 
 # Starts the program in its own working directory with a fresh data
 # directory and state (log) directory. Extra arguments are environment assignments (NAME=value).

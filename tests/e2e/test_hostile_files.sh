@@ -6,25 +6,8 @@
 # hang nor write over anything it did not mean to change.
 source "$(dirname "$0")/lib.sh" "$1"
 
-write_settings() {
-  cat >"$1" <<'INI'
-speed 6
-max_rounds 3
-max_breaths 30
-pause_seconds 2
-sound_volume 0
-tutorial_seen 1
-theme 3
-dark_mode 1
-fullscreen 0
-on_screen_keyboard 0
-progressive_speed 0
-progressive_start_speed 3
-advanced_session_controls 0
-hold_display_mode 0
-language en
-INI
-}
+# Forest dark, so the pictures differ from the other tests'.
+write_settings() { e2e_write_settings "$1" theme=3 dark_mode=1; }
 
 holds() { tr '\n' ' ' <"$1" | sed 's/ *$//'; }
 

@@ -5,24 +5,8 @@
 # the Space key, the results, Save; then the session file and the log.
 source "$(dirname "$0")/lib.sh" "$1"
 
-mkdir -p "$E2E_DATA/Velu"
-cat >"$E2E_DATA/Velu/settings.ini" <<'INI'
-speed 12
-max_rounds 2
-max_breaths 15
-pause_seconds 1
-sound_volume 60
-tutorial_seen 1
-theme 0
-dark_mode 0
-fullscreen 0
-on_screen_keyboard 0
-progressive_speed 0
-progressive_start_speed 3
-advanced_session_controls 1
-hold_display_mode 0
-language en
-INI
+e2e_write_home_settings speed=12 max_rounds=2 max_breaths=15 pause_seconds=1 sound_volume=60 \
+  advanced_session_controls=1
 
 # Control centres at 320x560.
 PLAY="160 443"
