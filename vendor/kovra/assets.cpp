@@ -41,13 +41,6 @@ IconCache &icon_cache() {
     return g_icons;
 }
 
-// The smallest power of two not below v, counting up from 1.
-int next_power_of_two(int v) {
-    int p = 1;
-    while (p < v && p < (1 << 30)) p <<= 1;
-    return p;
-}
-
 Texture2D texture_from_image(Image image) {
     Texture2D texture{};
     if (!image.data) return texture;
@@ -122,16 +115,11 @@ Texture2D kovra_load_image(const char *name) {
 Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char *data, std::uint64_t size) {
     Texture2D none{};
     if (!data || size == 0 || size > INT_MAX) return none;
-    Image image = plat::load_image_from_memory(file_type, data, static_cast<int>(size));
-    if (!image.data) return none;
     // Older renderers want power-of-two textures; the picture stays at the
     // top-left so callers can cut it back out with a source rectangle.
-    int w2 = next_power_of_two(image.width);
-    int h2 = next_power_of_two(image.height);
-    if (w2 != image.width || h2 != image.height) {
-        plat::image_resize_canvas(&image, w2, h2, 0, 0, BLANK);
-    }
-    return texture_from_image(image);
+    Texture2D texture = plat::load_texture_from_memory(file_type, data, static_cast<int>(size), true);
+    if (texture.id != 0) plat::set_texture_filter(texture, plat::TEXTURE_FILTER_POINT);
+    return texture;
 }
 
 const IconEntry *kovra_icon_find(const char *name) {

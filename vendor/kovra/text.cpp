@@ -19,12 +19,6 @@ int read_le32(const unsigned char *p) {
     return (int)v;
 }
 
-int next_power_of_two(int v) {
-    int p = 1;
-    while (p < v && p < (1 << 30)) p <<= 1;
-    return p;
-}
-
 bool font_usable(const Font &f) {
     return f.texture.id != 0 && f.glyphs && f.recs && f.glyphCount > 0 && f.baseSize > 0;
 }
@@ -53,19 +47,9 @@ Font kovra_load_chopped_font(const unsigned char *atlas, long long atlas_size, c
         return font;
     }
 
-    Image image = plat::load_image_from_memory(".png", atlas, (int)atlas_size);
-    if (!image.data) {
-        free(glyphs);
-        free(recs);
-        return font;
-    }
-    // Keep the texture power-of-two sized; the picture stays at the top-left so
-    // the glyph boxes keep their coordinates.
-    int pw = next_power_of_two(image.width);
-    int ph = next_power_of_two(image.height);
-    if (pw != image.width || ph != image.height) plat::image_resize_canvas(&image, pw, ph, 0, 0, BLANK);
-    Texture2D texture = plat::load_texture_from_image(image);
-    plat::unload_image(image);
+    // A power-of-two texture with the picture at the top-left, so the glyph
+    // boxes keep their coordinates; decoded straight into it.
+    Texture2D texture = plat::load_texture_from_memory(".png", atlas, (int)atlas_size, true);
     if (texture.id == 0) {
         free(glyphs);
         free(recs);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plat_internal.h"
 
@@ -25,19 +26,49 @@ SDL_Texture *texture_handle(unsigned int id) {
 
 namespace {
 
-// RGBA8 pixels of an 8-bit palette surface; the colour key, if any, becomes
-// transparent, as SDL's own conversion makes it.
-Image expand_palette(SDL_Surface *surface) {
+// One texture upload carries at most this many bytes of rows.
+constexpr int BAND_BYTES = 128 * 1024;
+
+int next_power_of_two(int v) {
+    int p = 1;
+    while (p < v && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+// The RGBA colours of an 8-bit palette surface's indices; the colour key, if
+// any, becomes transparent, as SDL's own conversion makes it.
+void palette_table(SDL_Surface *surface, Color lut[256]) {
     const SDL_Palette *palette = surface->format->palette;
-    Color lut[256] = {};
     for (int i = 0; i < palette->ncolors && i < 256; i++) {
         const SDL_Color &c = palette->colors[i];
         lut[i] = Color{c.r, c.g, c.b, c.a};
     }
     Uint32 key = 0;
     if (SDL_GetColorKey(surface, &key) == 0 && key < 256) lut[key] = Color{0, 0, 0, 0};
+}
+
+// A new texture takes the first free id; blended, nearest-neighbour scaled.
+Texture2D register_texture(SDL_Texture *tex, int width, int height) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    auto &table = state().textures;
+    auto slot = std::find(table.begin(), table.end(), nullptr);
+    if (slot == table.end()) {
+        table.push_back(tex);
+        slot = table.end() - 1;
+    } else {
+        *slot = tex;
+    }
+    unsigned int id = static_cast<unsigned int>(slot - table.begin()) + 1;
+    return Texture2D{id, width, height, 1, PIXELFORMAT_RGBA8};
+}
+
+// RGBA8 pixels of an 8-bit palette surface.
+Image expand_palette(SDL_Surface *surface) {
+    Color lut[256] = {};
+    palette_table(surface, lut);
     const size_t count = static_cast<size_t>(surface->w) * surface->h;
-    auto *pixels = static_cast<Color *>(std::malloc(count * sizeof(Color)));
+    auto *pixels = static_cast<Color *>(detail::populated(std::malloc(count * sizeof(Color)), count * sizeof(Color)));
     if (!pixels) return Image{};
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; y++) {
@@ -107,7 +138,8 @@ void image_resize_canvas(Image *image, int new_width, int new_height, int offset
         // copying the whole picture, which for the font atlas is megabytes.
         const size_t old_count = static_cast<size_t>(image->width) * image->height;
         const size_t new_count = static_cast<size_t>(new_width) * new_height;
-        auto *px = static_cast<Color *>(std::realloc(image->data, new_count * sizeof(Color)));
+        auto *px = static_cast<Color *>(
+            detail::populated(std::realloc(image->data, new_count * sizeof(Color)), new_count * sizeof(Color)));
         if (!px) return;
         std::fill(px + old_count, px + new_count, fill);
         image->data = px;
@@ -145,18 +177,61 @@ Texture2D load_texture_from_image(Image image) {
         return Texture2D{};
     }
     SDL_UpdateTexture(tex, nullptr, image.data, image.width * 4);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    auto &table = s.textures;
-    auto slot = std::find(table.begin(), table.end(), nullptr);
-    if (slot == table.end()) {
-        table.push_back(tex);
-        slot = table.end() - 1;
-    } else {
-        *slot = tex;
+    return register_texture(tex, image.width, image.height);
+}
+
+Texture2D load_texture_from_memory(const char *file_type, const unsigned char *data, int size,
+                                   bool pad_to_power_of_two) {
+    auto &s = state();
+    if (!s.renderer || !data || size <= 0) return Texture2D{};
+    SDL_RWops *rw = SDL_RWFromConstMem(data, size);
+    if (!rw) return Texture2D{};
+    SDL_Surface *loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) {
+        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", IMG_GetError());
+        return Texture2D{};
     }
-    unsigned int id = static_cast<unsigned int>(slot - table.begin()) + 1;
-    return Texture2D{id, image.width, image.height, 1, PIXELFORMAT_RGBA8};
+    const int w = loaded->w, h = loaded->h;
+    int tw = w, th = h;
+    if (pad_to_power_of_two) {
+        tw = next_power_of_two(w);
+        th = next_power_of_two(h);
+    }
+    // Rows pass through one small band buffer, converted to RGBA (a palette
+    // through its table, anything else through SDL) and sent to the texture.
+    const int band_rows = std::max(1, std::min(th, BAND_BYTES / (tw * 4)));
+    std::vector<Color> band(static_cast<size_t>(tw) * band_rows);
+    Color lut[256] = {};
+    const bool palette = loaded->format->BytesPerPixel == 1 && loaded->format->palette;
+    if (palette) palette_table(loaded, lut);
+    SDL_Texture *tex = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th);
+    bool ok = tex != nullptr;
+    if (!ok) trace_log(LOG_WARNING, "TEXTURE: Could not create %dx%d texture: %s", tw, th, SDL_GetError());
+    SDL_LockSurface(loaded);
+    for (int y0 = 0; ok && y0 < th; y0 += band_rows) {
+        const int rows = std::min(band_rows, th - y0);
+        std::fill(band.begin(), band.end(), Color{0, 0, 0, 0});
+        for (int r = 0; r < rows && y0 + r < h; r++) {
+            const auto *src =
+                static_cast<const unsigned char *>(loaded->pixels) + static_cast<size_t>(loaded->pitch) * (y0 + r);
+            Color *dst = band.data() + static_cast<size_t>(tw) * r;
+            if (palette) {
+                for (int x = 0; x < w; x++) dst[x] = lut[src[x]];
+            } else if (SDL_ConvertPixels(w, 1, loaded->format->format, src, loaded->pitch, SDL_PIXELFORMAT_RGBA32, dst,
+                                         tw * 4) != 0) {
+                ok = false;
+            }
+        }
+        const SDL_Rect rect{0, y0, tw, rows};
+        if (ok) ok = SDL_UpdateTexture(tex, &rect, band.data(), tw * 4) == 0;
+    }
+    SDL_UnlockSurface(loaded);
+    SDL_FreeSurface(loaded);
+    if (!ok) {
+        if (tex) SDL_DestroyTexture(tex);
+        return Texture2D{};
+    }
+    return register_texture(tex, tw, th);
 }
 
 void unload_texture(Texture2D texture) {

@@ -289,6 +289,12 @@ Image gen_image_color(int width, int height, Color c);
 void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill);
 void unload_image(Image image);
 Texture2D load_texture_from_image(Image image); // id 0 on failure
+// Decodes a picture straight into a texture, a band of rows at a time, with no
+// full-size copy of its pixels on the way (the font atlas is megabytes). With
+// pad_to_power_of_two the texture is the smallest power of two not below each
+// side, the picture at its top-left and transparent around it. Id 0 on failure.
+Texture2D load_texture_from_memory(const char *file_type, const unsigned char *data, int size,
+                                   bool pad_to_power_of_two);
 void unload_texture(Texture2D texture);
 void set_texture_filter(Texture2D texture, int filter);
 

@@ -68,6 +68,11 @@ struct Platform {
 
 Platform &state();
 
+// Large fresh blocks are filled by the kernel in one call (memory.cpp);
+// returns the block. SDL's allocations go through the same once installed.
+void *populated(void *block, size_t size);
+void install_memory_functions();
+
 // Drawing helpers used by text.cpp.
 SDL_Texture *texture_handle(unsigned int id);
 void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst, Color tint);

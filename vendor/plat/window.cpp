@@ -320,6 +320,7 @@ void init_window(int width, int height, const char *title) {
     // Sleeps of the frame clock end when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
+    detail::install_memory_functions();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         trace_log(LOG_WARNING, "PLAT: SDL video could not start: %s", SDL_GetError());
         return;
