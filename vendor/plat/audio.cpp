@@ -1,7 +1,12 @@
 // Sound cues on SDL2_mixer. Each Sound owns one reserved mixer channel, so
 // playing it again restarts it from the beginning while other sounds keep
 // overlapping. Without an audio device every call is a silent no-op.
+//
+// SDL_mixer is loaded when the audio device is first opened, not at program
+// start: with its decoders it brings in some twenty libraries whose loading
+// used to delay the first picture.
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +36,56 @@ struct Audio {
 
 Audio g_audio{};
 
+#define MIXER_FUNCTIONS(X)                                                                                             \
+    X(Mix_AllocateChannels)                                                                                            \
+    X(Mix_CloseAudio)                                                                                                  \
+    X(Mix_FreeChunk)                                                                                                   \
+    X(Mix_GetChunk)                                                                                                    \
+    X(Mix_HaltChannel)                                                                                                 \
+    X(Mix_Init)                                                                                                        \
+    X(Mix_LoadWAV_RW)                                                                                                  \
+    X(Mix_OpenAudio)                                                                                                   \
+    X(Mix_PlayChannel)                                                                                                 \
+    X(Mix_Playing)                                                                                                     \
+    X(Mix_QuerySpec)                                                                                                   \
+    X(Mix_QuickLoad_RAW)                                                                                               \
+    X(Mix_Quit)                                                                                                        \
+    X(Mix_ReserveChannels)                                                                                             \
+    X(Mix_VolumeChunk)
+
+struct Mixer {
+#define X(f) decltype(&::f) f = nullptr;
+    MIXER_FUNCTIONS(X)
+#undef X
+};
+
+// Stays loaded once loaded: every Sound made since holds its chunks.
+Mixer g_mix;
+bool g_mix_loaded = false;
+
+bool load_mixer() {
+    if (g_mix_loaded) return true;
+    void *lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        trace_log(LOG_WARNING, "AUDIO: SDL_mixer could not be loaded (%s); sounds stay silent", dlerror());
+        return false;
+    }
+    Mixer m;
+    const char *missing = nullptr;
+#define X(f)                                                                                                           \
+    if (!missing && !(m.f = reinterpret_cast<decltype(m.f)>(dlsym(lib, #f)))) missing = #f;
+    MIXER_FUNCTIONS(X)
+#undef X
+    if (missing) {
+        trace_log(LOG_WARNING, "AUDIO: SDL_mixer lacks %s; sounds stay silent", missing);
+        dlclose(lib);
+        return false;
+    }
+    g_mix = m;
+    g_mix_loaded = true;
+    return true;
+}
+
 int bytes_per_sample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }
 
 int take_channel() {
@@ -40,8 +95,8 @@ int take_channel() {
     if (it == used.end()) {
         used.push_back(true);
         // Reserved channels are never picked by "any free channel" playback.
-        Mix_AllocateChannels(static_cast<int>(used.size()));
-        Mix_ReserveChannels(static_cast<int>(used.size()));
+        g_mix.Mix_AllocateChannels(static_cast<int>(used.size()));
+        g_mix.Mix_ReserveChannels(static_cast<int>(used.size()));
     } else {
         *it = true;
     }
@@ -54,19 +109,20 @@ SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
 
 void init_audio_device() {
     if (g_audio.ready) return;
+    if (!load_mixer()) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         trace_log(LOG_WARNING, "AUDIO: No audio device (%s); sounds stay silent", SDL_GetError());
         return;
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    g_mix.Mix_Init(MIX_INIT_OGG);
+    if (g_mix.Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         trace_log(LOG_WARNING, "AUDIO: Could not open the audio device (%s); sounds stay silent", Mix_GetError());
-        Mix_Quit();
+        g_mix.Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_QuerySpec(&g_audio.frequency, &g_audio.format, &g_audio.channels);
-    Mix_AllocateChannels(0);
+    g_mix.Mix_QuerySpec(&g_audio.frequency, &g_audio.format, &g_audio.channels);
+    g_mix.Mix_AllocateChannels(0);
     g_audio.channel_used.clear();
     g_audio.ready = true;
     trace_log(LOG_INFO, "AUDIO: Device open, %d Hz, %d channels", g_audio.frequency, g_audio.channels);
@@ -76,9 +132,9 @@ bool is_audio_device_ready() { return g_audio.ready; }
 
 void close_audio_device() {
     if (!g_audio.ready) return;
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
+    g_mix.Mix_HaltChannel(-1);
+    g_mix.Mix_CloseAudio();
+    g_mix.Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_audio = Audio{};
 }
@@ -89,7 +145,7 @@ Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int
     SDL_RWops *rw = SDL_RWFromConstMem(data, size);
     if (!rw) return w;
     // Decoded straight into the device's format, so a Sound is a plain copy.
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk *chunk = g_mix.Mix_LoadWAV_RW(rw, 1);
     if (!chunk) {
         trace_log(LOG_WARNING, "AUDIO: Could not decode %s sound: %s", file_type ? file_type : "?", Mix_GetError());
         return w;
@@ -106,7 +162,7 @@ Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int
     } else {
         std::free(pcm);
     }
-    Mix_FreeChunk(chunk);
+    g_mix.Mix_FreeChunk(chunk);
     return w;
 }
 
@@ -119,7 +175,7 @@ Sound load_sound_from_wave(Wave wave) {
     auto *pcm = static_cast<Uint8 *>(std::malloc(bytes));
     if (!pcm) return s;
     std::memcpy(pcm, wave.data, bytes);
-    Mix_Chunk *chunk = Mix_QuickLoad_RAW(pcm, bytes);
+    Mix_Chunk *chunk = g_mix.Mix_QuickLoad_RAW(pcm, bytes);
     if (!chunk) {
         std::free(pcm);
         return s;
@@ -134,10 +190,10 @@ void unload_sound(Sound sound) {
     SoundSlot *slot = slot_of(sound);
     if (!slot) return;
     if (g_audio.ready) {
-        Mix_HaltChannel(slot->channel);
+        g_mix.Mix_HaltChannel(slot->channel);
         if (slot->channel < static_cast<int>(g_audio.channel_used.size())) g_audio.channel_used[slot->channel] = false;
     }
-    Mix_FreeChunk(slot->chunk);
+    g_mix.Mix_FreeChunk(slot->chunk);
     std::free(slot->pcm);
     delete slot;
 }
@@ -146,17 +202,18 @@ void play_sound(Sound sound) {
     SoundSlot *slot = slot_of(sound);
     if (!g_audio.ready || !slot) return;
     // Playing on the sound's own channel cuts its previous run short.
-    Mix_PlayChannel(slot->channel, slot->chunk, 0);
+    g_mix.Mix_PlayChannel(slot->channel, slot->chunk, 0);
 }
 
 void stop_sound(Sound sound) {
     SoundSlot *slot = slot_of(sound);
-    if (g_audio.ready && slot) Mix_HaltChannel(slot->channel);
+    if (g_audio.ready && slot) g_mix.Mix_HaltChannel(slot->channel);
 }
 
 bool is_sound_playing(Sound sound) {
     SoundSlot *slot = slot_of(sound);
-    return g_audio.ready && slot && Mix_Playing(slot->channel) && Mix_GetChunk(slot->channel) == slot->chunk;
+    return g_audio.ready && slot && g_mix.Mix_Playing(slot->channel) &&
+           g_mix.Mix_GetChunk(slot->channel) == slot->chunk;
 }
 
 void set_sound_volume(Sound sound, float volume) {
@@ -164,7 +221,7 @@ void set_sound_volume(Sound sound, float volume) {
     if (!slot) return;
     if (!(volume >= 0.0f)) volume = 0.0f; // NaN too
     volume = std::min(volume, 1.0f);
-    Mix_VolumeChunk(slot->chunk, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    g_mix.Mix_VolumeChunk(slot->chunk, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
 }
 
 } // namespace plat
