@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <zip.h>
 
 #include "data/data.h"
 #include "data/data_internal.h"
+#include "data/zip_lib.h"
 #include "locale/locale.h"
 #include "plat.h"
 
@@ -26,17 +26,17 @@ bool add_stored_entry(zip_t *za, const char *name, const void *bytes, size_t siz
     void *copy = std::malloc(size ? size : 1);
     if (!copy) return false;
     if (size) std::memcpy(copy, bytes, size);
-    zip_source_t *src = zip_source_buffer(za, copy, size, 1);
+    zip_source_t *src = zip_lib()->zip_source_buffer(za, copy, size, 1);
     if (!src) {
         std::free(copy);
         return false;
     }
-    zip_int64_t index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8);
+    zip_int64_t index = zip_lib()->zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(src);
+        zip_lib()->zip_source_free(src);
         return false;
     }
-    return zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
+    return zip_lib()->zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
 }
 
 // The file's text, or null when it cannot be read, is empty or is no regular
@@ -85,14 +85,14 @@ void build_metadata(char *out, size_t out_size, int count) {
 int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size) {
     *bytes = nullptr;
     *size = 0;
-    if (zip_close(za) != 0) return 0;
-    if (zip_source_open(src) != 0) return -1;
+    if (zip_lib()->zip_close(za) != 0) return 0;
+    if (zip_lib()->zip_source_open(src) != 0) return -1;
     int result = -1;
-    if (zip_source_seek(src, 0, SEEK_END) == 0) {
-        zip_int64_t n = zip_source_tell(src);
-        if (n > 0 && zip_source_seek(src, 0, SEEK_SET) == 0) {
+    if (zip_lib()->zip_source_seek(src, 0, SEEK_END) == 0) {
+        zip_int64_t n = zip_lib()->zip_source_tell(src);
+        if (n > 0 && zip_lib()->zip_source_seek(src, 0, SEEK_SET) == 0) {
             char *buf = static_cast<char *>(std::malloc(static_cast<size_t>(n)));
-            if (buf && zip_source_read(src, buf, static_cast<zip_uint64_t>(n)) == n) {
+            if (buf && zip_lib()->zip_source_read(src, buf, static_cast<zip_uint64_t>(n)) == n) {
                 *bytes = buf;
                 *size = n;
                 result = 1;
@@ -101,7 +101,7 @@ int finish_archive(zip_t *za, zip_source_t *src, char **bytes, zip_int64_t *size
             }
         }
     }
-    zip_source_close(src);
+    zip_lib()->zip_source_close(src);
     return result;
 }
 
@@ -132,26 +132,31 @@ int data_export_archive(const char *path) {
         return 0;
     }
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *za = src ? zip_open_from_source(src, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
+    const ZipLib *zl = zip_lib();
+    zip_source_t *src = nullptr;
+    zip_t *za = nullptr;
+    if (zl) {
+        zip_error_t error;
+        zl->zip_error_init(&error);
+        src = zl->zip_source_buffer_create(nullptr, 0, 0, &error);
+        za = src ? zl->zip_open_from_source(src, ZIP_TRUNCATE, &error) : nullptr;
+        zl->zip_error_fini(&error);
+    }
     if (!za) {
-        if (src) zip_source_free(src);
+        if (src) zip_lib()->zip_source_free(src);
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to initialize ZIP archive");
         return 0;
     }
     // The source must outlive the archive's close, which writes into it.
-    zip_source_keep(src);
+    zip_lib()->zip_source_keep(src);
 
     int count = data_count_sessions();
     char metadata[512];
     build_metadata(metadata, sizeof metadata, count);
     if (!add_stored_entry(za, METADATA_ENTRY, metadata, std::strlen(metadata))) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to write metadata");
-        zip_discard(za);
-        zip_source_free(src);
+        zip_lib()->zip_discard(za);
+        zip_lib()->zip_source_free(src);
         return 0;
     }
 
@@ -162,11 +167,11 @@ int data_export_archive(const char *path) {
     int finished = finish_archive(za, src, &bytes, &size);
     if (finished == 0) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to finalize ZIP archive");
-        zip_discard(za);
+        zip_lib()->zip_discard(za);
     } else if (finished < 0) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to get ZIP data");
     }
-    zip_source_free(src);
+    zip_lib()->zip_source_free(src);
     if (finished != 1) return 0;
 
     // One write to a temporary file beside the target, then a rename: a failed

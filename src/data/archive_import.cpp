@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <zip.h>
 
 #include "data/data.h"
 #include "data/data_internal.h"
+#include "data/zip_lib.h"
 #include "plat.h"
 
 using namespace data_detail;
@@ -27,16 +27,16 @@ constexpr size_t SESSIONS_PREFIX_LEN = 20;
 // NUL-terminated buffer and its length, or null.
 char *extract_entry(zip_t *za, zip_uint64_t index, size_t *size) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, index, 0, &st) != 0) return nullptr;
+    zip_lib()->zip_stat_init(&st);
+    if (zip_lib()->zip_stat_index(za, index, 0, &st) != 0) return nullptr;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > MAX_ENTRY_SIZE) return nullptr;
-    zip_file_t *f = zip_fopen_index(za, index, 0);
+    zip_file_t *f = zip_lib()->zip_fopen_index(za, index, 0);
     if (!f) return nullptr;
     char *buf = static_cast<char *>(std::malloc(MAX_ENTRY_SIZE + 2));
     size_t used = 0;
     bool ok = buf != nullptr;
     while (ok) {
-        zip_int64_t n = zip_fread(f, buf + used, MAX_ENTRY_SIZE + 1 - used);
+        zip_int64_t n = zip_lib()->zip_fread(f, buf + used, MAX_ENTRY_SIZE + 1 - used);
         if (n < 0)
             ok = false; // damaged entry (checksum or data error)
         else if (n == 0)
@@ -44,7 +44,7 @@ char *extract_entry(zip_t *za, zip_uint64_t index, size_t *size) {
         else if ((used += static_cast<size_t>(n)) > MAX_ENTRY_SIZE)
             ok = false;
     }
-    zip_fclose(f);
+    zip_lib()->zip_fclose(f);
     if (!ok || used == 0) {
         std::free(buf);
         return nullptr;
@@ -216,31 +216,31 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         return 0;
     }
     int zip_err = 0;
-    zip_t *za = zip_open(path, ZIP_RDONLY, &zip_err);
+    zip_t *za = zip_lib() ? zip_lib()->zip_open(path, ZIP_RDONLY, &zip_err) : nullptr;
     if (!za) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to open ZIP file: %s", path);
         return 0;
     }
 
     size_t meta_size = 0;
-    zip_int64_t meta_index = zip_name_locate(za, METADATA_ENTRY, 0);
+    zip_int64_t meta_index = zip_lib()->zip_name_locate(za, METADATA_ENTRY, 0);
     char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size) : nullptr;
     if (!meta) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to extract metadata from ZIP");
-        zip_discard(za);
+        zip_lib()->zip_discard(za);
         return 0;
     }
     int expected = metadata_count(meta, meta_size);
     std::free(meta);
     if (expected < 0) {
         plat::trace_log(plat::LOG_ERROR, "DATA: invalid metadata format");
-        zip_discard(za);
+        zip_lib()->zip_discard(za);
         return 0;
     }
     plat::trace_log(plat::LOG_INFO, "DATA: metadata validated, expecting %d sessions", expected);
 
     int imported = 0, failed = 0;
-    zip_int64_t entries = zip_get_num_entries(za, 0);
+    zip_int64_t entries = zip_lib()->zip_get_num_entries(za, 0);
     if (progress) progress->total.store(entries > 0 ? static_cast<int>(entries) : 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
         // Stopping between entries leaves every session either whole or untouched.
@@ -253,8 +253,9 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
             }
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        zip_lib()->zip_stat_init(&st);
+        if (zip_lib()->zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
         char name[PATH_SIZE];
         size_t name_len = std::strlen(st.name);
         if (name_len == 0 || st.name[name_len - 1] == '/') continue; // directory entry
@@ -273,7 +274,7 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         else
             ++failed;
     }
-    zip_discard(za); // read-only: nothing to write back
+    zip_lib()->zip_discard(za); // read-only: nothing to write back
     if (progress) {
         if (!progress->stop.load()) progress->done.store(progress->total.load());
         progress->imported = imported;
@@ -293,24 +294,25 @@ int data_archive_summary(const char *path, DataArchiveSummary *out) {
     *out = DataArchiveSummary{};
     if (!path || !path[0] || !data_file_readable(path)) return 0;
     int zip_err = 0;
-    zip_t *za = zip_open(path, ZIP_RDONLY, &zip_err);
+    zip_t *za = zip_lib() ? zip_lib()->zip_open(path, ZIP_RDONLY, &zip_err) : nullptr;
     if (!za) return 0;
     size_t meta_size = 0;
-    zip_int64_t meta_index = zip_name_locate(za, METADATA_ENTRY, 0);
+    zip_int64_t meta_index = zip_lib()->zip_name_locate(za, METADATA_ENTRY, 0);
     char *meta = meta_index >= 0 ? extract_entry(za, static_cast<zip_uint64_t>(meta_index), &meta_size) : nullptr;
     int expected = meta ? metadata_count(meta, meta_size) : -1;
     std::free(meta);
     if (expected < 0) {
-        zip_discard(za);
+        zip_lib()->zip_discard(za);
         return 0;
     }
     // The same checks as the import, without writing or logging, so the counts
     // shown before the import are the ones it will reach.
-    zip_int64_t entries = zip_get_num_entries(za, 0);
+    zip_int64_t entries = zip_lib()->zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        zip_lib()->zip_stat_init(&st);
+        if (zip_lib()->zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
         size_t name_len = std::strlen(st.name);
         if (name_len == 0 || st.name[name_len - 1] == '/') continue;
         if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
@@ -340,6 +342,6 @@ int data_archive_summary(const char *path, DataArchiveSummary *out) {
         else
             out->fresh++;
     }
-    zip_discard(za);
+    zip_lib()->zip_discard(za);
     return 1;
 }
