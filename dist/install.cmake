@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELUMO_HOMEPAGE}")
 # Dependencies come from the shared libraries the program links (dpkg-shlibdeps)
 # and, named here, those it loads when first needed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6.0), libzip4 (>= 1.7.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS 
+    "libsdl2-image-2.0-0 (>= 2.6.0), libsdl2-mixer-2.0-0 (>= 2.6.0), libzip4 (>= 1.7.0)")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The desktop's icon and menu caches are refreshed by the triggers of the
 # packages that own them; no maintainer scripts are needed.

@@ -1,7 +1,7 @@
 // Images (RGBA8 pixels in memory) and the textures made from them. Texture
 // ids index a small table of SDL textures so the value type the screens hold
 // stays a plain record; id 0 always means "no texture".
-#include <SDL2/SDL_image.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,62 +63,88 @@ Texture2D register_texture(SDL_Texture *tex, int width, int height) {
     return Texture2D{id, width, height, 1, PIXELFORMAT_RGBA8};
 }
 
-// RGBA8 pixels of an 8-bit palette surface.
-Image expand_palette(SDL_Surface *surface) {
-    Color lut[256] = {};
-    palette_table(surface, lut);
-    const size_t count = static_cast<size_t>(surface->w) * surface->h;
-    auto *pixels = static_cast<Color *>(detail::populated(std::malloc(count * sizeof(Color)), count * sizeof(Color)));
-    if (!pixels) return Image{};
-    SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h; y++) {
-        const auto *src = static_cast<const unsigned char *>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
-        Color *dst = pixels + static_cast<size_t>(surface->w) * y;
-        for (int x = 0; x < surface->w; x++) dst[x] = lut[src[x]];
+// SDL_image, for the pictures that are not PNG (the tutorial's photographs),
+// is loaded on first use: it links the JPEG, TIFF and WebP libraries, whose
+// loading used to delay the first picture.
+using ImgLoadRw = SDL_Surface *(*)(SDL_RWops *, int);
+
+ImgLoadRw img_load_rw() {
+    static const ImgLoadRw load = [] {
+        void *lib = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            trace_log(LOG_WARNING, "IMAGE: SDL_image could not be loaded (%s)", dlerror());
+            return ImgLoadRw{};
+        }
+        auto fn = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
+        if (!fn) {
+            trace_log(LOG_WARNING, "IMAGE: SDL_image lacks IMG_Load_RW");
+            dlclose(lib);
+        }
+        return fn;
+    }();
+    return load;
+}
+
+// Feeds a picture's rows, as 8-bit RGBA and in order, to out: PNG through
+// libpng, anything else through SDL_image. False when it cannot be decoded;
+// out may have been begun (and some rows given) by then.
+bool decode_rows(const char *file_type, const unsigned char *data, int size, const detail::PngRows &out) {
+    if (!data || size <= 0) return false;
+    if (detail::is_png(data, static_cast<size_t>(size)))
+        return detail::png_read_rows(data, static_cast<size_t>(size), out);
+    ImgLoadRw load = img_load_rw();
+    SDL_RWops *rw = load ? SDL_RWFromConstMem(data, size) : nullptr;
+    if (!rw) return false;
+    // SDL_image recognises the format by the content; the type only names
+    // the picture in the log.
+    SDL_Surface *loaded = load(rw, 1);
+    if (!loaded) {
+        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", SDL_GetError());
+        return false;
     }
-    SDL_UnlockSurface(surface);
-    return Image{pixels, surface->w, surface->h, 1, PIXELFORMAT_RGBA8};
+    bool ok = out.begin(loaded->w, loaded->h, out.user);
+    std::vector<Color> row(ok ? static_cast<size_t>(loaded->w) : 0);
+    Color lut[256] = {};
+    const bool palette = loaded->format->BytesPerPixel == 1 && loaded->format->palette;
+    if (palette) palette_table(loaded, lut);
+    SDL_LockSurface(loaded);
+    for (int y = 0; ok && y < loaded->h; y++) {
+        const auto *src = static_cast<const unsigned char *>(loaded->pixels) + static_cast<size_t>(loaded->pitch) * y;
+        if (palette) {
+            for (int x = 0; x < loaded->w; x++) row[x] = lut[src[x]];
+        } else {
+            ok = SDL_ConvertPixels(loaded->w, 1, loaded->format->format, src, loaded->pitch, SDL_PIXELFORMAT_RGBA32,
+                                   row.data(), loaded->w * 4) == 0;
+        }
+        if (ok) out.row(y, reinterpret_cast<const unsigned char *>(row.data()), out.user);
+    }
+    SDL_UnlockSurface(loaded);
+    SDL_FreeSurface(loaded);
+    return ok;
 }
 
 } // namespace
 
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size) {
-    Image out{};
-    if (!data || size <= 0) return out;
-    SDL_RWops *rw = SDL_RWFromConstMem(data, size);
-    if (!rw) return out;
-    // SDL_image recognises PNG and JPEG by their content; the type only names
-    // the picture in the log.
-    SDL_Surface *loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) {
-        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", IMG_GetError());
-        return out;
+    Image image{};
+    detail::PngRows into_image{[](int w, int h, void *user) {
+                                   auto *img = static_cast<Image *>(user);
+                                   const size_t bytes = static_cast<size_t>(w) * h * 4;
+                                   img->data = detail::populated(std::malloc(bytes), bytes);
+                                   *img = img->data ? Image{img->data, w, h, 1, PIXELFORMAT_RGBA8} : Image{};
+                                   return img->data != nullptr;
+                               },
+                               [](int y, const unsigned char *rgba, void *user) {
+                                   auto *img = static_cast<Image *>(user);
+                                   const size_t row = static_cast<size_t>(img->width) * 4;
+                                   std::memcpy(static_cast<unsigned char *>(img->data) + row * y, rgba, row);
+                               },
+                               &image};
+    if (!decode_rows(file_type, data, size, into_image)) {
+        std::free(image.data);
+        return Image{};
     }
-    if (loaded->format->BytesPerPixel == 1 && loaded->format->palette) {
-        // A palette picture (the font atlas) is expanded straight into the
-        // image's own buffer: no converted copy in between, which matters at
-        // start-up, where every fresh megabyte costs page faults.
-        Image expanded = expand_palette(loaded);
-        SDL_FreeSurface(loaded);
-        return expanded;
-    }
-    SDL_Surface *rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        trace_log(LOG_WARNING, "IMAGE: Could not convert image: %s", SDL_GetError());
-        return out;
-    }
-    size_t row = static_cast<size_t>(rgba->w) * 4;
-    auto *pixels = static_cast<unsigned char *>(std::malloc(row * rgba->h));
-    if (pixels) {
-        SDL_LockSurface(rgba);
-        for (int y = 0; y < rgba->h; y++)
-            std::memcpy(pixels + row * y, static_cast<unsigned char *>(rgba->pixels) + rgba->pitch * y, row);
-        SDL_UnlockSurface(rgba);
-        out = Image{pixels, rgba->w, rgba->h, 1, PIXELFORMAT_RGBA8};
-    }
-    SDL_FreeSurface(rgba);
-    return out;
+    return image;
 }
 
 Image gen_image_color(int width, int height, Color c) {
@@ -180,58 +206,65 @@ Texture2D load_texture_from_image(Image image) {
     return register_texture(tex, image.width, image.height);
 }
 
+namespace {
+
+// Rows on their way into a texture: gathered in a band, sent a band at a
+// time; the padding below and to the right is sent as transparent rows.
+struct TextureFill {
+    bool pad;
+    SDL_Texture *tex;
+    int w, h, tw, th;
+    int band_rows;
+    int band_start; // texture row of the band's first row
+    std::vector<Color> band;
+    bool ok;
+};
+
+bool send_band(TextureFill &f, int rows) {
+    const SDL_Rect rect{0, f.band_start, f.tw, rows};
+    f.ok = f.ok && SDL_UpdateTexture(f.tex, &rect, f.band.data(), f.tw * 4) == 0;
+    f.band_start += rows;
+    std::fill(f.band.begin(), f.band.end(), Color{0, 0, 0, 0});
+    return f.ok;
+}
+
+} // namespace
+
 Texture2D load_texture_from_memory(const char *file_type, const unsigned char *data, int size,
                                    bool pad_to_power_of_two) {
-    auto &s = state();
-    if (!s.renderer || !data || size <= 0) return Texture2D{};
-    SDL_RWops *rw = SDL_RWFromConstMem(data, size);
-    if (!rw) return Texture2D{};
-    SDL_Surface *loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) {
-        trace_log(LOG_WARNING, "IMAGE: Could not decode %s image: %s", file_type ? file_type : "?", IMG_GetError());
-        return Texture2D{};
-    }
-    const int w = loaded->w, h = loaded->h;
-    int tw = w, th = h;
-    if (pad_to_power_of_two) {
-        tw = next_power_of_two(w);
-        th = next_power_of_two(h);
-    }
-    // Rows pass through one small band buffer, converted to RGBA (a palette
-    // through its table, anything else through SDL) and sent to the texture.
-    const int band_rows = std::max(1, std::min(th, BAND_BYTES / (tw * 4)));
-    std::vector<Color> band(static_cast<size_t>(tw) * band_rows);
-    Color lut[256] = {};
-    const bool palette = loaded->format->BytesPerPixel == 1 && loaded->format->palette;
-    if (palette) palette_table(loaded, lut);
-    SDL_Texture *tex = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th);
-    bool ok = tex != nullptr;
-    if (!ok) trace_log(LOG_WARNING, "TEXTURE: Could not create %dx%d texture: %s", tw, th, SDL_GetError());
-    SDL_LockSurface(loaded);
-    for (int y0 = 0; ok && y0 < th; y0 += band_rows) {
-        const int rows = std::min(band_rows, th - y0);
-        std::fill(band.begin(), band.end(), Color{0, 0, 0, 0});
-        for (int r = 0; r < rows && y0 + r < h; r++) {
-            const auto *src =
-                static_cast<const unsigned char *>(loaded->pixels) + static_cast<size_t>(loaded->pitch) * (y0 + r);
-            Color *dst = band.data() + static_cast<size_t>(tw) * r;
-            if (palette) {
-                for (int x = 0; x < w; x++) dst[x] = lut[src[x]];
-            } else if (SDL_ConvertPixels(w, 1, loaded->format->format, src, loaded->pitch, SDL_PIXELFORMAT_RGBA32, dst,
-                                         tw * 4) != 0) {
-                ok = false;
+    if (!state().renderer) return Texture2D{};
+    TextureFill fill{pad_to_power_of_two, nullptr, 0, 0, 0, 0, 0, 0, {}, true};
+    detail::PngRows into_texture{
+        [](int w, int h, void *user) {
+            auto &f = *static_cast<TextureFill *>(user);
+            f.w = w;
+            f.h = h;
+            f.tw = f.pad ? next_power_of_two(w) : w;
+            f.th = f.pad ? next_power_of_two(h) : h;
+            f.tex = SDL_CreateTexture(state().renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, f.tw, f.th);
+            if (!f.tex) {
+                trace_log(LOG_WARNING, "TEXTURE: Could not create %dx%d texture: %s", f.tw, f.th, SDL_GetError());
+                return false;
             }
-        }
-        const SDL_Rect rect{0, y0, tw, rows};
-        if (ok) ok = SDL_UpdateTexture(tex, &rect, band.data(), tw * 4) == 0;
-    }
-    SDL_UnlockSurface(loaded);
-    SDL_FreeSurface(loaded);
+            f.band_rows = std::max(1, std::min(f.th, BAND_BYTES / (f.tw * 4)));
+            f.band.assign(static_cast<size_t>(f.tw) * f.band_rows, Color{0, 0, 0, 0});
+            return true;
+        },
+        [](int y, const unsigned char *rgba, void *user) {
+            auto &f = *static_cast<TextureFill *>(user);
+            std::memcpy(f.band.data() + static_cast<size_t>(f.tw) * (y - f.band_start), rgba,
+                        static_cast<size_t>(f.w) * 4);
+            if (y + 1 - f.band_start == f.band_rows) send_band(f, f.band_rows);
+        },
+        &fill};
+    bool ok = decode_rows(file_type, data, size, into_texture) && fill.ok;
+    // The rows left in the band, then the transparent padding below.
+    while (ok && fill.band_start < fill.th) ok = send_band(fill, std::min(fill.band_rows, fill.th - fill.band_start));
     if (!ok) {
-        if (tex) SDL_DestroyTexture(tex);
+        if (fill.tex) SDL_DestroyTexture(fill.tex);
         return Texture2D{};
     }
-    return register_texture(tex, tw, th);
+    return register_texture(fill.tex, fill.tw, fill.th);
 }
 
 void unload_texture(Texture2D texture) {
@@ -254,12 +287,7 @@ namespace plat {
 
 bool save_png(const char *path, const unsigned char *rgba, int width, int height) {
     if (!path || !rgba || width <= 0 || height <= 0) return false;
-    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), width, height, 32, width * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    return detail::png_write_rgba(path, rgba, width, height);
 }
 
 } // namespace plat
