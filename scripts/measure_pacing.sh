@@ -94,10 +94,15 @@ one_run() {
   rm -rf "$TMP/work" "$TMP/state"
   mkdir -p "$TMP/work" "$TMP/state"
   for _ in $(seq 1 "$LOAD"); do (while :; do :; done) & LOAD_PIDS+=($!); done
-  local launch_ns
-  launch_ns=$(date +%s%N)
-  (cd "$TMP/work" && exec env XDG_DATA_HOME="$DATA" XDG_STATE_HOME="$TMP/state" VELUMO_FRAME_STATS=1 VELUMO_LAUNCH_NS="$launch_ns" "$BIN" \
-    >/dev/null 2>&1) &
+  # The launch time is taken in the subshell just before it becomes the
+  # program (bash's own clock: no process started to read it), so the figure
+  # is the program's start to its first picture.
+  (
+    cd "$TMP/work" || exit 1
+    export XDG_DATA_HOME="$DATA" XDG_STATE_HOME="$TMP/state" VELUMO_FRAME_STATS=1
+    export VELUMO_LAUNCH_NS="${EPOCHREALTIME/./}000"
+    exec "$BIN" >/dev/null 2>&1
+  ) &
   APP_PID=$!
   local wid
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velumo$' | head -n1)
