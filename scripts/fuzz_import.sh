@@ -12,9 +12,10 @@ mkdir -p "$OUT/corpus" "$OUT/seeds"
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc -Ivendor/plat \
-  src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp vendor/plat/files.cpp \
+  src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp src/data/zip_lib.cpp \
+  vendor/plat/files.cpp \
   fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
-  $(pkg-config --cflags --libs libzip) -o "$OUT/fuzz_import"
+  $(pkg-config --cflags --libs libzip) -ldl -o "$OUT/fuzz_import"
 
 # Seeds: a valid export and a few near misses, so the fuzzer starts inside
 # the interesting part of the format.

@@ -15,6 +15,10 @@
 #     --renderer NAME   exported as SDL_RENDER_DRIVER (software, opengl, ...)
 #     --runs N          repeat and report each run plus the medians (default 1)
 #     --load N          N busy processes beside the program while it runs
+#     --control         also run scripts/pacing_probe.c beside the program over
+#                       the measured span: a process that only sleeps to the
+#                       same 1/60 s deadlines, whose worst interval is what the
+#                       machine allows
 #
 # The measured span starts after the screen is reached and has settled: the
 # program restarts its statistics on SIGUSR1 (older builds without that are
@@ -28,6 +32,7 @@ SESSIONS=0
 RENDERER=""
 RUNS=1
 LOAD=0
+CONTROL=0
 POS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -37,6 +42,7 @@ while [ $# -gt 0 ]; do
   --renderer) RENDERER=$2; shift 2 ;;
   --runs) RUNS=$2; shift 2 ;;
   --load) LOAD=$2; shift 2 ;;
+  --control) CONTROL=1; shift ;;
   *) POS+=("$1"); shift ;;
   esac
 done
@@ -141,7 +147,10 @@ one_run() {
   [ "$HAS_MARK" = 1 ] && kill -USR1 "$APP_PID"
   local c0 c1
   c0=$(cpu_ticks "$APP_PID")
+  local probe_pid=""
+  [ "$CONTROL" = 1 ] && { "$TMP/pacing_probe" "$SECONDS_TO_RUN" >"$TMP/control" & probe_pid=$!; }
   sleep "$SECONDS_TO_RUN"
+  [ -n "$probe_pid" ] && wait "$probe_pid"
   c1=$(cpu_ticks "$APP_PID")
   local rss_end
   rss_end=$(awk '/VmRSS/ {print $2}' "/proc/$APP_PID/status" 2>/dev/null)
@@ -180,10 +189,16 @@ one_run() {
       printf "fps %s  worst %s ms  cpu/s %.1f ms  presented %d  cpu/presented %.3f ms  cpu/frame(1/60 s) %.3f ms  rss %.1f MB  rss at end %.1f MB  first frame %s ms  worst frame cpu %s ms  frames over 20 ms %d (max %s ms)\n",
         fps, w, cpu / s, p, (p > 0 ? cpu / p : 0), cpu / (s * 60.0), rss / 1024.0, rss_end / 1024.0, first, wc, lf_n, lf_max
     }'
+  [ "$CONTROL" = 1 ] && cat "$TMP/control" >>"$TMP/controls"
+  return 0
 }
 
 echo "# $BIN screen=$SCREEN size=$SIZE sessions=$SESSIONS renderer=${RENDERER:-default} seconds=$SECONDS_TO_RUN load=$LOAD"
+if [ "$CONTROL" = 1 ]; then
+  cc -O2 -o "$TMP/pacing_probe" scripts/pacing_probe.c || { echo "the control probe did not build" >&2; exit 1; }
+fi
 : >"$TMP/runs"
+: >"$TMP/controls"
 for _ in $(seq 1 "$RUNS"); do one_run | tee -a "$TMP/runs"; done
 if [ "$RUNS" -gt 1 ]; then
   # Median of each numeric column across the runs.
@@ -197,3 +212,5 @@ if [ "$RUNS" -gt 1 ]; then
     }
     print "median: @out\n";' <"$TMP/runs"
 fi
+[ "$CONTROL" = 1 ] && cat "$TMP/controls"
+exit 0
