@@ -66,7 +66,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1300x24 -nolisten tcp 3>"$TMP/display" >/dev/null 2>&1 &
+# -noreset: a desktop's X server never starts itself afresh between clients
+# (the window manager and panels stay connected); a bare Xvfb does each time
+# its last client leaves, compiling its keymap again, and that lands in the
+# middle of the next launch (about 18 ms of its first-frame figure here).
+Xvfb -displayfd 3 -screen 0 1280x1300x24 -nolisten tcp -noreset 3>"$TMP/display" >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 1 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
 [ -s "$TMP/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
