@@ -34,9 +34,11 @@ int main(int argc, char **argv) {
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
+    shell_reserve_font_memory();
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
         plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");
+        plat::release_reserved_memory();
         show_startup_failure();
         log_close();
         return 1;
@@ -52,6 +54,7 @@ int main(int argc, char **argv) {
     metrics_reset();
     data_defer_stale_temp_cleanup();
     app_init(&g_app_state);
+    plat::release_reserved_memory();
     set_global_velu_app(&g_app_state);
     plat::trace_log(plat::LOG_INFO, "VELU: Global app pointer set");
     if (g_app_state.fullscreen && !plat::is_window_fullscreen()) plat::toggle_fullscreen();

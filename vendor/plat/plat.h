@@ -282,6 +282,15 @@ Vector2 measure_text_ex(Font font, const char *text, float font_size, float spac
 void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint);
 void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_size, Color tint);
 
+// ---- Memory ----
+// Starts taking in, on a thread of its own, the memory of a large texture the
+// program is about to make (the font atlas), so that making it costs no page
+// faults where it is made: the first SDL allocation of a megabyte or more
+// that fits is that memory. Call before init_window;
+// release_reserved_memory() gives back what was not used.
+void reserve_texture_memory(int width, int height);
+void release_reserved_memory();
+
 // ---- Images and textures ----
 // file_type like ".png" or ".jpg"; an empty Image (data null) on failure.
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size);
