@@ -363,10 +363,12 @@ TEST_F(AppTest, DataTabFiguresFollowTheStore) {
     settings_data_figures_shown(nullptr, &bytes);
     EXPECT_GT(bytes, 0);
 
-    // Saved while the tab shows: the old count until the walk is back, then the new.
+    // Saved while the tab shows: a count the store has held (the old one, or
+    // 4 when a walk ran between the two saves) until the last walk is back,
+    // then the new.
     save_sessions(2);
     ui::run_frames(1);
-    EXPECT_TRUE(shown() == 3 || shown() == 5) << shown();
+    EXPECT_TRUE(shown() >= 3 && shown() <= 5) << shown();
     EXPECT_EQ(frames_until(5), 5);
 
     // Saved by the program while another tab shows: right on the first frame back.
