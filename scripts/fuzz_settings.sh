@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUN_SECONDS=${FUZZ_SECONDS:-60}
-OUT=$(pwd)/${FUZZ_BUILD_DIR:-build-fuzz}/settings
+OUT=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")/settings # relative to the project, or absolute
 mkdir -p "$OUT/corpus" "$OUT/seeds"
 
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
