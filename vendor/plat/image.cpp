@@ -158,20 +158,6 @@ Image gen_image_color(int width, int height, Color c) {
 
 void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill) {
     if (!image || !image->data || new_width <= 0 || new_height <= 0) return;
-    if (new_width == image->width && new_height >= image->height && offset_x == 0 && offset_y == 0) {
-        // Only rows added below (a texture padded to a power of two): grow the
-        // buffer in place and fill the new rows, instead of filling and
-        // copying the whole picture, which for the font atlas is megabytes.
-        const size_t old_count = static_cast<size_t>(image->width) * image->height;
-        const size_t new_count = static_cast<size_t>(new_width) * new_height;
-        auto *px = static_cast<Color *>(
-            detail::populated(std::realloc(image->data, new_count * sizeof(Color)), new_count * sizeof(Color)));
-        if (!px) return;
-        std::fill(px + old_count, px + new_count, fill);
-        image->data = px;
-        image->height = new_height;
-        return;
-    }
     Image grown = gen_image_color(new_width, new_height, fill);
     if (!grown.data) return;
     auto *src = static_cast<const Color *>(image->data);
