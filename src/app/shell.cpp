@@ -14,6 +14,7 @@
 #include "app/shell.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -98,25 +99,14 @@ void load_locale_font(AppState *app) {
     plat::trace_log(plat::LOG_WARNING, "FONT: Failed to load chopped locale font -> using built-in default");
 }
 
-// The texture's size as load_locale_font makes it: the atlas picture's size
-// (from its PNG header) rounded up to powers of two.
-int atlas_texture_side(unsigned int v) {
-    int p = 1;
-    while ((unsigned int)p < v && p < (1 << 14)) p <<= 1;
-    return p;
-}
-
 } // namespace
 
 void shell_reserve_font_memory() {
     const AssetEntry *atlas = kovra_asset_find("assets/fonts/locales.png");
-    if (!atlas || atlas->size < 24) return;
-    auto be32 = [&](int at) {
-        const unsigned char *b = atlas->data + at;
-        return ((unsigned int)b[0] << 24) | ((unsigned int)b[1] << 16) | ((unsigned int)b[2] << 8) | b[3];
-    };
-    // Width and height stand at bytes 16 and 20 of every PNG (its IHDR).
-    plat::reserve_texture_memory(atlas_texture_side(be32(16)), atlas_texture_side(be32(20)));
+    int w = 0, h = 0;
+    // The texture load_locale_font makes: the atlas padded to powers of two.
+    if (atlas && atlas->size <= INT_MAX && plat::png_texture_size(atlas->data, (int)atlas->size, true, &w, &h))
+        plat::reserve_texture_memory(w, h);
 }
 
 namespace {

@@ -216,6 +216,20 @@ bool send_band(TextureFill &f, int rows) {
 
 } // namespace
 
+bool png_texture_size(const unsigned char *data, int size, bool pad_to_power_of_two, int *width, int *height) {
+    if (!data || size < 24 || !detail::is_png(data, static_cast<size_t>(size))) return false;
+    // Width and height stand at bytes 16 and 20 of every PNG, in its header.
+    auto be32 = [&](int at) {
+        return static_cast<int>((static_cast<unsigned int>(data[at]) << 24) | (data[at + 1] << 16) |
+                                (data[at + 2] << 8) | data[at + 3]);
+    };
+    const int w = be32(16), h = be32(20);
+    if (w <= 0 || h <= 0) return false;
+    *width = pad_to_power_of_two ? next_power_of_two(w) : w;
+    *height = pad_to_power_of_two ? next_power_of_two(h) : h;
+    return true;
+}
+
 Texture2D load_texture_from_memory(const char *file_type, const unsigned char *data, int size,
                                    bool pad_to_power_of_two) {
     if (!state().renderer) return Texture2D{};

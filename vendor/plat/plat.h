@@ -290,6 +290,9 @@ void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_
 // release_reserved_memory() gives back what was not used.
 void reserve_texture_memory(int width, int height);
 void release_reserved_memory();
+// The size of the texture load_texture_from_memory makes of a PNG, read from
+// its header without decoding it; false when the bytes are not a PNG.
+bool png_texture_size(const unsigned char *data, int size, bool pad_to_power_of_two, int *width, int *height);
 
 // ---- Images and textures ----
 // file_type like ".png" or ".jpg"; an empty Image (data null) on failure.

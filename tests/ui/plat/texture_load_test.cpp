@@ -219,6 +219,14 @@ TEST_F(TextureLoadTest, StraightIntoTheTextureLooksLikeTheImagePath) {
             EXPECT_EQ(b.width & (b.width - 1), 0);
             EXPECT_EQ(b.height & (b.height - 1), 0);
         }
+        // The size read from the header alone is the texture's (PNG only).
+        int hw = 0, hh = 0;
+        const bool png = plat::png_texture_size(e->data, (int)e->size, c.pad, &hw, &hh);
+        EXPECT_EQ(png, std::strcmp(type, ".png") == 0);
+        if (png) {
+            EXPECT_EQ(hw, b.width);
+            EXPECT_EQ(hh, b.height);
+        }
         // Windows at the top-left, across the middle and at the bottom-right
         // corner (the padding, and the picture's last rows and columns).
         const int xs[] = {0, std::max(0, a.width / 2 - W / 2), std::max(0, a.width - W)};
