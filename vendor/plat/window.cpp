@@ -469,16 +469,14 @@ void set_mouse_cursor(int cursor) {
     static const SDL_SystemCursor system_ids[5] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_ARROW,
                                                    SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_CROSSHAIR,
                                                    SDL_SYSTEM_CURSOR_HAND};
-    if (cursor == MOUSE_CURSOR_DEFAULT) {
-        // The desktop's own pointer: nothing to load. Loading a system
-        // cursor reads the cursor theme's files, which cost the first frame
-        // several milliseconds.
-        SDL_SetCursor(SDL_GetDefaultCursor());
-        p.current_cursor = cursor;
-        return;
+    // The default is the desktop's own pointer, nothing to load; a system
+    // cursor reads the cursor theme's files (milliseconds on a first frame).
+    SDL_Cursor *shown = SDL_GetDefaultCursor();
+    if (cursor != MOUSE_CURSOR_DEFAULT) {
+        if (!p.cursors[cursor]) p.cursors[cursor] = SDL_CreateSystemCursor(system_ids[cursor]);
+        shown = p.cursors[cursor];
     }
-    if (!p.cursors[cursor]) p.cursors[cursor] = SDL_CreateSystemCursor(system_ids[cursor]);
-    if (p.cursors[cursor]) SDL_SetCursor(p.cursors[cursor]);
+    if (shown) SDL_SetCursor(shown);
     p.current_cursor = cursor;
 }
 
