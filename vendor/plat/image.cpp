@@ -88,7 +88,7 @@ ImgLoadRw img_load_rw() {
 // Feeds a picture's rows, as 8-bit RGBA and in order, to out: PNG through
 // libpng, anything else through SDL_image. False when it cannot be decoded;
 // out may have been begun (and some rows given) by then.
-bool decode_rows(const char *file_type, const unsigned char *data, int size, const detail::PngRows &out) {
+bool decode_rows(const char *file_type, const unsigned char *data, int size, const detail::PictureRows &out) {
     if (!data || size <= 0) return false;
     if (detail::is_png(data, static_cast<size_t>(size)))
         return detail::png_read_rows(data, static_cast<size_t>(size), out);
@@ -127,19 +127,19 @@ bool decode_rows(const char *file_type, const unsigned char *data, int size, con
 
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size) {
     Image image{};
-    detail::PngRows into_image{[](int w, int h, void *user) {
-                                   auto *img = static_cast<Image *>(user);
-                                   const size_t bytes = static_cast<size_t>(w) * h * 4;
-                                   img->data = detail::populated(std::malloc(bytes), bytes);
-                                   *img = img->data ? Image{img->data, w, h, 1, PIXELFORMAT_RGBA8} : Image{};
-                                   return img->data != nullptr;
-                               },
-                               [](int y, const unsigned char *rgba, void *user) {
-                                   auto *img = static_cast<Image *>(user);
-                                   const size_t row = static_cast<size_t>(img->width) * 4;
-                                   std::memcpy(static_cast<unsigned char *>(img->data) + row * y, rgba, row);
-                               },
-                               &image};
+    detail::PictureRows into_image{[](int w, int h, void *user) {
+                                       const size_t bytes = static_cast<size_t>(w) * h * 4;
+                                       void *pixels = detail::populated(std::malloc(bytes), bytes);
+                                       if (!pixels) return false;
+                                       *static_cast<Image *>(user) = Image{pixels, w, h, 1, PIXELFORMAT_RGBA8};
+                                       return true;
+                                   },
+                                   [](int y, const unsigned char *rgba, void *user) {
+                                       auto *img = static_cast<Image *>(user);
+                                       const size_t row = static_cast<size_t>(img->width) * 4;
+                                       std::memcpy(static_cast<unsigned char *>(img->data) + row * y, rgba, row);
+                                   },
+                                   &image};
     if (!decode_rows(file_type, data, size, into_image)) {
         std::free(image.data);
         return Image{};
@@ -234,7 +234,7 @@ Texture2D load_texture_from_memory(const char *file_type, const unsigned char *d
                                    bool pad_to_power_of_two) {
     if (!state().renderer) return Texture2D{};
     TextureFill fill{pad_to_power_of_two, nullptr, 0, 0, 0, 0, 0, 0, {}, true};
-    detail::PngRows into_texture{
+    detail::PictureRows into_texture{
         [](int w, int h, void *user) {
             auto &f = *static_cast<TextureFill *>(user);
             f.w = w;

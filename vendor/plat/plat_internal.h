@@ -73,16 +73,17 @@ Platform &state();
 void *populated(void *block, size_t size);
 void install_memory_functions();
 
-// PNG through libpng (png.cpp). A decoded picture's rows go to row() in
-// order as 8-bit RGBA, after begin() has been told its size (false there
-// gives up). False when the data is not a PNG or is damaged.
-struct PngRows {
+// A decoded picture's rows go to row() in order as 8-bit RGBA, after begin()
+// has been told its size (false there gives up). PNG is read by libpng
+// (png.cpp; false when the data is not a PNG or is damaged), other pictures
+// by SDL_image (image.cpp).
+struct PictureRows {
     bool (*begin)(int width, int height, void *user);
     void (*row)(int y, const unsigned char *rgba, void *user);
     void *user;
 };
 bool is_png(const unsigned char *data, size_t size);
-bool png_read_rows(const unsigned char *data, size_t size, const PngRows &out);
+bool png_read_rows(const unsigned char *data, size_t size, const PictureRows &out);
 bool png_write_rgba(const char *path, const unsigned char *rgba, int width, int height);
 
 // Drawing helpers used by text.cpp.

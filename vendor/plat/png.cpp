@@ -41,7 +41,7 @@ void on_warning(png_structp, png_const_charp) {}
 
 bool is_png(const unsigned char *data, size_t size) { return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
-bool png_read_rows(const unsigned char *data, size_t size, const PngRows &out) {
+bool png_read_rows(const unsigned char *data, size_t size, const PictureRows &out) {
     if (!is_png(data, size)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
