@@ -18,7 +18,7 @@ using namespace data_detail;
 
 namespace {
 
-constexpr const char *APP_VERSION = "1.2.6";
+constexpr const char *APP_VERSION = VELUMO_VERSION;
 constexpr const char *METADATA_ENTRY = "runel-data/metadata.txt";
 
 // Adds bytes (copied; the archive frees the copy) as an uncompressed entry.

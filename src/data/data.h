@@ -46,15 +46,18 @@ int data_count_sessions();
 long long data_total_size();
 int data_has_sessions();
 // Count and total size in one walk of the tree under `root` (a copy of
-// data_root_dir() taken by the caller). Touches no shared state, so it may
-// run on a worker thread while the frame thread goes on.
+// data_root_dir() taken by the caller). Every walk keeps its state on its own
+// stack, so this may run on a worker thread while the frame thread walks too
+// (export, delete-all); the root must have been computed before.
 void data_count_and_size_at(const char *root, int *count, long long *bytes);
 // Removes every session file (the dated directories stay); returns how many.
 long long data_delete_all_sessions();
 
 // Removes the temporary files of interrupted writes (names of the program's
 // own temporary patterns only) from the data root and its dated directories;
-// returns how many. Runs once by itself when the root is first computed.
+// returns how many. A file another copy of the program may still be writing
+// (locked by its writer, or younger than a minute) stays. Runs once by itself
+// when the root is first computed.
 int data_remove_stale_temp_files();
 // Computing the root then leaves the removal to the caller, who runs
 // data_remove_stale_temp_files before anything reads or writes sessions.

@@ -44,6 +44,9 @@ constexpr size_t MAX_ENTRY_SIZE = 64 * 1024;
 // Whether a file name is a temporary file of an interrupted write: the
 // platform's pattern, or the fixed names earlier versions used.
 bool is_stale_temp_name(const char *name);
+// A temporary file younger than this may belong to a write that has not yet
+// taken its lock, or to an older build's writer, which takes none: it stays.
+constexpr long STALE_TEMP_AGE_SECONDS = 60;
 
 bool path_exists(const char *path);
 bool is_directory(const char *path);

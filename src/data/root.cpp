@@ -31,7 +31,10 @@ const char *env_value(const char *name) {
     return (v && v[0]) ? v : nullptr;
 }
 
-int make_one_dir(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
+// Private to the user, as the base-directory rules ask of folders a program
+// creates: a breathing history is nobody else's business. Folders that were
+// there before keep their modes.
+int make_one_dir(const char *path) { return mkdir(path, 0700) == 0 ? 0 : -1; }
 
 } // namespace
 

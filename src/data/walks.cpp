@@ -1,13 +1,18 @@
 // The walk over every session file, in date order, and the figures built on
-// it (count, size, presence) plus deleting everything. The settings screen asks
-// for the count and the size on every frame it is shown, so the walk opens
-// each directory once, relative to its parent, instead of probing whole paths.
+// it (count, size, presence) plus deleting everything. The Data tab's figures
+// walk on a worker thread while the frame thread may walk for an export or a
+// delete-all, so a walk keeps all of its state (buffers included) on its own
+// stack. It opens each directory once, relative to its parent, instead of
+// probing whole paths: a tree of ten years holds thousands of day folders.
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,19 +44,28 @@ int open_subdir(int parent_fd, const char *name) {
     return ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The per-walk scratch space: the names of one day and the raw directory
+// entries they are read from. One per walk, never shared between walks.
+struct DayBuffer {
+    std::vector<std::string> names;
+#ifdef __linux__
+    alignas(8) char raw[16384];
+#endif
+};
+
 // Lists a day directory completely before any visit, so a visitor may delete
 // or rename entries without disturbing the listing. Reads the entries straight
 // from the open directory, without a second descriptor or a stream around it:
-// this runs for every day of every year on every frame of the data tab.
-void list_day(int day_fd, std::vector<std::string> &names) {
+// a walk lists every day folder of every year.
+void list_day(int day_fd, DayBuffer &buf) {
+    std::vector<std::string> &names = buf.names;
     names.clear();
 #ifdef __linux__
-    alignas(8) static char buf[16384];
     for (;;) {
-        ssize_t n = ::getdents64(day_fd, buf, sizeof buf);
+        ssize_t n = ::getdents64(day_fd, buf.raw, sizeof buf.raw);
         if (n <= 0) break;
         for (ssize_t off = 0; off < n;) {
-            const auto *e = reinterpret_cast<const struct dirent64 *>(buf + off);
+            const auto *e = reinterpret_cast<const struct dirent64 *>(buf.raw + off);
             if (std::strncmp(e->d_name, "velu-", 5) == 0) names.emplace_back(e->d_name);
             off += e->d_reclen;
         }
@@ -72,11 +86,10 @@ void list_day(int day_fd, std::vector<std::string> &names) {
 }
 
 // Returns false when the visitor stopped the walk.
-bool walk_day(int day_fd, const char *day_path, int y, int m, int d, std::vector<std::string> &names,
-              InnerVisitor visit, void *ctx) {
-    list_day(day_fd, names);
+bool walk_day(int day_fd, const char *day_path, int y, int m, int d, DayBuffer &buf, InnerVisitor visit, void *ctx) {
+    list_day(day_fd, buf);
     char path[PATH_SIZE];
-    for (const std::string &name : names) {
+    for (const std::string &name : buf.names) {
         bool fits = day_path[0] && build_path(path, "%s/%s", day_path, name.c_str());
         if (!visit(Visit{day_fd, name.c_str(), fits ? path : nullptr, y, m, d}, ctx)) return false;
     }
@@ -86,7 +99,7 @@ bool walk_day(int day_fd, const char *day_path, int y, int m, int d, std::vector
 void walk_at(const char *root, InnerVisitor visit, void *ctx) {
     int root_fd = open_subdir(AT_FDCWD, root);
     if (root_fd < 0) return;
-    std::vector<std::string> names;
+    auto buf = std::make_unique<DayBuffer>();
     char name[16], year_path[PATH_SIZE], month_path[PATH_SIZE], day_path[PATH_SIZE];
     bool go_on = true;
     for (int y = FIRST_YEAR; y <= LAST_YEAR && go_on; ++y) {
@@ -104,7 +117,7 @@ void walk_at(const char *root, InnerVisitor visit, void *ctx) {
                 int day_fd = open_subdir(month_fd, name);
                 if (day_fd < 0) continue;
                 if (!month_path[0] || !build_path(day_path, "%s/%s", month_path, name)) day_path[0] = '\0';
-                go_on = walk_day(day_fd, day_path, y, m, d, names, visit, ctx);
+                go_on = walk_day(day_fd, day_path, y, m, d, *buf, visit, ctx);
                 ::close(day_fd);
             }
             ::close(month_fd);
@@ -222,6 +235,22 @@ bool all_digits(const char *s, size_t n) {
     return true;
 }
 
+// A temporary file is a leftover only when nobody can still be writing it:
+// another copy of the program may be saving at this very moment. A live write
+// holds a lock on its file until the rename; the age covers the instant
+// between the file's creation and its lock, and writers of older versions,
+// which took no lock. Only a plain file is a temporary file of ours, whatever
+// its name.
+bool is_abandoned_temp(int dir_fd, const char *name) {
+    int fd = ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     std::time(nullptr) - st.st_mtime >= STALE_TEMP_AGE_SECONDS && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd); // lets go of the lock too
+    return abandoned;
+}
+
 // Removes the leftovers in one open directory; with depth > 0, also in its
 // subdirectories of the dated form (four digits for years, two below).
 int remove_temps_in(int dir_fd, int depth) {
@@ -241,13 +270,8 @@ int remove_temps_in(int dir_fd, int depth) {
     }
     ::closedir(dir);
     int removed = 0;
-    for (const std::string &t : temps) {
-        // Only a plain file is a temporary file of ours, whatever its name.
-        struct stat st;
-        if (::fstatat(dir_fd, t.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            ::unlinkat(dir_fd, t.c_str(), 0) == 0)
-            ++removed;
-    }
+    for (const std::string &t : temps)
+        if (is_abandoned_temp(dir_fd, t.c_str()) && ::unlinkat(dir_fd, t.c_str(), 0) == 0) ++removed;
     for (const std::string &d : subdirs) {
         int sub = ::openat(dir_fd, d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;

@@ -4,6 +4,7 @@
 // the old or the new content and a planted link cannot redirect the write.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +263,10 @@ SaveResult save_file_atomic(const char *path, const void *data, size_t size, int
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return SAVE_OPEN_FAILED;
     if (temp_out && temp_out_size) std::snprintf(temp_out, temp_out_size, "%s", tmp.c_str());
+    // The lock marks the file as a write in progress until it is renamed;
+    // a second descriptor keeps it held after the checked close below.
+    flock(fd, LOCK_EX);
+    int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     SaveResult result = SAVE_OK;
     if (fchmod(fd, mode) != 0 || !write_all(fd, static_cast<const unsigned char *>(data), size))
@@ -275,10 +280,9 @@ SaveResult save_file_atomic(const char *path, const void *data, size_t size, int
         else if (std::rename(tmp.c_str(), target.c_str()) != 0)
             result = SAVE_MOVE_FAILED;
     }
-    if (result != SAVE_OK) {
-        unlink(tmp.c_str());
-        return result;
-    }
+    if (result != SAVE_OK) unlink(tmp.c_str());
+    if (lock_fd >= 0) close(lock_fd);
+    if (result != SAVE_OK) return result;
     // Make the rename itself durable; a failure here does not undo the save.
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -221,14 +221,12 @@ int get_render_height();
 bool is_window_fullscreen();
 void toggle_fullscreen();
 void set_window_size(int width, int height);
-void set_window_title(const char *title);
 void set_mouse_cursor(int cursor);
 // Screen saver / display sleep: allowed by default; hold_off=true keeps the
 // display awake (used while a session runs).
 void set_screensaver_held_off(bool hold_off);
 double get_time();      // seconds since init_window
 float get_frame_time(); // seconds the last frame took
-int get_fps();
 // Frames run since init_window, each one 1/60 s of logic and input; a frame
 // whose picture matches the one on screen is not drawn again.
 long long get_frame_count();
@@ -243,7 +241,6 @@ void end_mode_2d();
 void begin_scissor_mode(int x, int y, int width, int height); // window pixels
 void end_scissor_mode();
 Vector2 get_screen_to_world_2d(Vector2 position, Camera2D camera);
-Vector2 get_world_to_screen_2d(Vector2 position, Camera2D camera);
 // Shapes texture: a 1x1 white texture used for solid fills (kept for parity;
 // solid shapes draw fine without it).
 void set_shapes_texture(Texture2D texture, Rectangle source);
@@ -283,22 +280,17 @@ void draw_text_ex(Font font, const char *text, Vector2 position, float font_size
 void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_size, Color tint);
 
 // ---- Memory ----
-// Starts taking in, on a thread of its own, the memory of a large texture the
-// program is about to make (the font atlas), so that making it costs no page
-// faults where it is made: the first SDL allocation of a megabyte or more
-// that fits is that memory. Call before init_window;
-// release_reserved_memory() gives back what was not used.
-void reserve_texture_memory(int width, int height);
-void release_reserved_memory();
-// The size of the texture load_texture_from_memory makes of a PNG, read from
-// its header without decoding it; false when the bytes are not a PNG.
-bool png_texture_size(const unsigned char *data, int size, bool pad_to_power_of_two, int *width, int *height);
+// Gives SDL memory functions that take large fresh blocks in with one call
+// instead of a page fault per page (plain C library blocks otherwise). SDL
+// allows this only before its first allocation, so the program calls it
+// first of all; once SDL has allocated it is refused (false) and SDL keeps
+// its own functions.
+bool install_memory_functions();
 
 // ---- Images and textures ----
 // file_type like ".png" or ".jpg"; an empty Image (data null) on failure.
 Image load_image_from_memory(const char *file_type, const unsigned char *data, int size);
 Image gen_image_color(int width, int height, Color c);
-void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill);
 void unload_image(Image image);
 Texture2D load_texture_from_image(Image image); // id 0 on failure
 // Decodes a picture straight into a texture, a band of rows at a time, with no
@@ -392,6 +384,9 @@ enum SaveResult {
 // The temporary file is named "." + target name + TEMP_SUFFIX + six random
 // letters or digits, in the target's directory; its path goes to temp_out
 // (may be null). On any failure it is removed again and the target untouched.
+// The writer holds an exclusive flock on the temporary file from its creation
+// until it has been moved into place, so a clean-up of leftovers (another copy
+// of the program starting) can tell a live write from an abandoned one.
 constexpr const char *TEMP_SUFFIX = ".tmp-";
 SaveResult save_file_atomic(const char *path, const void *data, size_t size, int flags, char *temp_out,
                             size_t temp_out_size);
@@ -421,7 +416,6 @@ void inject_mouse_wheel(float dy);
 void inject_key(int key, bool down);
 void inject_key_repeat(int key); // the system's auto-repeat of a held key
 void inject_text(const char *utf8);
-void inject_quit();
 void inject_file_drop(const char *path); // a file dropped on the window
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);

@@ -4,12 +4,15 @@
 // (pipes, devices, directories, huge or unreadable ones) where sessions or
 // the settings are read.
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <zip.h>
 
@@ -23,6 +26,15 @@ namespace {
 
 time_t g_now;
 time_t fixed_clock() { return g_now; }
+
+// Moves a file's times back by the given seconds.
+void age(const std::string &path, int seconds) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
 
 bool is_link(const std::string &p) {
     struct stat st;
@@ -125,7 +137,7 @@ TEST_F(DataTest, LeftoversOfInterruptedWritesGoAtStartUpAndNothingElse) {
         "2025/01/02/.velu-093000.tmp-000000",
     };
     for (const auto &[rel, text] : keep) put(rel, text);
-    for (const std::string &rel : leftovers) put(rel, "partial");
+    for (const std::string &rel : leftovers) age(put(rel, "partial"), 120);
     // A directory of the pattern is not a file of ours.
     ASSERT_EQ(mkdir((root + "/2025/01/02/.velu-1.tmp-dirdir").c_str(), 0700), 0);
 
@@ -134,6 +146,51 @@ TEST_F(DataTest, LeftoversOfInterruptedWritesGoAtStartUpAndNothingElse) {
     EXPECT_TRUE(logged("[INFO] DATA: removed 5 temporary files of interrupted writes"));
     EXPECT_EQ(tree_files(root), keep);
     EXPECT_TRUE(exists(root + "/2025/01/02/.velu-1.tmp-dirdir"));
+}
+
+TEST_F(DataTest, TheCleanUpLeavesTemporaryFilesAnotherCopyMayStillBeWriting) {
+    // An old leftover goes; a fresh one and an old one whose writer still
+    // holds its lock stay (a second copy of the program saving right now).
+    std::string dead = put("2025/01/02/.velu-080000.tmp-dead00", "partial");
+    std::string fresh = put("2025/01/02/.velu-080001.tmp-fresh0", "partial");
+    std::string locked = put("2025/01/02/.velu-080002.tmp-locked", "partial");
+    age(dead, 120);
+    age(locked, 3600);
+    int writer = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+
+    EXPECT_EQ(data_remove_stale_temp_files(), 1);
+    EXPECT_FALSE(exists(dead));
+    EXPECT_TRUE(exists(fresh));
+    EXPECT_TRUE(exists(locked));
+    close(writer);
+    EXPECT_EQ(data_remove_stale_temp_files(), 1);
+    EXPECT_FALSE(exists(locked));
+}
+
+TEST_F(DataTest, SavesOfOtherCopiesSurviveAStartingCopysCleanUp) {
+    // Writers save over and over while copies keep starting and cleaning up.
+    put("2025/01/02/velu-080000", "10\n");
+    const std::string day = root + "/2025/01/02/";
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0}, saves{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            std::string path = day + "velu-09000" + std::to_string(w);
+            while (!stop.load() || saves.load() < 400) {
+                if (plat::save_file_atomic(path.c_str(), "42\n", 3, plat::SAVE_REPLACE, nullptr, 0) != plat::SAVE_OK)
+                    failures++;
+                saves++;
+            }
+        });
+    plat::set_trace_log_callback(nullptr); // the log capture is not for threads
+    for (int i = 0; i < 200; ++i) data_remove_stale_temp_files();
+    stop = true;
+    for (std::thread &t : writers) t.join();
+    EXPECT_EQ(failures.load(), 0) << "of " << saves.load() << " saves";
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(read_text(day + "velu-09000" + std::to_string(w)), "42\n");
 }
 
 TEST_F(DataTest, ValuesTooLongForTheFileNeverMoveOrDropARound) {
@@ -228,9 +285,9 @@ void in_restricted_child(const std::function<void()> &checks) {
 
 TEST_F(DataTest, SpecialFilesNeitherHangNorFloodTheReaders) {
     // Others may pass through the scratch tree (the restricted child).
-    chmod(base.c_str(), 0755);
     std::string dir = root + "/2025/01/02";
     ASSERT_EQ(ensure_dir(dir.c_str()), 1);
+    for (const std::string &d : {base, root, root + "/2025", root + "/2025/01", dir}) chmod(d.c_str(), 0755);
     int n = 0;
     for (const Kind &k : KINDS) {
         SCOPED_TRACE(k.what);

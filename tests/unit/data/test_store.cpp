@@ -2,6 +2,7 @@
 // are named, written, rewritten, renamed and deleted, and what the walks see.
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +127,28 @@ TEST_F(DataTest, EnsureDirCreatesParentsAndReportsWhatHappened) {
     EXPECT_TRUE(logged("[ERROR] DATA: Failed to create directory: " + root + "/plain"));
     EXPECT_EQ(ensure_dir((root + "/plain").c_str()), 0);
     EXPECT_TRUE(logged("[ERROR] DATA: failed to create directory: " + root + "/plain"));
+}
+
+TEST_F(DataTest, FoldersTheStoreCreatesAreTheUsersAloneAndOthersKeepTheirModes) {
+    mode_t old_mask = umask(022);
+    std::string shared = base + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    setenv("XDG_DATA_HOME", (shared + "/new/deeper").c_str(), 1);
+    data_reset_root_for_test();
+    std::string made_root = data_root_dir();
+    std::string path = save_at(utc(2025, 3, 7, 7, 15, 2), {45});
+    umask(old_mask);
+    ASSERT_EQ(path, made_root + "/2025/03/07/velu-071502");
+    auto mode = [](const std::string &p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    for (std::string dir : {shared + "/new", shared + "/new/deeper", made_root, made_root + "/2025",
+                            made_root + "/2025/03", made_root + "/2025/03/07"})
+        EXPECT_EQ(mode(dir), 0700u) << dir;
+    EXPECT_EQ(mode(shared), 0755u);
+    setenv("XDG_DATA_HOME", base.c_str(), 1);
 }
 
 // ---- Saving ----
@@ -370,6 +394,47 @@ TEST_F(WalkTest, DeleteAllRemovesSessionFilesAndKeepsDirectories) {
     EXPECT_EQ(save_at(utc(2025, 1, 2, 9, 0, 0), {12}), root + "/2025/01/02/velu-090000");
     EXPECT_TRUE(logged("[INFO] DATA: Directory already exists: " + root + "/2025/01/02"));
     EXPECT_EQ(data_count_sessions(), 1);
+}
+
+TEST_F(DataTest, TwoThreadsWalkingOneTreeEachSeeTheWholeTree) {
+    // The Data tab's worker counts while the frame thread walks for an export.
+    int files = 0;
+    long long bytes = 0;
+    for (int day = 1; day <= 28; ++day)
+        for (int i = 0; i < 60; ++i) {
+            char rel[64], text[16];
+            snprintf(rel, sizeof rel, "2025/02/%02d/velu-%02d%02d00", day, 6 + i / 60, i % 60);
+            int n = snprintf(text, sizeof text, "%d\n", 10 + i * day);
+            put(rel, text);
+            ++files;
+            bytes += n;
+        }
+    std::atomic<int> wrong{0};
+    auto counter = [&] {
+        for (int k = 0; k < 15; ++k) {
+            int count = 0;
+            long long size = 0;
+            data_count_and_size_at(root.c_str(), &count, &size);
+            if (count != files || size != bytes) wrong++;
+        }
+    };
+    auto exporter = [&] {
+        for (int k = 0; k < 15; ++k) {
+            int visits = 0;
+            data_walk_sessions_dated(
+                [](const char *, int, int, int, void *u) {
+                    ++*static_cast<int *>(u);
+                    return 1;
+                },
+                &visits);
+            if (visits != files) wrong++;
+        }
+    };
+    std::thread a(counter), b(exporter), c(counter);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(DataTest, ChangeCounterMovesOnEveryChangeAndOnlyThen) {
