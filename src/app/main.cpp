@@ -21,6 +21,9 @@ AppState g_app_state;
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before anything else can reach SDL: it takes new memory functions only
+    // while it has allocated nothing.
+    plat::install_memory_functions();
     const CommandLine cl = command_line_parse(argc, argv, stdout, stderr);
     if (!cl.run) return cl.exit_code;
 
@@ -34,11 +37,9 @@ int main(int argc, char **argv) {
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
-    shell_reserve_font_memory();
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
         plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");
-        plat::release_reserved_memory();
         show_startup_failure();
         log_close();
         return 1;
@@ -54,7 +55,6 @@ int main(int argc, char **argv) {
     metrics_reset();
     data_defer_stale_temp_cleanup();
     app_init(&g_app_state);
-    plat::release_reserved_memory();
     set_global_velu_app(&g_app_state);
     plat::trace_log(plat::LOG_INFO, "VELU: Global app pointer set");
     if (g_app_state.fullscreen && !plat::is_window_fullscreen()) plat::toggle_fullscreen();

@@ -101,14 +101,6 @@ void load_locale_font(AppState *app) {
 
 } // namespace
 
-void shell_reserve_font_memory() {
-    const AssetEntry *atlas = kovra_asset_find("assets/fonts/locales.png");
-    int w = 0, h = 0;
-    // The texture load_locale_font makes: the atlas padded to powers of two.
-    if (atlas && atlas->size <= INT_MAX && plat::png_texture_size(atlas->data, (int)atlas->size, true, &w, &h))
-        plat::reserve_texture_memory(w, h);
-}
-
 namespace {
 
 void release_locale_font(AppState *app) {

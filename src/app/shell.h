@@ -8,9 +8,6 @@
 // Fills the record at start-up; the shell runs it again to go back to the
 // start after a session (REQUEST_RESTART, the back key).
 void app_init(AppState *app);
-// Before the window opens: has the memory of the font atlas's texture taken
-// in beside the opening (plat::reserve_texture_memory).
-void shell_reserve_font_memory();
 // One frame; does nothing for an empty frame.
 void app_frame(AppState *app, Rectangle frame);
 // Re-reads the few localised texts the shell keeps (tab labels, title), after

@@ -225,10 +225,6 @@ void locale_parse_index(LanguageList *list, const char *text) {
     });
 }
 
-void locale_language_list_free(LanguageList *list) {
-    if (list) free_languages(list);
-}
-
 // ---- The catalogue ----
 
 void locale_init() {

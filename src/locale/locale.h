@@ -92,7 +92,6 @@ struct LanguageList {
 };
 // Appends the "code|name" lines of an index file to list.
 void locale_parse_index(LanguageList *list, const char *text);
-void locale_language_list_free(LanguageList *list);
 
 // Where the catalogue reads its files: by default the compiled-in file table.
 // Tests swap in their own texts; the returned buffer is released with free().

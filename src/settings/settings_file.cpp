@@ -90,10 +90,6 @@ void settings_save(AppState *app) {
     app->settings_dirty = 0;
 }
 
-void settings_save_if_dirty(AppState *app) {
-    if (app && app->settings_dirty) settings_save(app);
-}
-
 // Language codes are cut to the 15 characters the record holds.
 static void set_language_text(AppState *app, const char *code) {
     size_t n = std::strlen(code);

@@ -84,7 +84,5 @@ void settings_load(AppState *app);
 // the file it names) and clears settings_dirty. Failures are silent: the
 // in-memory values stay the truth.
 void settings_save(AppState *app);
-// Writes only when settings_dirty is set.
-void settings_save_if_dirty(AppState *app);
 // Makes a language of the list the current one and records it as a setting.
 void language_apply_choice(AppState *app, int index, int save);

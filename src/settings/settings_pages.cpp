@@ -630,7 +630,7 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
     kovra_rich_text_draw(spec, cx, &y);
     y += S(20);
     char version[32];
-    locale_format(version, sizeof version, "version_label", "1.2.6");
+    locale_format(version, sizeof version, "version_label", VELUMO_VERSION);
     kovra_draw_text(version, cx, y, kovra_text_size(), c.muted);
 
     SettingsLinkSlot slots[4];

@@ -357,19 +357,6 @@ void end_scissor_mode() {
     s.scissor_on = false;
 }
 
-Vector2 get_world_to_screen_2d(Vector2 position, Camera2D camera) {
-    float x = position.x - camera.target.x;
-    float y = position.y - camera.target.y;
-    if (camera.rotation != 0.0f) {
-        float a = camera.rotation * DEG2RAD;
-        float cs = std::cos(a), sn = std::sin(a);
-        float rx = x * cs - y * sn;
-        y = x * sn + y * cs;
-        x = rx;
-    }
-    return {x * camera.zoom + camera.offset.x, y * camera.zoom + camera.offset.y};
-}
-
 Vector2 get_screen_to_world_2d(Vector2 position, Camera2D camera) {
     // A zero zoom has no inverse; treat it as 1 rather than dividing by zero.
     float zoom = camera.zoom != 0.0f ? camera.zoom : 1.0f;

@@ -156,26 +156,6 @@ Image gen_image_color(int width, int height, Color c) {
     return Image{px, width, height, 1, PIXELFORMAT_RGBA8};
 }
 
-void image_resize_canvas(Image *image, int new_width, int new_height, int offset_x, int offset_y, Color fill) {
-    if (!image || !image->data || new_width <= 0 || new_height <= 0) return;
-    Image grown = gen_image_color(new_width, new_height, fill);
-    if (!grown.data) return;
-    auto *src = static_cast<const Color *>(image->data);
-    auto *dst = static_cast<Color *>(grown.data);
-    // Copy the overlap of the old picture placed at the offset in the new canvas.
-    for (int y = 0; y < image->height; y++) {
-        int ty = y + offset_y;
-        if (ty < 0 || ty >= new_height) continue;
-        int x0 = std::max(0, -offset_x);
-        int x1 = std::min(image->width, new_width - offset_x);
-        if (x1 <= x0) continue;
-        std::memcpy(dst + static_cast<size_t>(ty) * new_width + x0 + offset_x,
-                    src + static_cast<size_t>(y) * image->width + x0, sizeof(Color) * (x1 - x0));
-    }
-    std::free(image->data);
-    *image = grown;
-}
-
 void unload_image(Image image) { std::free(image.data); }
 
 Texture2D load_texture_from_image(Image image) {
@@ -215,20 +195,6 @@ bool send_band(TextureFill &f, int rows) {
 }
 
 } // namespace
-
-bool png_texture_size(const unsigned char *data, int size, bool pad_to_power_of_two, int *width, int *height) {
-    if (!data || size < 24 || !detail::is_png(data, static_cast<size_t>(size))) return false;
-    // Width and height stand at bytes 16 and 20 of every PNG, in its header.
-    auto be32 = [&](int at) {
-        return static_cast<int>((static_cast<unsigned int>(data[at]) << 24) | (data[at + 1] << 16) |
-                                (data[at + 2] << 8) | data[at + 3]);
-    };
-    const int w = be32(16), h = be32(20);
-    if (w <= 0 || h <= 0) return false;
-    *width = pad_to_power_of_two ? next_power_of_two(w) : w;
-    *height = pad_to_power_of_two ? next_power_of_two(h) : h;
-    return true;
-}
 
 Texture2D load_texture_from_memory(const char *file_type, const unsigned char *data, int size,
                                    bool pad_to_power_of_two) {

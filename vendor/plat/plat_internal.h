@@ -51,8 +51,6 @@ struct Platform {
     double target_frame_s; // 0 = unlimited
     bool pacing;
     float frame_time;
-    float fps_window[30];
-    int fps_pos;
     long long frame_count;
 
     Input in;
@@ -71,7 +69,6 @@ Platform &state();
 // Large fresh blocks are filled by the kernel in one call (memory.cpp);
 // returns the block. SDL's allocations go through the same once installed.
 void *populated(void *block, size_t size);
-void install_memory_functions();
 
 // A decoded picture's rows go to row() in order as 8-bit RGBA, after begin()
 // has been told its size (false there gives up). PNG is read by libpng

@@ -320,7 +320,6 @@ void init_window(int width, int height, const char *title) {
     // Sleeps of the frame clock end when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
-    detail::install_memory_functions();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         trace_log(LOG_WARNING, "PLAT: SDL video could not start: %s", SDL_GetError());
         return;
@@ -458,10 +457,6 @@ void set_window_size(int width, int height) {
     }
 }
 
-void set_window_title(const char *title) {
-    if (state().window) SDL_SetWindowTitle(state().window, title ? title : "");
-}
-
 void set_mouse_cursor(int cursor) {
     auto &p = state();
     if (!p.ready || cursor == p.current_cursor) return;
@@ -496,19 +491,6 @@ double get_time() {
 }
 
 float get_frame_time() { return state().frame_time; }
-
-int get_fps() {
-    auto &p = state();
-    float sum = 0.0f;
-    int n = 0;
-    for (float t : p.fps_window) {
-        if (t > 0.0f) {
-            sum += t;
-            n++;
-        }
-    }
-    return (n > 0 && sum > 0.0f) ? static_cast<int>(std::lround(n / sum)) : 0;
-}
 
 long long get_frame_count() { return state().frame_count; }
 
@@ -552,8 +534,6 @@ void end_drawing() {
     }
     p.frame_time = static_cast<float>(counter_seconds(now - p.last_present));
     p.last_present = now;
-    p.fps_window[p.fps_pos] = p.frame_time;
-    p.fps_pos = (p.fps_pos + 1) % static_cast<int>(sizeof p.fps_window / sizeof p.fps_window[0]);
 }
 
 // ---- Input queries ----
@@ -712,12 +692,6 @@ void inject_text(const char *utf8) {
         SDL_PushEvent(&e);
         utf8 += n;
     }
-}
-
-void inject_quit() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
 }
 
 } // namespace plat

@@ -25,11 +25,23 @@ int next_pow2(int v) {
     return p;
 }
 
+// The picture at the top-left of a larger transparent canvas.
+void pad_canvas(Image *image, int width, int height) {
+    Image grown = plat::gen_image_color(width, height, BLANK);
+    ASSERT_NE(grown.data, nullptr);
+    for (int y = 0; y < image->height; y++)
+        std::memcpy(static_cast<Color *>(grown.data) + static_cast<size_t>(y) * width,
+                    static_cast<const Color *>(image->data) + static_cast<size_t>(y) * image->width,
+                    sizeof(Color) * image->width);
+    plat::unload_image(*image);
+    *image = grown;
+}
+
 // The texture the longer way: image, canvas, upload.
 Texture2D via_image(const char *type, const AssetEntry *e, bool pad) {
     Image img = plat::load_image_from_memory(type, e->data, (int)e->size);
     if (!img.data) return Texture2D{};
-    if (pad) plat::image_resize_canvas(&img, next_pow2(img.width), next_pow2(img.height), 0, 0, BLANK);
+    if (pad) pad_canvas(&img, next_pow2(img.width), next_pow2(img.height));
     Texture2D t = plat::load_texture_from_image(img);
     plat::unload_image(img);
     return t;
@@ -218,14 +230,6 @@ TEST_F(TextureLoadTest, StraightIntoTheTextureLooksLikeTheImagePath) {
         if (c.pad) {
             EXPECT_EQ(b.width & (b.width - 1), 0);
             EXPECT_EQ(b.height & (b.height - 1), 0);
-        }
-        // The size read from the header alone is the texture's (PNG only).
-        int hw = 0, hh = 0;
-        const bool png = plat::png_texture_size(e->data, (int)e->size, c.pad, &hw, &hh);
-        EXPECT_EQ(png, std::strcmp(type, ".png") == 0);
-        if (png) {
-            EXPECT_EQ(hw, b.width);
-            EXPECT_EQ(hh, b.height);
         }
         // Windows at the top-left, across the middle and at the bottom-right
         // corner (the padding, and the picture's last rows and columns).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "language_list.h"
 #include "locale/locale.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST(ShippedLocales, IndexListsTheTenLanguages) {
         EXPECT_STREQ(list.items[i].code, kCodes[i]);
         EXPECT_STREQ(list.items[i].name, names[i]);
     }
-    locale_language_list_free(&list);
+    free_language_list(&list);
 }
 
 TEST(ShippedLocales, EveryLanguageHoldsEveryEnglishKeyWithItsConversions) {

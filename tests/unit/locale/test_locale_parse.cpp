@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "language_list.h"
 #include "locale/locale.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_P(IndexTable, YieldsLanguages) {
         EXPECT_EQ(list.items[i].code, c.expected[i].first) << c.name;
         EXPECT_EQ(list.items[i].name, c.expected[i].second) << c.name;
     }
-    locale_language_list_free(&list);
+    free_language_list(&list);
 }
 
 INSTANTIATE_TEST_SUITE_P(

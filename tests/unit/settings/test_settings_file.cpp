@@ -433,7 +433,7 @@ TEST_F(SettingsTest, FailedWriteIsSilentAndClearsDirty) {
     EXPECT_EQ(app_->settings_dirty, 0);
     EXPECT_EQ(app_->session.speed, 5) << "the values in memory stay the truth";
 
-    settings_save_if_dirty(app_.get()); // nothing dirty: no write attempted
+    if (app_->settings_dirty) settings_save(app_.get()); // nothing dirty: no write attempted
     EXPECT_EQ(app_->settings_dirty, 0);
 }
 
@@ -487,7 +487,7 @@ TEST_F(SettingsTest, AnUnreadableSettingsFileIsNeverReplaced) {
             bool defaults = app_->session.speed == 6 && app_->sound_volume == 100;
             app_->session.speed = 3;
             app_->settings_dirty = 1;
-            settings_save_if_dirty(app_.get());
+            if (app_->settings_dirty) settings_save(app_.get());
             settings_save(app_.get());
             _exit(defaults ? 0 : 1);
         }
