@@ -7,7 +7,7 @@
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all setup setup-test build run package test bench fuzz format clean
+.PHONY: all setup setup-test build run package test gallery bench fuzz format clean
 
 all: build
 
@@ -30,6 +30,15 @@ package: setup
 
 test: setup-test
 	@bash scripts/test.sh
+
+# Writes the picture galleries (every screen in several themes, languages and
+# sizes) under build/gallery for people to look at; `make test` checks what is
+# drawn without writing them.
+gallery: setup-test
+	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+	@cmake --build build -j $(JOBS)
+	cd build && ctest -L gallery --output-on-failure
+	@echo "pictures: build/gallery"
 
 bench: setup-test
 	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMO_BENCH=ON >/dev/null

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and every test twice (plain, then with AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs unit, UI and end-to-end tests on the plain
-# build and unit and UI tests on the sanitizer build, and ends with one
-# summary line. Exits non-zero on any failure.
+# build and unit and UI tests on the sanitizer build, then builds the tests of
+# the code that runs on several threads with ThreadSanitizer and runs them, and
+# ends with one summary line. Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -16,7 +17,7 @@ failed_names=()
 run_suite() {  # dir label ctest-args...
   local dir=$1 label=$2; shift 2
   local log="$dir/ctest-$label.log"
-  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log"
+  (cd "$dir" && ${RUNNER:-} ctest --output-on-failure "$@") 2>&1 | tee "$log"
   local p f
   p=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" || true)
   f=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout)' "$log" || true)
@@ -25,9 +26,12 @@ run_suite() {  # dir label ctest-args...
   while read -r n; do failed_names+=("$label:$n"); done < <(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout)' "$log" | sed -E 's/.*: ([^ ]+) .*/\1/')
 }
 
-build() {  # dir extra-cmake-args...
+build() {  # dir extra-cmake-args... [-- targets...]
   local dir=$1; shift
-  cmake -S . -B "$dir" $GEN "$@" >/dev/null && cmake --build "$dir" -j "$JOBS"
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" $GEN "${args[@]}" >/dev/null && cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 if bash scripts/format.sh --check; then
@@ -37,16 +41,27 @@ else
 fi
 
 if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELUMO_BENCH=ON; then
-  run_suite build plain -j "$JOBS" -LE e2e
+  run_suite build plain -j "$JOBS" -LE 'e2e|gallery'
   run_suite build e2e -L e2e
 else
   echo "BUILD FAILED: plain build"; failed=$((failed + 1)); failed_names+=("build:plain")
 fi
 
 if build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF; then
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS" -LE gallery
 else
   echo "BUILD FAILED: sanitizer build"; failed=$((failed + 1)); failed_names+=("build:sanitize")
+fi
+
+# ThreadSanitizer's shadow memory needs the address layout it expects; some
+# kernels randomise mappings more widely than it allows, so run without.
+NORAND=""
+setarch "$(uname -m)" -R true 2>/dev/null && NORAND="setarch $(uname -m) -R"
+if build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE_THREAD=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF \
+    -- unit_data unit_transfer ui_settings ui_shell; then
+  RUNNER=$NORAND TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan threads -L tsan
+else
+  echo "BUILD FAILED: thread sanitizer build"; failed=$((failed + 1)); failed_names+=("build:threads")
 fi
 
 if [ ${#failed_names[@]} -gt 0 ]; then
