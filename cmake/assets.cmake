@@ -20,6 +20,12 @@ target_link_libraries(gen_font PRIVATE PNG::PNG)
 add_executable(gen_assets ${CMAKE_SOURCE_DIR}/tools/gen_assets.cpp)
 add_executable(gen_icons ${CMAKE_SOURCE_DIR}/tools/gen_icons.cpp)
 target_link_libraries(gen_icons PRIVATE PNG::PNG)
+# The generators only make files: built without the sanitizers and optimised
+# in every build, so a sanitizer build does not spend minutes drawing icons.
+foreach(tool gen_font gen_assets gen_icons)
+  target_compile_options(${tool} PRIVATE -fno-sanitize=all -O2)
+  target_link_options(${tool} PRIVATE -fno-sanitize=all)
+endforeach()
 
 # Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
 # file that appears later re-runs the configuration and joins the dependencies.

@@ -9,13 +9,16 @@ RUN_SECONDS=${FUZZ_SECONDS:-60}
 OUT=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}") # relative to the project, or absolute
 mkdir -p "$OUT/corpus" "$OUT/seeds"
 
+# libzip is loaded by the platform's loader, under the name of the one installed.
+ZIP_SONAME=$(objdump -p "$(pkg-config --variable=libdir libzip)/libzip.so" | awk '/SONAME/ {print $2}')
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc -Ivendor/plat \
+  -DVELUMO_SONAME_ZIP="\"${ZIP_SONAME:-libzip.so.4}\"" -DVELUMO_SONAME_MIXER='""' -DVELUMO_SONAME_IMAGE='""' \
   src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp src/data/zip_lib.cpp \
-  vendor/plat/files.cpp \
+  vendor/plat/files.cpp vendor/plat/library.cpp \
   fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
-  $(pkg-config --cflags --libs libzip) -ldl -o "$OUT/fuzz_import"
+  $(pkg-config --cflags --libs libzip sdl2) -o "$OUT/fuzz_import"
 
 # Seeds: a valid export and a few near misses, so the fuzzer starts inside
 # the interesting part of the format.

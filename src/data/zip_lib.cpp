@@ -1,27 +1,21 @@
+// libzip's functions bound once, through the platform's loader of optional
+// libraries; the program runs on without them (no export or import).
 #include "data/zip_lib.h"
-
-#include <dlfcn.h>
 
 #include "plat.h"
 
 namespace {
 
 const ZipLib *load() {
-    void *lib = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        plat::trace_log(plat::LOG_WARNING, "DATA: libzip could not be loaded (%s)", dlerror());
-        return nullptr;
-    }
+    if (!plat::optional_library(plat::LIBRARY_ZIP)) return nullptr;
     static ZipLib z;
+    bool complete = true;
 #define X(f)                                                                                                           \
-    if (!(z.f = reinterpret_cast<decltype(z.f)>(dlsym(lib, #f)))) {                                                    \
-        plat::trace_log(plat::LOG_WARNING, "DATA: libzip lacks %s", #f);                                               \
-        dlclose(lib);                                                                                                  \
-        return nullptr;                                                                                                \
-    }
+    complete =                                                                                                         \
+        complete && (z.f = reinterpret_cast<decltype(z.f)>(plat::optional_library_function(plat::LIBRARY_ZIP, #f)));
     VELUMO_ZIP_FUNCTIONS(X)
 #undef X
-    return &z;
+    return complete ? &z : nullptr;
 }
 
 } // namespace

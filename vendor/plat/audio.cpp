@@ -6,7 +6,6 @@
 // start: with its decoders it brings in some twenty libraries whose loading
 // used to delay the first picture.
 #include <SDL2/SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,20 +64,18 @@ bool g_mix_loaded = false;
 
 bool load_mixer() {
     if (g_mix_loaded) return true;
-    void *lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        trace_log(LOG_WARNING, "AUDIO: SDL_mixer could not be loaded (%s); sounds stay silent", dlerror());
+    if (!optional_library(LIBRARY_MIXER)) {
+        trace_log(LOG_WARNING, "AUDIO: no SDL_mixer; sounds stay silent");
         return false;
     }
     Mixer m;
-    const char *missing = nullptr;
+    bool complete = true;
 #define X(f)                                                                                                           \
-    if (!missing && !(m.f = reinterpret_cast<decltype(m.f)>(dlsym(lib, #f)))) missing = #f;
+    complete = complete && (m.f = reinterpret_cast<decltype(m.f)>(optional_library_function(LIBRARY_MIXER, #f)));
     MIXER_FUNCTIONS(X)
 #undef X
-    if (missing) {
-        trace_log(LOG_WARNING, "AUDIO: SDL_mixer lacks %s; sounds stay silent", missing);
-        dlclose(lib);
+    if (!complete) {
+        trace_log(LOG_WARNING, "AUDIO: SDL_mixer is incomplete; sounds stay silent");
         return false;
     }
     g_mix = m;

@@ -1,7 +1,6 @@
 // Images (RGBA8 pixels in memory) and the textures made from them. Texture
 // ids index a small table of SDL textures so the value type the screens hold
 // stays a plain record; id 0 always means "no texture".
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,19 +68,7 @@ Texture2D register_texture(SDL_Texture *tex, int width, int height) {
 using ImgLoadRw = SDL_Surface *(*)(SDL_RWops *, int);
 
 ImgLoadRw img_load_rw() {
-    static const ImgLoadRw load = [] {
-        void *lib = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            trace_log(LOG_WARNING, "IMAGE: SDL_image could not be loaded (%s)", dlerror());
-            return ImgLoadRw{};
-        }
-        auto fn = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
-        if (!fn) {
-            trace_log(LOG_WARNING, "IMAGE: SDL_image lacks IMG_Load_RW");
-            dlclose(lib);
-        }
-        return fn;
-    }();
+    static const ImgLoadRw load = reinterpret_cast<ImgLoadRw>(optional_library_function(LIBRARY_IMAGE, "IMG_Load_RW"));
     return load;
 }
 

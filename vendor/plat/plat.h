@@ -404,6 +404,21 @@ void trace_log(int level, const char *format, ...) __attribute__((format(printf,
 // Modal error box (no owner window); the text also goes to standard error.
 void show_error_message_box(const char *caption, const char *text);
 
+// ---- Optional libraries ----
+// Libraries the program can do without, loaded when first needed instead of
+// linked (each brings a dozen more of its own that would slow every start):
+// archives (libzip), sound (SDL_mixer) and photographs (SDL_image).
+enum OptionalLibrary { LIBRARY_ZIP, LIBRARY_MIXER, LIBRARY_IMAGE, LIBRARY_COUNT };
+// The library's handle, loaded on the first call from any thread and kept for
+// the run: the name it was built against first, then those of other
+// versions. Null when none loads (logged once, with the reason).
+void *optional_library(OptionalLibrary which);
+// A function of the library, or null (library missing, or an older version
+// without it: logged).
+void *optional_library_function(OptionalLibrary which, const char *name);
+// The Debian package that brings the library, for telling the user.
+const char *optional_library_package(OptionalLibrary which);
+
 // ---- Test hooks (headless UI tests) ----
 // Reads back the current render target (RGBA8, top row first).
 bool read_pixels(int x, int y, int width, int height, std::vector<unsigned char> &rgba);
