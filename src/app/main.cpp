@@ -2,6 +2,7 @@
 // could not), starts the application record and runs the frame loop at a
 // fixed 60 frames per second until the window is closed or Escape asks to quit.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -28,13 +29,18 @@ int main(int argc, char **argv) {
     // The sessions and the log live below the home folder; without one they
     // would land in whatever folder the program was started from, where
     // nobody finds them again and the next start from elsewhere loses them.
-    if (char home[512]; !plat::home_folder(home, sizeof home)) {
+    char home[512];
+    if (!plat::home_folder(home, sizeof home)) {
         std::fputs("velumo: no home folder: HOME is unset (or not an absolute path) and the password\n"
                    "database has no entry for this user. Velumo keeps its sessions and log in the\n"
                    "home folder; set HOME and start it again.\n",
                    stderr);
         return 1;
     }
+    // The libraries and the helpers it starts (file dialogs, xdg-open) read
+    // HOME themselves; an empty or relative one would have them write their
+    // caches into the working directory after all.
+    if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
 
     const int width = g_window_config.width;
     const int height = g_window_config.height;

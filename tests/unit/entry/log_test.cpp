@@ -220,7 +220,7 @@ TEST(LogPlace, MissingFoldersAreMadeAndALargeLogIsMovedAside) {
         }
     }
     log_reset_startup_report();
-    std::system(("rm -rf '" + root + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 TEST(TextContains, CaseSensitiveAndNeverForAnEmptyPart) {
