@@ -37,8 +37,8 @@ int main(int argc, char **argv) {
                    stderr);
         return 1;
     }
-    // The libraries and the helpers it starts (file dialogs, xdg-open) read
-    // HOME themselves; an empty or relative one would have them write their
+    // Libraries and the helpers the program starts (file dialogs, xdg-open)
+    // read HOME themselves; an empty or relative one would have them write their
     // caches into the working directory after all.
     if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
 
@@ -65,9 +65,10 @@ int main(int argc, char **argv) {
     // The desktop shows this in its title bar, task bar and window switcher:
     // every size the program carries, so none is scaled from another.
     {
-        Image images[16];
+        constexpr int kMaxIcons = 16;
+        Image images[kMaxIcons];
         int count = 0;
-        for (int i = 0; i < kovra_icon_picture_row_count && count < 16; i++) {
+        for (int i = 0; i < kovra_icon_picture_row_count && count < kMaxIcons; i++) {
             const IconPicture &icon = kovra_icon_picture_rows[i];
             if (!icon.name || std::strcmp(icon.name, "velumo") != 0 || !icon.data) continue;
             images[count] = plat::load_image_from_memory(".png", icon.data, (int)icon.size);
