@@ -57,7 +57,8 @@ control=$(dpkg-deb -I "$deb")
 e2e_check "no maintainer scripts" bash -c '! grep -qE " (preinst|postinst|prerm|postrm) " <<<"$1"' _ "$control"
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian.txt" 2>&1
+  # The hardening and section tags are informational: shown only with -I.
+  lintian -I --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian.txt" 2>&1
   e2e_check "lintian finds no error" bash -c '! grep -q "^E: " "$1"' _ "$E2E_TMP/lintian.txt"
   for tag in hardening- binary-has-unneeded-section; do
     e2e_check "lintian reports no $tag" bash -c '! grep -qF ": $2" "$1"' _ "$E2E_TMP/lintian.txt" "$tag"
