@@ -1,5 +1,6 @@
 # Thin wrapper over CMake. `make run` builds and starts the program;
-# `make package` builds the Debian package (build/velumo_*.deb);
+# `make package` builds the Debian package (build/velumo_*.deb), hardened and
+# reproducible;
 # `make test` builds everything and runs every test, sanitizer build included;
 # `make bench` runs the offscreen micro-benchmarks, then the real program
 # under Xvfb (scripts/bench_real.sh).
@@ -24,9 +25,14 @@ build: setup
 run: build
 	./build/velumo
 
+# Built with Debian's hardening flags (dpkg-buildflags); every file in the
+# package is dated the last commit (SOURCE_DATE_EPOCH, unless already set), so
+# packaging the same sources again gives the same package.
 package: setup
-	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVELUMO_BENCH=OFF >/dev/null
-	@cmake --build build -j $(JOBS) --target package
+	@cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVELUMO_BENCH=OFF \
+		-DVELUMO_DPKG_BUILDFLAGS=ON >/dev/null
+	@SOURCE_DATE_EPOCH="$${SOURCE_DATE_EPOCH:-$$(sh scripts/source_date_epoch.sh)}" \
+		cmake --build build -j $(JOBS) --target package
 
 test: setup-test
 	@bash scripts/test.sh

@@ -30,6 +30,16 @@ add_custom_target(velumo_dist ALL DEPENDS ${VELUMO_DIST_DIR}/velumo.1.gz ${VELUM
                                           ${VELUMO_GEN_DIR}/icons.stamp)
 
 install(TARGETS velumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's version strings in .comment serve nobody who runs the
+# installed program; Debian's tools flag a binary that carries them.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velumo\")
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"objcopy could not remove .comment from \${program}\")
+    endif()")
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/dist/velumo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${VELUMO_APP_ICON_DIR}/velumo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -65,6 +75,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS 
     "libsdl2-image-2.0-0 (>= 2.6.0), libsdl2-mixer-2.0-0 (>= 2.6.0), libzip4 (>= 1.7.0)")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# Folders and links open through the desktop portal, and through xdg-open
+# where there is none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Packaging the same build twice gives the same bytes: cpack dates every file
+# SOURCE_DATE_EPOCH, which this fills in when the caller has not.
+configure_file(${CMAKE_SOURCE_DIR}/dist/cpack_project.cmake.in ${VELUMO_DIST_DIR}/cpack_project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${VELUMO_DIST_DIR}/cpack_project.cmake)
 # The desktop's icon and menu caches are refreshed by the triggers of the
 # packages that own them; no maintainer scripts are needed.
 include(CPack)

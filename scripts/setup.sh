@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libzip-dev zlib1g-dev libpng-dev
   libvorbis-dev libogg-dev unifont
   libdbus-1-dev   # the desktop portal's file dialogs
+  libx11-dev      # the window's icon in every size the window manager uses
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format

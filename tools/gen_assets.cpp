@@ -163,7 +163,7 @@ int main(int argc, char **argv) {
     }
 
     // Every icon drawn at each edge the interface may ask for, and the
-    // application icon the window carries.
+    // application icon at each size the window carries.
     std::vector<std::string> picture_rows;
     auto add_picture = [&](const std::string &name, int edge, const std::string &disk) {
         std::string bytes;
@@ -181,8 +181,8 @@ int main(int argc, char **argv) {
         for (int edge = icon_sizes::kMinEdge; edge <= icon_sizes::kMaxEdge; edge++)
             add_picture(row.name, edge, icon_dir + "/" + row.name + "@" + std::to_string(edge) + ".png");
     }
-    add_picture("velumo", icon_sizes::kWindowIconEdge,
-                app_icon_dir + "/velumo-" + std::to_string(icon_sizes::kWindowIconEdge) + ".png");
+    for (int edge : icon_sizes::kWindowIconEdges)
+        add_picture("velumo", edge, app_icon_dir + "/velumo-" + std::to_string(edge) + ".png");
     if (missing > 0 && !allow_missing) return 1;
 
     out += "\n}  // namespace\n\n";

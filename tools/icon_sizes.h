@@ -10,9 +10,10 @@ namespace icon_sizes {
 constexpr int kMinEdge = 12;
 constexpr int kMaxEdge = 96;
 
-// The application icon's sizes for the desktop's icon theme, and the one
-// the window carries.
+// The application icon's sizes for the desktop's icon theme, and those the
+// window carries (window managers pick from these for title bars, task bars
+// and switchers; each is one of kAppSizes).
 constexpr int kAppSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
-constexpr int kWindowIconEdge = 64;
+constexpr int kWindowIconEdges[] = {16, 32, 48, 64, 128};
 
 } // namespace icon_sizes

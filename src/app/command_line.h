@@ -11,7 +11,11 @@ struct CommandLine {
 };
 
 // Reads argv; prints the usage (to out for --help, to err with a complaint
-// for anything it does not know) or the version line to out.
+// for anything it does not know) or the version line to out. An answer that
+// could not be written to out is reported on err with exit code 1.
 CommandLine command_line_parse(int argc, const char *const *argv, FILE *out, FILE *err);
+// Closes out after an answer; the exit code, or 1 (reported on err) when the
+// close failed after a successful answer.
+int command_line_close(FILE *out, FILE *err, int exit_code);
 // "Velumo <version>"
 const char *command_line_version();

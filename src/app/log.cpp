@@ -59,10 +59,10 @@ void log_default_path(char *out, int out_size) {
     // A relative XDG_STATE_HOME is invalid by its convention and ignored, as
     // the data folder does with XDG_DATA_HOME.
     const char *state = nonempty_env("XDG_STATE_HOME");
-    const char *home = nonempty_env("HOME");
+    char home[512];
     if (state && state[0] == '/')
         std::snprintf(out, out_size, "%s/Velu/velu.log", state);
-    else if (home)
+    else if (plat::home_folder(home, sizeof home))
         std::snprintf(out, out_size, "%s/.local/state/Velu/velu.log", home);
     else
         std::snprintf(out, out_size, "%s", "velu.log");

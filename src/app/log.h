@@ -9,7 +9,8 @@
 constexpr long long kLogRotateBytes = 1024 * 1024;
 
 // The log's place: $XDG_STATE_HOME/Velu/velu.log when that variable is an
-// absolute path, else $HOME/.local/state/Velu/velu.log, else "velu.log".
+// absolute path, else <home>/.local/state/Velu/velu.log (plat::home_folder),
+// else "velu.log" (the program does not start without a home folder).
 void log_default_path(char *out, int out_size);
 // Makes the log's folder, moves a file above limit_bytes to "<path>.1", then
 // log_open. False when the log could not be opened.

@@ -2,6 +2,8 @@
 // could not), starts the application record and runs the frame loop at a
 // fixed 60 frames per second until the window is closed or Escape asks to quit.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/command_line.h"
 #include "app/log.h"
@@ -25,7 +27,23 @@ int main(int argc, char **argv) {
     // while it has allocated nothing.
     plat::install_memory_functions();
     const CommandLine cl = command_line_parse(argc, argv, stdout, stderr);
-    if (!cl.run) return cl.exit_code;
+    if (!cl.run) return command_line_close(stdout, stderr, cl.exit_code);
+
+    // The sessions and the log live below the home folder; without one they
+    // would land in whatever folder the program was started from, where
+    // nobody finds them again and the next start from elsewhere loses them.
+    char home[512];
+    if (!plat::home_folder(home, sizeof home)) {
+        std::fputs("velumo: no home folder: HOME is unset (or not an absolute path) and the password\n"
+                   "database has no entry for this user. Velumo keeps its sessions and log in the\n"
+                   "home folder; set HOME and start it again.\n",
+                   stderr);
+        return 1;
+    }
+    // Libraries and the helpers the program starts (file dialogs, xdg-open)
+    // read HOME themselves; an empty or relative one would have them write their
+    // caches into the working directory after all.
+    if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
 
     const int width = g_window_config.width;
     const int height = g_window_config.height;
@@ -45,11 +63,20 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // The desktop shows this in its task bar and window switcher.
-    if (const IconPicture *icon = kovra_icon_picture("velumo", 64); icon && icon->data) {
-        Image image = plat::load_image_from_memory(".png", icon->data, (int)icon->size);
-        plat::set_window_icon(image);
-        plat::unload_image(image);
+    // The desktop shows this in its title bar, task bar and window switcher:
+    // every size the program carries, so none is scaled from another.
+    {
+        constexpr int kMaxIcons = 16;
+        Image images[kMaxIcons];
+        int count = 0;
+        for (int i = 0; i < kovra_icon_picture_row_count && count < kMaxIcons; i++) {
+            const IconPicture &icon = kovra_icon_picture_rows[i];
+            if (!icon.name || std::strcmp(icon.name, "velumo") != 0 || !icon.data) continue;
+            images[count] = plat::load_image_from_memory(".png", icon.data, (int)icon.size);
+            if (images[count].data) count++;
+        }
+        plat::set_window_icon(images, count);
+        for (int i = 0; i < count; i++) plat::unload_image(images[i]);
     }
 
     metrics_reset();

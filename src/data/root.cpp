@@ -94,11 +94,13 @@ bool root_below(const char *name, const char *base, const char *below) {
 const char *data_root_dir() {
     if (g_store.root[0]) return g_store.root;
     // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
-    // XDG places are the Linux convention.
+    // XDG places are the Linux convention. The relative last resort is never
+    // reached by the program, which does not start without a home folder.
+    char home[data_detail::PATH_SIZE];
     if (!root_below("LOCALAPPDATA", env_value("LOCALAPPDATA"), "/Velu") &&
         !root_below("APPDATA", env_value("APPDATA"), "/Velu") &&
         !root_below("XDG_DATA_HOME", env_value("XDG_DATA_HOME"), "/Velu") &&
-        !root_below("HOME", env_value("HOME"), "/.local/share/Velu")) {
+        !root_below("HOME", plat::home_folder(home, sizeof home) ? home : nullptr, "/.local/share/Velu")) {
         std::snprintf(g_store.root, sizeof g_store.root, "%s", "Velu");
     }
     const char *root = g_store.root;

@@ -47,7 +47,7 @@ e2e_wait_window
 class=$(xprop -id "$E2E_WID" WM_CLASS)
 e2e_check "WM_CLASS is the entry's StartupWMClass ($class)" \
   grep -qE "= \"$wm_class\", \"$wm_class\"\$" <<<"$class"
-icon=$(xprop -id "$E2E_WID" _NET_WM_ICON | head -c 200)
+icon=$(xprop -id "$E2E_WID" _NET_WM_ICON | grep -oE "Icon \([0-9]+ x [0-9]+\)")
 e2e_check "the window carries the application icon" grep -qF "Icon (64 x 64)" <<<"$icon"
 e2e_key Escape
 e2e_wait_exit 10

@@ -2,16 +2,29 @@
 # The Debian package made from the build (cpack, as `make package` does):
 # its file list holds the program, menu entry, metadata, icons, manual page
 # and copyright; its dependencies were computed from the shared libraries;
-# it has no maintainer scripts, and lintian finds no error in it.
+# it has no maintainer scripts; packaging twice gives the same file; the
+# program is hardened; lintian finds no error and no hardening tag in it.
 source "$(dirname "$0")/lib.sh" "$1"
 
 BUILD_DIR=$(dirname "$E2E_BIN")
-OUT=$E2E_TMP/pkg
-mkdir -p "$OUT"
-(cd "$BUILD_DIR" && cpack -G DEB -B "$OUT" --config CPackConfig.cmake) >"$E2E_TMP/cpack.txt" 2>&1
-e2e_check "cpack makes the package" test $? -eq 0
-deb=$(ls "$OUT"/velumo_*.deb 2>/dev/null | head -n1)
+SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
+# Packaged twice from the same build, as a second `make package` would; cpack
+# finds the date for the files itself when the caller gives none.
+for n in 1 2; do
+  mkdir -p "$E2E_TMP/pkg$n"
+  (cd "$BUILD_DIR" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$E2E_TMP/pkg$n" --config CPackConfig.cmake) \
+    >"$E2E_TMP/cpack$n.txt" 2>&1
+  e2e_check "cpack makes the package (run $n)" test $? -eq 0
+done
+deb=$(ls "$E2E_TMP"/pkg1/velumo_*.deb 2>/dev/null | head -n1)
+deb2=$(ls "$E2E_TMP"/pkg2/velumo_*.deb 2>/dev/null | head -n1)
 e2e_check "the package file is there" test -s "$deb"
+e2e_check "packaging twice gives the same bytes" \
+  test "$(sha256sum <"$deb")" = "$(sha256sum <"$deb2" 2>/dev/null)"
+epoch=$(sh "$SOURCE_DIR/scripts/source_date_epoch.sh")
+stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
+e2e_check "every file is dated the last commit ($stamp)" \
+  bash -c '! TZ=UTC dpkg-deb -c "$1" | grep -vF " $2 "' _ "$deb" "$stamp"
 
 list=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/velumo ./usr/share/applications/velumo.desktop ./usr/share/man/man1/velumo.1.gz \
@@ -28,12 +41,28 @@ for lib in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libzip4; 
   e2e_check "Depends names $lib ($depends)" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 e2e_check "version 1.2.6" test "$(dpkg-deb -f "$deb" Version)" = "1.2.6"
+# Folders and links fall back to xdg-open where no portal answers.
+e2e_check "Recommends names xdg-utils" grep -qE "(^|, )xdg-utils( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)"
+
+# The installed program: hardened the way Debian builds its own, and without
+# the compiler's notes.
+dpkg-deb -x "$deb" "$E2E_TMP/root"
+program=$E2E_TMP/root/usr/bin/velumo
+e2e_check "the program has no .comment section" bash -c '! readelf -SW "$1" | grep -qF " .comment "' _ "$program"
+e2e_check "the program binds every symbol at start (BIND_NOW)" bash -c 'readelf -dW "$1" | grep -qE "BIND_NOW|FLAGS.* NOW"' _ "$program"
+e2e_check "the program has read-only relocations" bash -c 'readelf -lW "$1" | grep -q GNU_RELRO' _ "$program"
+e2e_check "the program calls the fortified functions" bash -c 'readelf -sW --dyn-syms "$1" | grep -qE " __[a-z]+_chk@"' _ "$program"
+e2e_check "the program is built with the stack protector" bash -c 'readelf -sW --dyn-syms "$1" | grep -qF __stack_chk_fail' _ "$program"
 control=$(dpkg-deb -I "$deb")
 e2e_check "no maintainer scripts" bash -c '! grep -qE " (preinst|postinst|prerm|postrm) " <<<"$1"' _ "$control"
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian.txt" 2>&1
+  # The hardening and section tags are informational: shown only with -I.
+  lintian -I --tag-display-limit 0 "$deb" >"$E2E_TMP/lintian.txt" 2>&1
   e2e_check "lintian finds no error" bash -c '! grep -q "^E: " "$1"' _ "$E2E_TMP/lintian.txt"
+  for tag in hardening- binary-has-unneeded-section; do
+    e2e_check "lintian reports no $tag" bash -c '! grep -qF ": $2" "$1"' _ "$E2E_TMP/lintian.txt" "$tag"
+  done
   grep -E "^[EW]: " "$E2E_TMP/lintian.txt" | head -n 20
 else
   e2e_fail "lintian is not installed (bash scripts/setup.sh --test)"

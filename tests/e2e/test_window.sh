@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program opens a resizable 320x560 window titled "Velumo", follows a
-# resize to 640x1120 with frames that fill the new size, logs its start-up,
+# The program opens a resizable 320x560 window titled "Velumo" with its icon
+# in every size the window manager uses, follows a resize to 640x1120 with
+# frames that fill the new size, logs its start-up,
 # and ends with exit code 0 when the window is closed or Escape is pressed.
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -13,6 +14,11 @@ e2e_check "log holds the start-up line" grep -qF "[INFO] VELU: Windows startup" 
 hints=$(xprop -id "$E2E_WID" WM_NORMAL_HINTS)
 e2e_check "window is resizable (no fixed maximum size)" \
   bash -c '! grep -q "program specified maximum size: 320 by 560" <<<"$1"' _ "$hints"
+# The window manager gets the icon in each size it draws one at.
+icons=$(xprop -id "$E2E_WID" _NET_WM_ICON | grep -oE "Icon \([0-9]+ x [0-9]+\)" | tr '\n' ' ')
+for size in 16 32 48 64 128; do
+  e2e_check "the window carries a ${size}x${size} icon ($icons)" grep -qF "Icon ($size x $size)" <<<"$icons"
+done
 
 # At the top-left corner the doubled window shows its first 1024 rows.
 e2e_move_window 0 0

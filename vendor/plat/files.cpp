@@ -4,6 +4,7 @@
 // the old or the new content and a planted link cannot redirect the write.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat.h"
 
@@ -42,6 +44,29 @@ int make_directory(const char *path) {
         if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return -1;
     }
     return directory_exists(p.c_str()) ? 0 : -1;
+}
+
+bool home_folder(char *out, size_t out_size) {
+    if (!out || out_size == 0) return false;
+    out[0] = '\0';
+    auto take = [&](const char *dir) {
+        if (!dir || dir[0] != '/') return false;
+        int n = std::snprintf(out, out_size, "%s", dir);
+        if (n > 0 && (size_t)n < out_size) return true;
+        out[0] = '\0';
+        return false;
+    };
+    if (take(std::getenv("HOME"))) return true;
+    // Started without HOME (env -i, a service, some launchers) the user still
+    // has a home: the one the password database names.
+    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(hint > 0 ? (size_t)hint : 4096);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    int rc;
+    while ((rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    return rc == 0 && found && take(found->pw_dir);
 }
 
 FilePathList load_directory_files(const char *path) {

@@ -205,8 +205,11 @@ void init_window(int width, int height, const char *title);
 // WM_CLASS, Wayland app id), the name shown for the program's sound stream,
 // and the reason shown while the screen saver is held off.
 void set_app_identity(const char *class_name, const char *display_name, const char *inhibit_reason);
-// The window's icon (the desktop's task bar and switcher); RGBA8 pixels.
-void set_window_icon(Image image);
+// The window's icon (title bar, task bar, switcher) in one or more sizes,
+// RGBA8 pixels each. SDL hands the window manager one picture, the largest;
+// on X11 the window also carries every size, so the window manager picks
+// one drawn for the place instead of scaling.
+void set_window_icon(const Image *images, int count);
 bool is_window_ready();
 // Counts the windows made so far: textures of an earlier one are gone.
 int window_generation();
@@ -338,6 +341,10 @@ void set_sound_volume(Sound sound, float volume); // 0..1
 bool file_exists(const char *path);
 bool directory_exists(const char *path);
 int make_directory(const char *path); // creates missing parents; 0 on success
+// The user's home folder: $HOME when it is an absolute path, else the user's
+// entry in the password database. False (and "" in out) when neither gives
+// one or it does not fit out_size bytes.
+bool home_folder(char *out, size_t out_size);
 // Full paths "dir/name" of the entries (files and directories), "." and ".." left out.
 struct FilePathList {
     unsigned int capacity;

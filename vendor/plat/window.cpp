@@ -12,6 +12,7 @@
 #endif
 
 #include "plat_internal.h"
+#include "x11_icon.h"
 
 namespace plat {
 namespace detail {
@@ -283,14 +284,26 @@ void set_app_identity(const char *class_name, const char *display_name, const ch
     if (inhibit_reason && *inhibit_reason) SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, inhibit_reason);
 }
 
-void set_window_icon(Image image) {
+void set_window_icon(const Image *images, int count) {
     auto &p = state();
-    if (!p.window || !image.data || image.width <= 0 || image.height <= 0) return;
-    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(image.data, image.width, image.height, 32,
-                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!p.window || !images || count <= 0) return;
+    const Image *largest = nullptr;
+    for (int i = 0; i < count; i++) {
+        const Image &image = images[i];
+        if (!image.data || image.width <= 0 || image.height <= 0) continue;
+        if (!largest || image.width > largest->width) largest = &image;
+    }
+    if (!largest) return;
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(largest->data, largest->width, largest->height, 32,
+                                                              largest->width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
     SDL_SetWindowIcon(p.window, surface);
     SDL_FreeSurface(surface);
+    // After SDL's call, which replaces the same property with its one picture.
+    std::vector<detail::IconPixels> icons;
+    for (int i = 0; i < count; i++)
+        icons.push_back({images[i].width, images[i].height, static_cast<const unsigned char *>(images[i].data)});
+    detail::set_x11_window_icons(p.window, icons.data(), (int)icons.size());
 }
 
 void init_window(int width, int height, const char *title) {

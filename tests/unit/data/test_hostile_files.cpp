@@ -247,10 +247,11 @@ const Kind KINDS[] = {
     {"link to a file",
      [](const std::string &p, const std::string &b) {
          write_text(b + "/target", "45\n60\n");
-         symlink((b + "/target").c_str(), p.c_str());
+         EXPECT_EQ(symlink((b + "/target").c_str(), p.c_str()), 0);
      },
      plat::READ_OK, 2, INI_READ, true},
-    {"link to /dev/zero", [](const std::string &p, const std::string &) { symlink("/dev/zero", p.c_str()); },
+    {"link to /dev/zero",
+     [](const std::string &p, const std::string &) { EXPECT_EQ(symlink("/dev/zero", p.c_str()), 0); },
      plat::READ_NOT_REGULAR, 0, INI_UNREADABLE, false},
     {"directory", [](const std::string &p, const std::string &) { mkdir(p.c_str(), 0755); }, plat::READ_NOT_REGULAR, 0,
      INI_UNREADABLE, false},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data_fixture.h"
+#include "passwd_stub.h"
 
 using namespace data_test;
 
@@ -49,7 +50,8 @@ std::string save_at(time_t when, std::vector<int> holds) {
 
 struct RootCase {
     const char *local, *app, *xdg, *home;
-    const char *expected_suffix; // below the temporary base, or the whole root when no base
+    const char *expected_suffix;         // below the temporary base, or the whole root when no base
+    const char *passwd_home = "P/wrong"; // the user's entry in the password database; null: none
 };
 
 TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
@@ -60,6 +62,10 @@ TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
         {nullptr, nullptr, "X", "H", "X/Velu"},
         {nullptr, nullptr, nullptr, "H", "H/.local/share/Velu"},
         {nullptr, nullptr, "", "H", "H/.local/share/Velu"},
+        // Without HOME the password database names the home folder.
+        {nullptr, nullptr, nullptr, nullptr, "P/.local/share/Velu", "P"},
+        {nullptr, nullptr, "", nullptr, "P/.local/share/Velu", "P"},
+        {nullptr, nullptr, "X", nullptr, "X/Velu", "P"},
     };
     const char *saved_home = getenv("HOME");
     std::string home_copy = saved_home ? saved_home : "";
@@ -76,6 +82,7 @@ TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
         set("APPDATA", c.app);
         set("XDG_DATA_HOME", c.xdg);
         set("HOME", c.home);
+        passwd_stub_home(c.passwd_home ? (base + "/" + c.passwd_home).c_str() : nullptr);
         data_reset_root_for_test();
         std::string expected = base + "/" + c.expected_suffix;
         EXPECT_EQ(std::string(data_root_dir()), expected);
@@ -85,6 +92,7 @@ TEST_F(DataTest, RootFollowsEnvironmentInOrderAndIsCached) {
         setenv("LOCALAPPDATA", "/elsewhere", 1);
         EXPECT_EQ(std::string(data_root_dir()), expected);
     }
+    passwd_stub_off();
     setenv("HOME", home_copy.c_str(), 1);
 }
 
@@ -95,8 +103,10 @@ TEST_F(DataTest, RootWithoutAnyBaseIsRelativeVeluAndHoldsTheSessions) {
     ASSERT_EQ(chdir(base.c_str()), 0);
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
+    passwd_stub_home(nullptr);
     data_reset_root_for_test();
     EXPECT_STREQ(data_root_dir(), "Velu");
+    passwd_stub_off();
     std::string path = save_at(utc(2025, 3, 7, 7, 15, 2), {45});
     EXPECT_EQ(path, "Velu/2025/03/07/velu-071502");
     EXPECT_EQ(read_text(base + "/Velu/2025/03/07/velu-071502"), "45\n");

@@ -1,6 +1,7 @@
-// The command line: help and version go to standard output with exit code 0,
-// anything unknown gets the usage on standard error and exit code 2, and only
-// an empty command line starts the program.
+// The command line: help and version go to standard output with exit code 0
+// (1 with a complaint on standard error when they cannot be written), anything
+// unknown gets the usage on standard error and exit code 2, and only an empty
+// command line starts the program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,13 +27,17 @@ std::string drain(FILE *f) {
     return s;
 }
 
-Captured run(std::vector<const char *> args) {
+// full: standard output is a device that refuses every write (a full disk).
+Captured run(std::vector<const char *> args, bool full = false) {
     args.insert(args.begin(), "velumo");
-    FILE *out = std::tmpfile();
+    FILE *out = full ? std::fopen("/dev/full", "w") : std::tmpfile();
     FILE *err = std::tmpfile();
     Captured c;
     c.result = command_line_parse((int)args.size(), args.data(), out, err);
-    c.out = drain(out);
+    if (full)
+        std::fclose(out);
+    else
+        c.out = drain(out);
     c.err = drain(err);
     return c;
 }
@@ -43,6 +48,7 @@ TEST(CommandLine, EachArgumentGivesItsAnswer) {
         bool run;
         int code;
         const char *out_starts, *err_starts;
+        bool full = false; // standard output refuses every write
     } cases[] = {
         {{}, true, 0, "", ""},
         {{"--help"}, false, 0, "Usage: velumo", ""},
@@ -55,10 +61,16 @@ TEST(CommandLine, EachArgumentGivesItsAnswer) {
         // The first argument decides; a bad one ahead of --help is still an error.
         {{"--bogus", "--help"}, false, 2, "", "velumo: unknown option '--bogus'"},
         {{"--version", "--bogus"}, false, 0, "Velumo 1.2.6\n", ""},
+        // An answer that never arrived is a failure, said where it can be read.
+        {{"--help"}, false, 1, "", "velumo: write error: No space left on device\n", true},
+        {{"-V"}, false, 1, "", "velumo: write error: No space left on device\n", true},
+        // Nothing is written to standard output on the way to an error or a start.
+        {{"--bogus"}, false, 2, "", "velumo: unknown option '--bogus'\nUsage: velumo", true},
+        {{}, true, 0, "", "", true},
     };
     for (const Case &c : cases) {
-        std::string label = c.args.empty() ? "(none)" : c.args[0];
-        Captured got = run(c.args);
+        std::string label = std::string(c.args.empty() ? "(none)" : c.args[0]) + (c.full ? " >/dev/full" : "");
+        Captured got = run(c.args, c.full);
         EXPECT_EQ(got.result.run, c.run) << label;
         EXPECT_EQ(got.result.exit_code, c.code) << label;
         EXPECT_EQ(got.out.rfind(c.out_starts, 0), 0u) << label << ": " << got.out;

@@ -3,6 +3,7 @@
 // scale bookkeeping of the layout metrics, and the global record pointer.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,7 +145,11 @@ class ScopedEnv {
     std::string old_;
 };
 
-TEST(LogPlace, StateFolderWhenAbsoluteElseHomeElseWorkingDirectory) {
+TEST(LogPlace, StateFolderWhenAbsoluteElseHomeFolder) {
+    // "~" is the home folder the password database gives this user.
+    const passwd *entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string user_home = entry->pw_dir;
     struct Case {
         const char *state, *home, *expected;
     } cases[] = {
@@ -153,14 +158,18 @@ TEST(LogPlace, StateFolderWhenAbsoluteElseHomeElseWorkingDirectory) {
         {"", "/home/u", "/home/u/.local/state/Velu/velu.log"},
         {nullptr, "/home/u", "/home/u/.local/state/Velu/velu.log"},
         {"/tmp/st", nullptr, "/tmp/st/Velu/velu.log"},
-        {nullptr, nullptr, "velu.log"},
+        // Never the working directory while the user has a home at all.
+        {nullptr, nullptr, "~/.local/state/Velu/velu.log"},
+        {nullptr, "", "~/.local/state/Velu/velu.log"},
+        {nullptr, "relative/home", "~/.local/state/Velu/velu.log"},
     };
     for (const Case &c : cases) {
         ScopedEnv state("XDG_STATE_HOME", c.state);
         ScopedEnv home("HOME", c.home);
         char path[512];
         log_default_path(path, sizeof path);
-        EXPECT_STREQ(path, c.expected) << (c.state ? c.state : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        std::string expected = c.expected[0] == '~' ? user_home + (c.expected + 1) : c.expected;
+        EXPECT_EQ(path, expected) << (c.state ? c.state : "(unset)") << " " << (c.home ? c.home : "(unset)");
     }
 }
 
@@ -211,7 +220,7 @@ TEST(LogPlace, MissingFoldersAreMadeAndALargeLogIsMovedAside) {
         }
     }
     log_reset_startup_report();
-    std::system(("rm -rf '" + root + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 TEST(TextContains, CaseSensitiveAndNeverForAnEmptyPart) {

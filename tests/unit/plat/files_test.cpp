@@ -160,8 +160,8 @@ TEST_F(FilesTest, SaveRefusesSpecialTargetsAndExistingNamesWhenAsked) {
         plat::SaveResult expected;
     } cases[] = {
         {"pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, plat::SAVE_REPLACE, plat::SAVE_NOT_REGULAR},
-        {"link to a device", [](const std::string &p) { symlink("/dev/null", p.c_str()); }, plat::SAVE_FOLLOW_LINK,
-         plat::SAVE_NOT_REGULAR},
+        {"link to a device", [](const std::string &p) { EXPECT_EQ(symlink("/dev/null", p.c_str()), 0); },
+         plat::SAVE_FOLLOW_LINK, plat::SAVE_NOT_REGULAR},
         {"existing file, no replace", [](const std::string &p) { plat::save_file_text(p.c_str(), "keep"); },
          plat::SAVE_NO_REPLACE, plat::SAVE_EXISTS},
         {"missing file, no replace", [](const std::string &) {}, plat::SAVE_NO_REPLACE, plat::SAVE_OK},

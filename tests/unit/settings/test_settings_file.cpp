@@ -467,7 +467,7 @@ TEST_F(SettingsTest, AnUnreadableSettingsFileIsNeverReplaced) {
          }},
         {"directory", [](const std::string &p) { mkdir(p.c_str(), 0755); }},
         {"pipe", [](const std::string &p) { mkfifo(p.c_str(), 0644); }},
-        {"link to /dev/zero", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }},
+        {"link to /dev/zero", [](const std::string &p) { EXPECT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
     };
     // The child that loads may pass through and write to the data folder, so
     // only the rule keeps it from replacing the file.
