@@ -109,21 +109,25 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
         }
     }
 
-    if (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER)) {
-        history_commit_edit(app, entry);
-    } else {
-        int len = (int)strlen(hs.edit_text);
-        // Editing keys act again while held, as in any text field.
-        if (plat::is_key_pressed_repeat(plat::KEY_LEFT)) hs.edit_cursor--;
-        if (plat::is_key_pressed_repeat(plat::KEY_RIGHT)) hs.edit_cursor++;
-        if (plat::is_key_pressed(plat::KEY_HOME)) hs.edit_cursor = 0;
-        if (plat::is_key_pressed(plat::KEY_END)) hs.edit_cursor = len;
-        history_clamp_cursor(app);
-        if (plat::is_key_pressed_repeat(plat::KEY_BACKSPACE)) history_backspace(app);
-        if (plat::is_key_pressed_repeat(plat::KEY_DELETE)) history_delete_forward(app);
-        bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
-        for (int ch = plat::get_char_pressed(); ch != 0; ch = plat::get_char_pressed()) {
-            if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':')) history_insert_char(app, (char)ch);
+    // Keys and characters act one by one in the order they were typed, so a
+    // fast typist's two Backspaces and a digit in one frame all count. Enter
+    // writes what came before it; a written edit is closed and takes no more.
+    KovraFieldStep step;
+    for (int next = 0; hs.edit_active && kovra_field_next_step(&next, &step);) {
+        const bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
+        switch (step.kind) {
+        case KOVRA_FIELD_SUBMIT: history_commit_edit(app, entry); break;
+        case KOVRA_FIELD_LEFT: hs.edit_cursor--; break;
+        case KOVRA_FIELD_RIGHT: hs.edit_cursor++; break;
+        case KOVRA_FIELD_HOME: hs.edit_cursor = 0; break;
+        case KOVRA_FIELD_END: hs.edit_cursor = (int)strlen(hs.edit_text); break;
+        case KOVRA_FIELD_BACKSPACE: history_backspace(app); break;
+        case KOVRA_FIELD_DELETE: history_delete_forward(app); break;
+        case KOVRA_FIELD_CHAR:
+            if ((step.codepoint >= '0' && step.codepoint <= '9') || (time_edit && step.codepoint == ':'))
+                history_insert_char(app, (char)step.codepoint);
+            break;
+        default: break;
         }
         history_clamp_cursor(app);
     }
