@@ -207,11 +207,14 @@ void history_screen(AppState *app) {
     size_t day_begin = 0, day_end = 0;
     history_selected_day_run(app, list, &day_begin, &day_end);
     int open_index = -1;
-    if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0]) {
-        char key[16];
+    int open_h = 0, open_m = 0, open_s = 0;
+    // The key is taken apart once rather than built for each of a day's
+    // sessions, which may number thousands, on every frame.
+    if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0] &&
+        sscanf(h.selected_session, "velu-%2d%2d%2d", &open_h, &open_m, &open_s) == 3) {
         for (size_t i = day_begin; i < day_end; i++) {
-            history_session_key(list[i], key, sizeof key);
-            if (strcmp(key, h.selected_session) == 0) {
+            const HistoryEntry &e = list[i];
+            if (e.hour % 100 == open_h && e.minute % 100 == open_m && e.second % 100 == open_s) {
                 open_index = (int)i;
                 break;
             }
@@ -268,8 +271,10 @@ void history_screen(AppState *app) {
     } else {
         int last_year = -1, last_month = -1, last_day = -1;
         char label[96];
-        // Runs that stay closed are stepped over whole.
-        for (size_t i = 0, next = 0; i < list.size(); i = next) {
+        const int view_top = header_h, view_bottom = header_h + view_h;
+        // Runs that stay closed are stepped over whole, and nothing below the
+        // view is drawn: what lies there is clipped and cannot be clicked.
+        for (size_t i = 0, next = 0; i < list.size() && y < view_bottom; i = next) {
             next = i + 1;
             const HistoryEntry &e = list[i];
             if (e.year != last_year) {
@@ -329,7 +334,14 @@ void history_screen(AppState *app) {
                 next = history_run_end(list, i, HISTORY_RUN_DAY);
                 continue;
             }
-            // A session row; its rounds follow when it is the open one.
+            // A session row; its rounds follow when it is the open one. An open
+            // day may hold thousands: rows above the view are stepped over by
+            // their height without being formatted.
+            const int block_h = row_h * (1 + ((int)i == open_index ? e.hold_count : 0));
+            if (y + block_h <= view_top) {
+                y += block_h;
+                continue;
+            }
             char key[16];
             history_session_key(e, key, sizeof key);
             history_format_session_label(&e, label, sizeof label);
@@ -342,7 +354,7 @@ void history_screen(AppState *app) {
             }
             y += row_h;
             if ((int)i == open_index) {
-                for (int r = 0; r < e.hold_count; r++) {
+                for (int r = 0; r < e.hold_count && y < view_bottom; r++) {
                     history_format_round_label(&e, r, label);
                     history_row(app, col_x, y, col_w, row_h, label, 0, 58);
                     y += row_h;
