@@ -293,7 +293,10 @@ void history_keypad(AppState *app, const HistoryEntry *entry) {
 void history_delete_dialog(AppState *app) {
     HistoryState &h = app->history;
     if (app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE) {
-        const char *msg = h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message" : "delete_session_message";
+        // A refused deletion keeps the dialog open and says why in it.
+        const char *msg = h.refusal                               ? h.refusal
+                          : h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message"
+                                                                  : "delete_session_message";
         int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg), locale_get("cancel_button"),
                              locale_get("delete_button"));
         if (r == 1)

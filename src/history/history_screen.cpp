@@ -108,6 +108,24 @@ int history_header(AppState *app) {
 
 // ---- Shared with the day editor ----
 
+void history_refusal_band(const char *key, int x, int w, int bottom) {
+    if (!key || !key[0]) return;
+    const KovraColors c = kovra_colors();
+    RichTextSpec spec{};
+    spec.text = locale_get(key);
+    spec.width = w;
+    spec.size = S(16);
+    spec.line_gap = S(4);
+    spec.color = kovra_error_color(kovra_darken(c.background, 10));
+    const int pad = S(8);
+    const int band_h = kovra_rich_text_height(spec) + 2 * pad;
+    const int top = bottom - band_h;
+    plat::draw_rectangle(0, top, g_frame_w, band_h, kovra_darken(c.background, 10));
+    plat::draw_line(0, top, g_frame_w, top, kovra_darken(c.background, 42));
+    int y = top + pad;
+    kovra_rich_text_draw(spec, x, &y);
+}
+
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
     snprintf(buf, size, "velu-%02d%02d%02d", e.hour % 100, e.minute % 100, e.second % 100);
 }
@@ -373,6 +391,9 @@ void history_screen(AppState *app) {
                         (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
                         (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset, max_scroll);
     }
+    // A refused save says why just above the keypad (or the window's foot),
+    // next to the field that still holds the text.
+    if (h.edit_active && h.refusal) history_refusal_band(h.refusal, col_x, col_w, header_h + view_h);
     // Looked up after the list was drawn: an edit may have opened meanwhile.
     const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);

@@ -25,5 +25,8 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
 // frame early (it has then ended the clip itself).
 bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h,
                         int view_top, int view_bottom);
+// Why a save or deletion was refused (a locale key), in the error colour on a
+// band whose foot is at bottom, wrapped to w.
+void history_refusal_band(const char *key, int x, int w, int bottom);
 // The delete confirmation, and the cleanup of a deletion left pending.
 void history_delete_dialog(AppState *app);
