@@ -20,6 +20,9 @@ struct EditTarget {
     int kind = HISTORY_EDIT_NONE;
     int round = -1;
     std::string path;
+    // A refusal shortens the list for its reason: the field is brought back
+    // into view then too.
+    bool refused = false;
 } g_remembered;
 
 const char *const kKeypadLabels[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "DEL", "0", "OK"};
@@ -64,10 +67,11 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
         }
         row += 1 + e.hold_count;
     }
-    bool same_target =
-        g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round && g_remembered.path == h.edit_path;
+    const bool refused = h.refusal != nullptr;
+    bool same_target = g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round &&
+                       g_remembered.path == h.edit_path && g_remembered.refused == refused;
     if (max_scroll <= 0 || view_h <= 0 || index < 0 || same_target) return;
-    g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path};
+    g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path, refused};
     const int m = S(10);
     const int top = S(12) + index * row_h;
     if (top - m < h.scroll_offset)

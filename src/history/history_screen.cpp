@@ -108,22 +108,33 @@ int history_header(AppState *app) {
 
 // ---- Shared with the day editor ----
 
-void history_refusal_band(const char *key, int x, int w, int bottom) {
-    if (!key || !key[0]) return;
-    const KovraColors c = kovra_colors();
+namespace {
+
+RichTextSpec refusal_spec(const char *key, int w) {
     RichTextSpec spec{};
     spec.text = locale_get(key);
     spec.width = w;
     spec.size = S(16);
     spec.line_gap = S(4);
-    spec.color = kovra_error_color(kovra_darken(c.background, 10));
-    const int pad = S(8);
-    const int band_h = kovra_rich_text_height(spec) + 2 * pad;
-    const int top = bottom - band_h;
+    spec.color = kovra_error_color(kovra_darken(kovra_colors().background, 10));
+    return spec;
+}
+
+} // namespace
+
+int history_refusal_height(const char *key, int w) {
+    if (!key || !key[0] || w <= 0) return 0;
+    return kovra_rich_text_height(refusal_spec(key, w)) + 2 * S(8);
+}
+
+void history_refusal_band(const char *key, int x, int w, int top) {
+    const int band_h = history_refusal_height(key, w);
+    if (band_h <= 0) return;
+    const KovraColors c = kovra_colors();
     plat::draw_rectangle(0, top, g_frame_w, band_h, kovra_darken(c.background, 10));
     plat::draw_line(0, top, g_frame_w, top, kovra_darken(c.background, 42));
-    int y = top + pad;
-    kovra_rich_text_draw(spec, x, &y);
+    int y = top + S(8);
+    kovra_rich_text_draw(refusal_spec(key, w), x, &y);
 }
 
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
@@ -203,8 +214,14 @@ void history_screen(AppState *app) {
     const int W = g_frame_w, H = g_frame_h;
     const int header_h = kovra_header_height();
     const int keypad_h = h.edit_active && app->on_screen_keyboard ? history_keypad_height() : 0;
+    int col_req = std::max((int)((float)W * 0.96f), S(320));
+    int col_x = 0, col_w = 0;
+    kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
+    // A refused save's reason takes its own strip under the list, so the
+    // field it is about never lies beneath it.
+    const int refusal_h = h.edit_active ? history_refusal_height(h.refusal, col_w) : 0;
     // A window too small for the keypad leaves no list rather than a negative one.
-    const int view_h = std::max(0, H - header_h - S(56) - keypad_h);
+    const int view_h = std::max(0, H - header_h - S(56) - keypad_h - refusal_h);
     const int row_h = S(32);
     const int gap_bar = S(8), gap_side = S(6);
 
@@ -253,9 +270,7 @@ void history_screen(AppState *app) {
 
     history_scroll_edit_into_view(app, list, max_scroll, view_h, row_h);
 
-    int col_req = std::max((int)((float)W * 0.96f), S(320));
-    int col_x = 0, col_w = 0;
-    kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
+    const int band_w = col_w;
     if (max_scroll > 0 && col_w > gap_bar + S(120) + gap_side) col_w -= gap_bar + gap_side;
 
     if (history_header(app)) {
@@ -391,9 +406,7 @@ void history_screen(AppState *app) {
                         (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
                         (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset, max_scroll);
     }
-    // A refused save says why just above the keypad (or the window's foot),
-    // next to the field that still holds the text.
-    if (h.edit_active && h.refusal) history_refusal_band(h.refusal, col_x, col_w, header_h + view_h);
+    if (refusal_h > 0) history_refusal_band(h.refusal, col_x, band_w, header_h + view_h);
     // Looked up after the list was drawn: an edit may have opened meanwhile.
     const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
