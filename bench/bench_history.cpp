@@ -340,7 +340,7 @@ void BM_HistoryEditThenRefresh(benchmark::State &state) {
         history_refresh();
     }
 }
-BENCHMARK(BM_HistoryEditThenRefresh)->Arg(3650)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryEditThenRefresh)->Arg(3650)->Arg(-5000)->Unit(benchmark::kMicrosecond);
 
 // A change above the days made by another program (a year directory appears
 // or goes): the whole tree is listed again, but unchanged files are not reread.
