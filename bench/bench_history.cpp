@@ -185,22 +185,31 @@ void BM_HistoryOpenDayFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_HistoryOpenDayFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
 
-// The frame in which that day opens, in the tree or straight in its editor
-// (only that frame is timed; a frame with the month closed again comes between).
+// The frame in which that day opens by a click on its row or on its editor's
+// pencil (the release, when the click acts; only that frame is timed, and the
+// month is closed again between clicks).
 void BM_HistoryDayOpeningFrame(benchmark::State &state) {
     const int count = (int)state.range(0);
     if (!open_history_on(state, -count, false)) return;
     HistoryState &h = g_history_app.history;
-    const int level = state.range(1) != 0 ? HISTORY_LEVEL_EDIT : HISTORY_LEVEL_DAY;
+    const bool editor = state.range(1) != 0;
+    // The day row at the design size: under the year and month rows.
+    const int row_y = 60 + 12 + 2 * 32 + 16;
+    const int x = editor ? 292 : 100;
     for (auto _ : state) {
-        h.level = level;
-        h.scroll_offset = 0;
-        run_frame(&g_history_app);
         state.PauseTiming();
         h.level = HISTORY_LEVEL_MONTH;
+        h.scroll_offset = 0;
         run_frame(&g_history_app);
+        plat::inject_mouse_move(x, row_y);
+        plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, true);
+        run_frame(&g_history_app);
+        plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, false);
         state.ResumeTiming();
+        run_frame(&g_history_app);
     }
+    if (h.level != (editor ? HISTORY_LEVEL_EDIT : HISTORY_LEVEL_DAY)) state.SkipWithError("the click missed the day");
+    plat::inject_mouse_move(-100, -100);
 }
 BENCHMARK(BM_HistoryDayOpeningFrame)
     ->ArgNames({"sessions", "editor"})
