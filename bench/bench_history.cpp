@@ -1,6 +1,7 @@
 // CPU cost of the history screen: whole frames (the screen's own work, the
 // drawing and the present on the offscreen window) with 0, 48 and 3,650 saved
-// sessions, the day editor on one day of 5,000, the per-frame check that keeps the kept list honest, and the full
+// sessions, one day of 5,000 opened in the tree and in the day editor, the
+// per-frame check that keeps the kept list honest, and the full
 // rescan that follows a change. The sessions are one a day up to today.
 #include <benchmark/benchmark.h>
 
@@ -170,6 +171,52 @@ void BM_HistoryDayEditorFrame(benchmark::State &state) {
     state.counters["sessions_in_day"] = (double)history_entries().size();
 }
 BENCHMARK(BM_HistoryDayEditorFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
+// The same day opened in the tree instead (its 5,000 session rows under the
+// day row): at the top of the list and scrolled to the middle of the day.
+void BM_HistoryOpenDayFrame(benchmark::State &state) {
+    const int count = (int)state.range(0);
+    if (!open_history_on(state, -count, false)) return;
+    HistoryState &h = g_history_app.history;
+    h.level = HISTORY_LEVEL_DAY;
+    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    h.scroll_offset = state.range(1) != 0 ? count / 2 * kovra_scale(32) : 0;
+    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(&g_history_app);
+}
+BENCHMARK(BM_HistoryOpenDayFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
+
+// The frame in which that day opens by a click on its row or on its editor's
+// pencil (the release, when the click acts; only that frame is timed, and the
+// month is closed again between clicks).
+void BM_HistoryDayOpeningFrame(benchmark::State &state) {
+    const int count = (int)state.range(0);
+    if (!open_history_on(state, -count, false)) return;
+    HistoryState &h = g_history_app.history;
+    const bool editor = state.range(1) != 0;
+    // The day row at the design size: under the year and month rows.
+    const int row_y = 60 + 12 + 2 * 32 + 16;
+    const int x = editor ? 292 : 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.level = HISTORY_LEVEL_MONTH;
+        h.scroll_offset = 0;
+        run_frame(&g_history_app);
+        plat::inject_mouse_move(x, row_y);
+        plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, true);
+        run_frame(&g_history_app);
+        plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, false);
+        state.ResumeTiming();
+        run_frame(&g_history_app);
+    }
+    if (h.level != (editor ? HISTORY_LEVEL_EDIT : HISTORY_LEVEL_DAY)) state.SkipWithError("the click missed the day");
+    plat::inject_mouse_move(-100, -100);
+}
+BENCHMARK(BM_HistoryDayOpeningFrame)
+    ->ArgNames({"sessions", "editor"})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 // The Progress view: a whole frame once its statistics are derived.
 void BM_ProgressFrame(benchmark::State &state) {
     if (!open_history_on(state, (int)state.range(0), false)) return;
@@ -302,7 +349,7 @@ void BM_HistoryEditThenRefresh(benchmark::State &state) {
         history_refresh();
     }
 }
-BENCHMARK(BM_HistoryEditThenRefresh)->Arg(3650)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryEditThenRefresh)->Arg(3650)->Arg(-5000)->Unit(benchmark::kMicrosecond);
 
 // A change above the days made by another program (a year directory appears
 // or goes): the whole tree is listed again, but unchanged files are not reread.
@@ -319,7 +366,8 @@ void BM_HistoryRebuildAfterOutsideChange(benchmark::State &state) {
 }
 BENCHMARK(BM_HistoryRebuildAfterOutsideChange)->Arg(3650)->Unit(benchmark::kMillisecond);
 
-// A full rescan: list the tree, read and sort every session.
+// A full rescan: list the tree, read and sort every session (-5000: the one
+// day of 5,000).
 void BM_HistoryRescan(benchmark::State &state) {
     use_tree((int)state.range(0));
     for (auto _ : state) {
@@ -329,6 +377,6 @@ void BM_HistoryRescan(benchmark::State &state) {
     }
     state.counters["listed"] = (double)history_entries().size();
 }
-BENCHMARK(BM_HistoryRescan)->Arg(48)->Arg(3650)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryRescan)->Arg(48)->Arg(3650)->Arg(-5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

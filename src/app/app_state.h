@@ -111,6 +111,7 @@ struct AppState {
     int paused;
     int session_saved;
     char session_path[512];
+    const char *save_refusal; // locale key of why the results' save was refused; null when none
     int session_pause_seconds;
     int volume_panel_open;
     int dialog_open;

@@ -254,6 +254,7 @@ void app_init(AppState *app) {
     history_init(app);
     app->paused = 0;
     app->session_saved = 0;
+    app->save_refusal = nullptr;
     app->session_path[0] = '\0';
     // 14-15
     cue_update(app);

@@ -20,18 +20,32 @@ const char *data_root_dir();
 int ensure_dir(const char *path);
 
 // ---- Session files ----
+// Why a change to a session file was refused, for the user to be told; each
+// change below sets it through its optional why (DATA_DONE on success).
+enum DataRefusal {
+    DATA_DONE = 0,
+    DATA_REFUSED_INVALID,         // nothing sensible to write (no hold times, an empty path)
+    DATA_REFUSED_VALUES_TOO_LONG, // the file holds values a rewrite would cut (written elsewhere)
+    DATA_REFUSED_NAME_TAKEN,      // another session already has the new name
+    DATA_REFUSED_MISSING,         // the session file is no longer there
+    DATA_REFUSED_PATH_TOO_LONG,   // the data folder lies too deep for the file's path
+    DATA_REFUSED_DAY_FULL,        // every second from now to a day ahead already has a session
+    DATA_REFUSED_WRITE,           // the file system said no (full, read-only, not ours)
+};
+// The locale key of the sentence telling the user why; "" for DATA_DONE.
+const char *data_refusal_key(int refusal);
 // Writes the positive hold times (count 1..12) to a new file named by the
 // local time under the local date's directory. The new path goes to out_path
 // when both out_path and out_size are nonzero. 1 if a file was written.
-int data_save_session(const int *holds, int count, char *out_path, size_t out_size);
+int data_save_session(const int *holds, int count, char *out_path, size_t out_size, DataRefusal *why = nullptr);
 // Rewrites a session file with new values; with no positive value left it
 // deletes the file instead. 1 on success.
-int data_replace_session(const char *path, const int *holds, int count);
+int data_replace_session(const char *path, const int *holds, int count, DataRefusal *why = nullptr);
 // 1 if the file now carries the new name (or both names are equal); never
 // overwrites an existing file.
-int data_rename_session(const char *old_path, const char *new_path);
+int data_rename_session(const char *old_path, const char *new_path, DataRefusal *why = nullptr);
 // 1 if the file was deleted or was already absent.
-int data_delete_session(const char *path);
+int data_delete_session(const char *path, DataRefusal *why = nullptr);
 
 // The hold times a session file's text holds, as every reader of the tree
 // reads them: integers separated by anything that is not one, values of 0

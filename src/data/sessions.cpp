@@ -22,13 +22,33 @@ namespace {
 // it takes the next free second. A whole day of taken seconds ends the search.
 constexpr int MAX_SECONDS_AHEAD = 24 * 60 * 60;
 
+// Returns 0 after noting why, so a refusal is one statement.
+int refuse(DataRefusal *why, DataRefusal reason) {
+    if (why) *why = reason;
+    return 0;
+}
+
 } // namespace
 
-int data_save_session(const int *holds, int count, char *out_path, size_t out_size) {
-    if (!holds || count < 1 || count > MAX_ROUNDS) return 0;
+const char *data_refusal_key(int refusal) {
+    switch (refusal) {
+    case DATA_DONE: return "";
+    case DATA_REFUSED_VALUES_TOO_LONG: return "refused_values_too_long";
+    case DATA_REFUSED_NAME_TAKEN: return "refused_time_taken";
+    case DATA_REFUSED_MISSING: return "refused_session_gone";
+    case DATA_REFUSED_PATH_TOO_LONG: return "refused_path_too_long";
+    case DATA_REFUSED_DAY_FULL: return "refused_day_full";
+    case DATA_REFUSED_INVALID: return "refused_nothing_to_save";
+    default: return "refused_write";
+    }
+}
+
+int data_save_session(const int *holds, int count, char *out_path, size_t out_size, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    if (!holds || count < 1 || count > MAX_ROUNDS) return refuse(why, DATA_REFUSED_INVALID);
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
-    if (len < 0) return 0;
+    if (len < 0) return refuse(why, DATA_REFUSED_INVALID);
 
     // The moment of saving names the file, not the start of the session: a
     // session finished after midnight belongs to the new day.
@@ -37,7 +57,7 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
     for (int ahead = 0; ahead < MAX_SECONDS_AHEAD; ++ahead) {
         time_t t = start + ahead;
         struct tm tm;
-        if (!localtime_r(&t, &tm)) return 0;
+        if (!localtime_r(&t, &tm)) return refuse(why, DATA_REFUSED_WRITE);
         char year_dir[PATH_SIZE], month_dir[PATH_SIZE];
         bool fits = build_path(year_dir, "%s/%04d", data_root_dir(), tm.tm_year + 1900) &&
                     build_path(month_dir, "%s/%02d", year_dir, tm.tm_mon + 1) &&
@@ -46,10 +66,11 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         if (!fits) {
             // Two saves would share whatever a cut name left: refuse instead.
             plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session: path too long under %s", data_root_dir());
-            return 0;
+            return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
         }
         if (std::strcmp(day_dir, ensured) != 0) {
-            if (!ensure_dir(year_dir) || !ensure_dir(month_dir) || !ensure_dir(day_dir)) return 0;
+            if (!ensure_dir(year_dir) || !ensure_dir(month_dir) || !ensure_dir(day_dir))
+                return refuse(why, DATA_REFUSED_WRITE);
             std::memcpy(ensured, day_dir, PATH_SIZE);
         }
         if (ahead == 0) {
@@ -62,7 +83,7 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         if (r != plat::SAVE_OK) {
             plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
             plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", path);
-            return 0;
+            return refuse(why, DATA_REFUSED_WRITE);
         }
         if (ahead > 0) plat::trace_log(plat::LOG_INFO, "DATA: %s already exists, saved in the next free second", first);
         note_change();
@@ -72,23 +93,25 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
     }
     plat::trace_log(plat::LOG_WARNING, "DATA: no free second after %s", first);
     plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", first);
-    return 0;
+    return refuse(why, DATA_REFUSED_DAY_FULL);
 }
 
-int data_replace_session(const char *path, const int *holds, int count) {
-    if (!path || !path[0] || !holds || static_cast<unsigned>(count) > MAX_ROUNDS) return 0;
-    if (std::strlen(path) >= PATH_SIZE) return 0;
+int data_replace_session(const char *path, const int *holds, int count, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    if (!path || !path[0] || !holds || static_cast<unsigned>(count) > MAX_ROUNDS)
+        return refuse(why, DATA_REFUSED_INVALID);
+    if (std::strlen(path) >= PATH_SIZE) return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
     char content[CONTENT_SIZE];
     bool all_written = true;
     int len = format_session(holds, count, content, &all_written);
     // No round left with a hold time: the session itself goes.
-    if (len < 0) return data_delete_session(path);
+    if (len < 0) return data_delete_session(path, why);
     // Values too long for the file (written by some other program) would
     // lose rounds the user never touched: leave the file as it is.
     if (!all_written) {
         plat::trace_log(plat::LOG_WARNING, "DATA: the values of %s do not fit a session file", path);
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace session %s", path);
-        return 0;
+        return refuse(why, DATA_REFUSED_VALUES_TOO_LONG);
     }
 
     plat::SaveResult r =
@@ -96,32 +119,38 @@ int data_replace_session(const char *path, const int *holds, int count) {
     if (r != plat::SAVE_OK) {
         plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace session %s", path);
-        return 0;
+        return refuse(why, DATA_REFUSED_WRITE);
     }
     note_change();
     plat::trace_log(plat::LOG_INFO, "DATA: replaced session %s", path);
     return 1;
 }
 
-int data_rename_session(const char *old_path, const char *new_path) {
-    if (!old_path || !old_path[0] || !new_path || !new_path[0]) return 0;
+int data_rename_session(const char *old_path, const char *new_path, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    if (!old_path || !old_path[0] || !new_path || !new_path[0]) return refuse(why, DATA_REFUSED_INVALID);
     if (std::strcmp(old_path, new_path) == 0) return 1;
-    if (!path_exists(old_path) || path_exists(new_path)) return 0;
+    if (!path_exists(old_path)) return refuse(why, DATA_REFUSED_MISSING);
+    if (path_exists(new_path)) return refuse(why, DATA_REFUSED_NAME_TAKEN);
     // RENAME_NOREPLACE closes the gap between the test above and the move, so
     // another session is never overwritten; file systems without it fall back
     // to the plain rename after the test.
     if (renameat2(AT_FDCWD, old_path, AT_FDCWD, new_path, RENAME_NOREPLACE) != 0) {
-        if ((errno != EINVAL && errno != ENOSYS) || std::rename(old_path, new_path) != 0) return 0;
+        if (errno == EEXIST) return refuse(why, DATA_REFUSED_NAME_TAKEN);
+        if (errno == ENOENT) return refuse(why, DATA_REFUSED_MISSING);
+        if ((errno != EINVAL && errno != ENOSYS) || std::rename(old_path, new_path) != 0)
+            return refuse(why, DATA_REFUSED_WRITE);
     }
     note_change();
     plat::trace_log(plat::LOG_INFO, "DATA: renamed session %s to %s", old_path, new_path);
     return 1;
 }
 
-int data_delete_session(const char *path) {
-    if (!path || !path[0]) return 0;
+int data_delete_session(const char *path, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    if (!path || !path[0]) return refuse(why, DATA_REFUSED_INVALID);
     if (!path_exists(path)) return 1;
-    if (::unlink(path) != 0) return 0;
+    if (::unlink(path) != 0) return refuse(why, DATA_REFUSED_WRITE);
     note_change();
     plat::trace_log(plat::LOG_INFO, "DATA: deleted session %s", path);
     return 1;

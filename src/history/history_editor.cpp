@@ -20,6 +20,9 @@ struct EditTarget {
     int kind = HISTORY_EDIT_NONE;
     int round = -1;
     std::string path;
+    // A refusal shortens the list for its reason: the field is brought back
+    // into view then too.
+    bool refused = false;
 } g_remembered;
 
 const char *const kKeypadLabels[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "DEL", "0", "OK"};
@@ -64,10 +67,11 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
         }
         row += 1 + e.hold_count;
     }
-    bool same_target =
-        g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round && g_remembered.path == h.edit_path;
+    const bool refused = h.refusal != nullptr;
+    bool same_target = g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round &&
+                       g_remembered.path == h.edit_path && g_remembered.refused == refused;
     if (max_scroll <= 0 || view_h <= 0 || index < 0 || same_target) return;
-    g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path};
+    g_remembered = EditTarget{h.edit_kind, h.edit_round, h.edit_path, refused};
     const int m = S(10);
     const int top = S(12) + index * row_h;
     if (top - m < h.scroll_offset)
@@ -109,21 +113,25 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
         }
     }
 
-    if (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER)) {
-        history_commit_edit(app, entry);
-    } else {
-        int len = (int)strlen(hs.edit_text);
-        // Editing keys act again while held, as in any text field.
-        if (plat::is_key_pressed_repeat(plat::KEY_LEFT)) hs.edit_cursor--;
-        if (plat::is_key_pressed_repeat(plat::KEY_RIGHT)) hs.edit_cursor++;
-        if (plat::is_key_pressed(plat::KEY_HOME)) hs.edit_cursor = 0;
-        if (plat::is_key_pressed(plat::KEY_END)) hs.edit_cursor = len;
-        history_clamp_cursor(app);
-        if (plat::is_key_pressed_repeat(plat::KEY_BACKSPACE)) history_backspace(app);
-        if (plat::is_key_pressed_repeat(plat::KEY_DELETE)) history_delete_forward(app);
-        bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
-        for (int ch = plat::get_char_pressed(); ch != 0; ch = plat::get_char_pressed()) {
-            if ((ch >= '0' && ch <= '9') || (time_edit && ch == ':')) history_insert_char(app, (char)ch);
+    // Keys and characters act one by one in the order they were typed, so a
+    // fast typist's two Backspaces and a digit in one frame all count. Enter
+    // writes what came before it; a written edit is closed and takes no more.
+    KovraFieldStep step;
+    for (int next = 0; hs.edit_active && kovra_field_next_step(&next, &step);) {
+        const bool time_edit = hs.edit_kind == HISTORY_EDIT_TIME;
+        switch (step.kind) {
+        case KOVRA_FIELD_SUBMIT: history_commit_edit(app, entry); break;
+        case KOVRA_FIELD_LEFT: hs.edit_cursor--; break;
+        case KOVRA_FIELD_RIGHT: hs.edit_cursor++; break;
+        case KOVRA_FIELD_HOME: hs.edit_cursor = 0; break;
+        case KOVRA_FIELD_END: hs.edit_cursor = (int)strlen(hs.edit_text); break;
+        case KOVRA_FIELD_BACKSPACE: history_backspace(app); break;
+        case KOVRA_FIELD_DELETE: history_delete_forward(app); break;
+        case KOVRA_FIELD_CHAR:
+            if ((step.codepoint >= '0' && step.codepoint <= '9') || (time_edit && step.codepoint == ':'))
+                history_insert_char(app, (char)step.codepoint);
+            break;
+        default: break;
         }
         history_clamp_cursor(app);
     }
@@ -289,7 +297,10 @@ void history_keypad(AppState *app, const HistoryEntry *entry) {
 void history_delete_dialog(AppState *app) {
     HistoryState &h = app->history;
     if (app->dialog_open && app->dialog_kind == DIALOG_HISTORY_DELETE) {
-        const char *msg = h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message" : "delete_session_message";
+        // A refused deletion keeps the dialog open and says why in it.
+        const char *msg = h.refusal                               ? h.refusal
+                          : h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message"
+                                                                  : "delete_session_message";
         int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg), locale_get("cancel_button"),
                              locale_get("delete_button"));
         if (r == 1)

@@ -73,6 +73,11 @@ struct Cache {
     std::string root;
     bool valid = false;
     std::vector<std::string> pending_days; // changed by this program, reread next refresh
+    // Session files named by the kernel's reports or changed by this program
+    // since the last catch-up: while the kernel reports, the other files of a
+    // changed day are known unchanged and not read again (a day may hold
+    // thousands).
+    std::unordered_set<std::string> changed_files;
     int notify_fd = -1;
     std::unordered_map<int, WatchedDir> notify_dirs; // watch descriptor -> directory
     bool notify_exhausted = false;                   // the kernel ran out of watches: poll from now on
@@ -129,10 +134,12 @@ bool join(char *out, size_t size, const char *dir, const char *name) {
 }
 
 // What a rebuild may take over from the list it replaces: each session
-// file's stamp and, when it was listed, its entry.
+// file's stamp and, when it was listed, its entry. A trusted file is taken
+// over whatever its stamp: the kernel would have named it had it changed.
 struct Known {
     Stamp stamp;
     const HistoryEntry *entry;
+    bool trusted = false;
 };
 using KnownFiles = std::unordered_map<std::string, Known>;
 
@@ -141,7 +148,7 @@ KnownFiles known_files(const std::vector<Watched> &watched, const std::vector<Hi
     KnownFiles known;
     for (const Watched &w : watched)
         if (w.depth == DEPTH_FILE && w.path.compare(0, prefix.size(), prefix) == 0)
-            known[w.path] = Known{w.stamp, nullptr};
+            known[w.path] = Known{w.stamp, nullptr, false};
     for (const HistoryEntry &e : entries) {
         auto it = known.find(e.path);
         if (it != known.end()) it->second.entry = &e;
@@ -194,7 +201,7 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
         }
         if (known) {
             auto it = known->find(fpath);
-            if (it != known->end() && it->second.stamp == stamp && stamp.mtime_ns >= 0) {
+            if (it != known->end() && (it->second.trusted || (it->second.stamp == stamp && stamp.mtime_ns >= 0))) {
                 if (it->second.entry) out.push_back(*it->second.entry);
                 continue; // unchanged, and listed only if it was before
             }
@@ -289,6 +296,7 @@ void rebuild() {
     g_cache.next_check = 1;
     g_cache.seen_counter = data_change_counter();
     g_cache.pending_days.clear();
+    g_cache.changed_files.clear();
     g_cache.valid = true;
     g_generation++;
 }
@@ -313,6 +321,8 @@ bool refresh_day(const std::string &day_path) {
     auto last = std::find_if_not(first, list.end(), has_prefix);
     std::vector<HistoryEntry> old_day(first, last);
     KnownFiles known = known_files(old_files, old_day, prefix);
+    if (!polling())
+        for (auto &[path, k] : known) k.trusted = !g_cache.changed_files.count(path);
 
     std::vector<HistoryEntry> fresh;
     std::vector<Watched> files;
@@ -466,6 +476,7 @@ Found apply_pending() {
     Found found = FOUND_DAYS;
     for (const std::string &d : days)
         if (!refresh_day(d)) found = FOUND_STRUCTURE;
+    g_cache.changed_files.clear();
     return found;
 }
 
@@ -491,6 +502,7 @@ Found drain_notify() {
             }
             const WatchedDir &dir = it->second;
             if (dir.depth == DEPTH_DAY) {
+                if (ev->len) g_cache.changed_files.insert(dir.path + "/" + ev->name);
                 add_pending(dir.path);
                 if (g_cache.pending_days.size() > kMaxDaysOneByOne) return FOUND_ALL;
                 continue;
@@ -576,6 +588,7 @@ void history_note_own_change(const char *path, unsigned counter_before) {
     if (!path || !g_cache.valid) return;
     // The counter moved only by this change: the reread of its day covers it.
     if (counter_before == g_cache.seen_counter) g_cache.seen_counter = data_change_counter();
+    g_cache.changed_files.insert(path);
     add_pending(parent_of(path));
 }
 
@@ -590,6 +603,7 @@ void history_invalidate() {
     g_cache.entries.clear();
     g_cache.watched.clear();
     g_cache.pending_days.clear();
+    g_cache.changed_files.clear();
     close_notify(&g_cache);
 }
 

@@ -31,12 +31,24 @@ bool today(int *y, int *m, int *d) {
 }
 
 void clear_edit(HistoryState *h) {
+    h->refusal = nullptr;
     h->edit_active = 0;
     h->edit_kind = HISTORY_EDIT_NONE;
     h->edit_round = -1;
     h->edit_cursor = 0;
     h->edit_path[0] = '\0';
     h->edit_text[0] = '\0';
+}
+
+// Notes why a change was refused, for the screen to say; returns 0.
+int refuse(HistoryState *h, const char *key) {
+    h->refusal = key;
+    return 0;
+}
+
+int refuse(HistoryState *h, DataRefusal why) {
+    const char *key = data_refusal_key(why);
+    return refuse(h, key[0] ? key : data_refusal_key(DATA_REFUSED_WRITE));
 }
 
 } // namespace
@@ -173,6 +185,7 @@ int history_is_editing(const AppState *app) { return app && app->history.edit_ac
 void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
     if (!app || !entry) return;
     HistoryState *h = &app->history;
+    h->refusal = nullptr;
     h->edit_active = 1;
     h->edit_kind = HISTORY_EDIT_TIME;
     h->edit_round = -1;
@@ -184,6 +197,7 @@ void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
 void history_open_round_edit(AppState *app, const HistoryEntry *entry, int round) {
     if (!app || !entry || round < 0 || round >= HISTORY_MAX_HOLDS) return;
     HistoryState *h = &app->history;
+    h->refusal = nullptr;
     h->edit_round = round;
     h->edit_active = 1;
     h->edit_kind = HISTORY_EDIT_ROUND;
@@ -211,6 +225,7 @@ void history_insert_char(AppState *app, char ch) {
     int max = time_edit ? 5 : 3;
     int len = (int)strlen(h->edit_text);
     history_clamp_cursor(app);
+    h->refusal = nullptr;
     int &cur = h->edit_cursor;
     bool digit = ch >= '0' && ch <= '9';
     if (time_edit && digit && cur < len && h->edit_text[cur] == ':') cur++;
@@ -232,6 +247,7 @@ void history_backspace(AppState *app) {
     history_clamp_cursor(app);
     int len = (int)strlen(h->edit_text);
     if (h->edit_cursor <= 0 || len == 0) return;
+    h->refusal = nullptr;
     memmove(h->edit_text + h->edit_cursor - 1, h->edit_text + h->edit_cursor, (size_t)(len - h->edit_cursor + 1));
     h->edit_cursor--;
 }
@@ -241,6 +257,7 @@ void history_delete_forward(AppState *app) {
     HistoryState *h = &app->history;
     int len = (int)strlen(h->edit_text);
     if (h->edit_cursor < 0 || h->edit_cursor >= len) return;
+    h->refusal = nullptr;
     memmove(h->edit_text + h->edit_cursor, h->edit_text + h->edit_cursor + 1, (size_t)(len - h->edit_cursor));
 }
 
@@ -282,33 +299,34 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
     if (!app || !entry) return 0;
     HistoryState *h = &app->history;
     if (!h->edit_active) return 0;
+    DataRefusal why = DATA_DONE;
     if (h->edit_kind == HISTORY_EDIT_TIME) {
         int hh, mm;
-        if (!history_parse_time(h->edit_text, &hh, &mm)) return 0;
+        if (!history_parse_time(h->edit_text, &hh, &mm)) return refuse(h, "refused_time_format");
         const char *slash = strrchr(entry->path, '/');
-        if (!slash) return 0;
+        if (!slash) return refuse(h, DATA_REFUSED_MISSING);
         char dir[512];
         snprintf(dir, sizeof dir, "%.*s", (int)(slash - entry->path), entry->path);
         char new_path[512];
         int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm, entry->second % 100);
-        if (n < 0 || (size_t)n >= sizeof new_path) return 0;
+        if (n < 0 || (size_t)n >= sizeof new_path) return refuse(h, DATA_REFUSED_PATH_TOO_LONG);
         unsigned before = data_change_counter();
-        if (!data_rename_session(entry->path, new_path)) return 0;
+        if (!data_rename_session(entry->path, new_path, &why)) return refuse(h, why);
         history_note_own_change(new_path, before);
     } else if (h->edit_kind == HISTORY_EDIT_ROUND) {
         int i = h->edit_round;
-        if (i < 0 || i >= entry->hold_count) return 0;
+        if (i < 0 || i >= entry->hold_count) return refuse(h, DATA_REFUSED_MISSING);
         int v;
-        if (!history_parse_hold(h->edit_text, &v)) return 0;
+        if (!history_parse_hold(h->edit_text, &v)) return refuse(h, "refused_hold_format");
         // The file, not the listed copy, holds the other rounds: another
         // program may have changed them since the list was read.
         HistoryEntry fresh;
         memset(&fresh, 0, sizeof fresh);
         history_read_session(entry->path, &fresh);
-        if (i >= fresh.hold_count) return 0;
+        if (i >= fresh.hold_count) return refuse(h, DATA_REFUSED_MISSING);
         fresh.holds[i] = v;
         unsigned before = data_change_counter();
-        if (!data_replace_session(entry->path, fresh.holds, fresh.hold_count)) return 0;
+        if (!data_replace_session(entry->path, fresh.holds, fresh.hold_count, &why)) return refuse(h, why);
         history_note_own_change(entry->path, before);
     } else {
         return 0;
@@ -336,6 +354,7 @@ void history_clear_delete(AppState *app) {
     h->delete_kind = HISTORY_DELETE_NONE;
     h->delete_round = -1;
     h->delete_path[0] = '\0';
+    if (!h->edit_active) h->refusal = nullptr;
     if (app->dialog_kind == DIALOG_HISTORY_DELETE) {
         app->dialog_open = 0;
         app->dialog_kind = DIALOG_NONE;
@@ -346,23 +365,26 @@ int history_confirm_delete(AppState *app) {
     if (!app) return 0;
     HistoryState *h = &app->history;
     int ok = 0;
+    DataRefusal why = DATA_DONE;
     unsigned before = data_change_counter();
     if (h->delete_kind == HISTORY_DELETE_SESSION) {
-        ok = data_delete_session(h->delete_path);
+        ok = data_delete_session(h->delete_path, &why);
     } else if (h->delete_kind == HISTORY_DELETE_ROUND) {
         // The file, not the listed copy, decides which rounds exist.
         HistoryEntry fresh;
         memset(&fresh, 0, sizeof fresh);
         history_read_session(h->delete_path, &fresh);
         int r = h->delete_round;
-        if (r < 0 || r >= fresh.hold_count) return 0;
+        if (r < 0 || r >= fresh.hold_count) return refuse(h, DATA_REFUSED_MISSING);
         int rest[HISTORY_MAX_HOLDS] = {0};
         int n = 0;
         for (int i = 0; i < fresh.hold_count; i++)
             if (i != r) rest[n++] = fresh.holds[i];
-        ok = data_replace_session(h->delete_path, rest, n);
+        ok = data_replace_session(h->delete_path, rest, n, &why);
+    } else {
+        return 0;
     }
-    if (!ok) return 0;
+    if (!ok) return refuse(h, why);
     history_note_own_change(h->delete_path, before);
     h->selected_session[0] = '\0';
     history_clear_delete(app);

@@ -108,6 +108,35 @@ int history_header(AppState *app) {
 
 // ---- Shared with the day editor ----
 
+namespace {
+
+RichTextSpec refusal_spec(const char *key, int w) {
+    RichTextSpec spec{};
+    spec.text = locale_get(key);
+    spec.width = w;
+    spec.size = S(16);
+    spec.line_gap = S(4);
+    spec.color = kovra_error_color(kovra_darken(kovra_colors().background, 10));
+    return spec;
+}
+
+} // namespace
+
+int history_refusal_height(const char *key, int w) {
+    if (!key || !key[0] || w <= 0) return 0;
+    return kovra_rich_text_height(refusal_spec(key, w)) + 2 * S(8);
+}
+
+void history_refusal_band(const char *key, int x, int w, int top) {
+    const int band_h = history_refusal_height(key, w);
+    if (band_h <= 0) return;
+    const KovraColors c = kovra_colors();
+    plat::draw_rectangle(0, top, g_frame_w, band_h, kovra_darken(c.background, 10));
+    plat::draw_line(0, top, g_frame_w, top, kovra_darken(c.background, 42));
+    int y = top + S(8);
+    kovra_rich_text_draw(refusal_spec(key, w), x, &y);
+}
+
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
     snprintf(buf, size, "velu-%02d%02d%02d", e.hour % 100, e.minute % 100, e.second % 100);
 }
@@ -185,8 +214,14 @@ void history_screen(AppState *app) {
     const int W = g_frame_w, H = g_frame_h;
     const int header_h = kovra_header_height();
     const int keypad_h = h.edit_active && app->on_screen_keyboard ? history_keypad_height() : 0;
+    int col_req = std::max((int)((float)W * 0.96f), S(320));
+    int col_x = 0, col_w = 0;
+    kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
+    // A refused save's reason takes its own strip under the list, so the
+    // field it is about never lies beneath it.
+    const int refusal_h = h.edit_active ? history_refusal_height(h.refusal, col_w) : 0;
     // A window too small for the keypad leaves no list rather than a negative one.
-    const int view_h = std::max(0, H - header_h - S(56) - keypad_h);
+    const int view_h = std::max(0, H - header_h - S(56) - keypad_h - refusal_h);
     const int row_h = S(32);
     const int gap_bar = S(8), gap_side = S(6);
 
@@ -207,11 +242,14 @@ void history_screen(AppState *app) {
     size_t day_begin = 0, day_end = 0;
     history_selected_day_run(app, list, &day_begin, &day_end);
     int open_index = -1;
-    if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0]) {
-        char key[16];
+    int open_h = 0, open_m = 0, open_s = 0;
+    // The key is taken apart once rather than built for each of a day's
+    // sessions, which may number thousands, on every frame.
+    if (h.level >= HISTORY_LEVEL_DAY && h.selected_session[0] &&
+        sscanf(h.selected_session, "velu-%2d%2d%2d", &open_h, &open_m, &open_s) == 3) {
         for (size_t i = day_begin; i < day_end; i++) {
-            history_session_key(list[i], key, sizeof key);
-            if (strcmp(key, h.selected_session) == 0) {
+            const HistoryEntry &e = list[i];
+            if (e.hour % 100 == open_h && e.minute % 100 == open_m && e.second % 100 == open_s) {
                 open_index = (int)i;
                 break;
             }
@@ -232,9 +270,7 @@ void history_screen(AppState *app) {
 
     history_scroll_edit_into_view(app, list, max_scroll, view_h, row_h);
 
-    int col_req = std::max((int)((float)W * 0.96f), S(320));
-    int col_x = 0, col_w = 0;
-    kovra_content_column(col_req, kovra_side_margin(), &col_x, &col_w);
+    const int band_w = col_w;
     if (max_scroll > 0 && col_w > gap_bar + S(120) + gap_side) col_w -= gap_bar + gap_side;
 
     if (history_header(app)) {
@@ -268,8 +304,10 @@ void history_screen(AppState *app) {
     } else {
         int last_year = -1, last_month = -1, last_day = -1;
         char label[96];
-        // Runs that stay closed are stepped over whole.
-        for (size_t i = 0, next = 0; i < list.size(); i = next) {
+        const int view_top = header_h, view_bottom = header_h + view_h;
+        // Runs that stay closed are stepped over whole, and nothing below the
+        // view is drawn: what lies there is clipped and cannot be clicked.
+        for (size_t i = 0, next = 0; i < list.size() && y < view_bottom; i = next) {
             next = i + 1;
             const HistoryEntry &e = list[i];
             if (e.year != last_year) {
@@ -329,7 +367,14 @@ void history_screen(AppState *app) {
                 next = history_run_end(list, i, HISTORY_RUN_DAY);
                 continue;
             }
-            // A session row; its rounds follow when it is the open one.
+            // A session row; its rounds follow when it is the open one. An open
+            // day may hold thousands: rows above the view are stepped over by
+            // their height without being formatted.
+            const int block_h = row_h * (1 + ((int)i == open_index ? e.hold_count : 0));
+            if (y + block_h <= view_top) {
+                y += block_h;
+                continue;
+            }
             char key[16];
             history_session_key(e, key, sizeof key);
             history_format_session_label(&e, label, sizeof label);
@@ -342,7 +387,7 @@ void history_screen(AppState *app) {
             }
             y += row_h;
             if ((int)i == open_index) {
-                for (int r = 0; r < e.hold_count; r++) {
+                for (int r = 0; r < e.hold_count && y < view_bottom; r++) {
                     history_format_round_label(&e, r, label);
                     history_row(app, col_x, y, col_w, row_h, label, 0, 58);
                     y += row_h;
@@ -361,6 +406,7 @@ void history_screen(AppState *app) {
                         (int)(cam.offset.y + (float)header_h * zoom), (int)((float)view_h * zoom),
                         (int)((float)content_h * zoom), modal ? &frozen : &h.scroll_offset, max_scroll);
     }
+    if (refusal_h > 0) history_refusal_band(h.refusal, col_x, band_w, header_h + view_h);
     // Looked up after the list was drawn: an edit may have opened meanwhile.
     const HistoryEntry *edited = h.edit_active ? history_find_entry(h.edit_path) : nullptr;
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);

@@ -25,5 +25,9 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
 // frame early (it has then ended the clip itself).
 bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, int col_x, int col_w, int y, int row_h,
                         int view_top, int view_bottom);
+// Why a save was refused (a locale key), in the error colour on a band from
+// top, the text wrapped to w; its height (0 for no key).
+int history_refusal_height(const char *key, int w);
+void history_refusal_band(const char *key, int x, int w, int top);
 // The delete confirmation, and the cleanup of a deletion left pending.
 void history_delete_dialog(AppState *app);

@@ -59,4 +59,7 @@ struct HistoryState {
     char delete_path[512];
     int view;          // HISTORY_VIEW_*: the tree or the progress chart
     int progress_span; // PROGRESS_SPAN_* of the chart
+    // Locale key of why the last save or deletion was refused, shown until the
+    // user changes the text, leaves the edit or the dialog; null when none.
+    const char *refusal;
 };

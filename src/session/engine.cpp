@@ -187,6 +187,7 @@ void session_enter(AppState *app) {
     app->session.screen = SCREEN_SESSION;
     app->paused = 0;
     app->session_saved = 0;
+    app->save_refusal = nullptr;
     app->session_path[0] = '\0';
     cue_snapshot(app);
 }

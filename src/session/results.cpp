@@ -23,10 +23,16 @@ bool session_save(AppState *app) {
     int holds[BREATH_MAX_ROUNDS];
     int n = collect_hold_times(&app->session, holds);
     if (n <= 0) return false;
-    if (!data_save_session(holds, n, app->session_path, sizeof app->session_path)) {
+    DataRefusal why = DATA_DONE;
+    if (!data_save_session(holds, n, app->session_path, sizeof app->session_path, &why)) {
         plat::trace_log(plat::LOG_WARNING, "VELU: session save failed");
+        // The screen says why; the user may free space or fix the folder and
+        // press Save again, or discard.
+        const char *key = data_refusal_key(why);
+        app->save_refusal = key[0] ? key : data_refusal_key(DATA_REFUSED_WRITE);
         return false;
     }
+    app->save_refusal = nullptr;
     app->session_saved = 1;
     plat::trace_log(plat::LOG_INFO, "VELU: session saved successfully");
     return true;
@@ -141,6 +147,17 @@ void results_screen(AppState *app, int cx) {
     }
 
     int button_y = results_buttons_top(H);
+    if (app->save_refusal) {
+        // Over the rows' foot if it must: what went wrong matters more now.
+        RichTextSpec spec{};
+        spec.text = locale_get(app->save_refusal);
+        spec.width = w;
+        spec.size = ts;
+        spec.color = kovra_error_color(col.background);
+        int ty = button_y - kovra_scale(8) - kovra_rich_text_height(spec);
+        plat::draw_rectangle(x, ty - kovra_scale(4), w, button_y - ty, col.background);
+        kovra_rich_text_draw(spec, x, &ty);
+    }
     if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr)) {
         session_discard(app);
         app_request(app, REQUEST_RESTART);

@@ -3,7 +3,8 @@
 // on release, check boxes, switches and sliders on press.
 //
 // Sections: lasting state; shared behaviour and painting; the button family;
-// check box and switch; sliders; scroll bar.
+// check box and switch; sliders; scroll bar; the keyboard of one-line text
+// fields.
 #include <cmath>
 #include <cstdio>
 
@@ -394,4 +395,35 @@ int kovra_scrollbar(int x, int y, int track_h, int content_h, int *scroll, int m
     kovra_draw_bevel((int)thumb.x, (int)thumb.y, (int)thumb.width, (int)thumb.height, kovra_darken(fill, 40),
                      kovra_lighten(fill, 40));
     return 1;
+}
+
+// ---- one-line text fields ---------------------------------------------------
+
+bool kovra_field_next_step(int *next, KovraFieldStep *out) {
+    if (!next || !out) return false;
+    const int count = plat::get_input_event_count();
+    while (*next >= 0 && *next < count) {
+        const plat::InputEvent e = plat::get_input_event((*next)++);
+        if (e.type == plat::INPUT_CHAR) {
+            *out = KovraFieldStep{KOVRA_FIELD_CHAR, e.value};
+            return true;
+        }
+        const bool press = e.type == plat::INPUT_KEY_PRESS;
+        int kind = -1;
+        switch (e.value) {
+        case plat::KEY_LEFT: kind = KOVRA_FIELD_LEFT; break;
+        case plat::KEY_RIGHT: kind = KOVRA_FIELD_RIGHT; break;
+        case plat::KEY_BACKSPACE: kind = KOVRA_FIELD_BACKSPACE; break;
+        case plat::KEY_DELETE: kind = KOVRA_FIELD_DELETE; break;
+        case plat::KEY_HOME: kind = press ? KOVRA_FIELD_HOME : -1; break;
+        case plat::KEY_END: kind = press ? KOVRA_FIELD_END : -1; break;
+        case plat::KEY_ENTER:
+        case plat::KEY_KP_ENTER: kind = press ? KOVRA_FIELD_SUBMIT : -1; break;
+        default: break;
+        }
+        if (kind < 0) continue;
+        *out = KovraFieldStep{kind, 0};
+        return true;
+    }
+    return false;
 }

@@ -160,6 +160,8 @@ Color kovra_reach_contrast(Color fg, const Color *surfaces, int count, double ra
 // Text on surfaces reaches 4.5 : 1, icons and control outlines 3 : 1.
 constexpr double KOVRA_TEXT_CONTRAST = 4.5;
 constexpr double KOVRA_GRAPHIC_CONTRAST = 3.0;
+// The red of error messages, moved until it reads as text on surface.
+Color kovra_error_color(Color surface);
 
 // Installs the colours the controls draw with (argument order as the roles above
 // are listed in the theme files, text first) and derives the readable roles.

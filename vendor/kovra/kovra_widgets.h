@@ -59,6 +59,28 @@ void kovra_draw_glyph(int code, int x, int y, int s, Color color);
 // The glyph code for the toolkit's icon numbers 1..20; 0 (a disc) otherwise.
 int kovra_glyph_for_icon(int number);
 
+// What a one-line text field does with its keyboard this frame, one step at a
+// time in the order the keys and characters came. Editing and caret keys act
+// again on each auto-repeat of a held key; Home, End and Enter act once per
+// press, so holding Enter cannot submit twice. Other keys are passed over.
+enum KovraFieldStepKind {
+    KOVRA_FIELD_CHAR = 0, // a typed character (codepoint); the field decides whether it fits
+    KOVRA_FIELD_LEFT,
+    KOVRA_FIELD_RIGHT,
+    KOVRA_FIELD_HOME,
+    KOVRA_FIELD_END,
+    KOVRA_FIELD_BACKSPACE,
+    KOVRA_FIELD_DELETE,
+    KOVRA_FIELD_SUBMIT, // Enter or the keypad's Enter
+};
+struct KovraFieldStep {
+    int kind; // KovraFieldStepKind
+    int codepoint;
+};
+// The field's next step; *next is the reading position, 0 at the start of the
+// frame's reading. false when the frame holds no more.
+bool kovra_field_next_step(int *next, KovraFieldStep *out);
+
 // ============================================================================
 // Composite widgets
 // ============================================================================

@@ -333,6 +333,10 @@ Color kovra_reach_contrast(Color fg, const Color *surfaces, int count, double ra
     return extreme;
 }
 
+Color kovra_error_color(Color surface) {
+    return kovra_reach_contrast(Color{230, 41, 55, 255}, &surface, 1, KOVRA_TEXT_CONTRAST * 1.02);
+}
+
 void kovra_set_colors(Color text, Color background, Color circle, Color button, Color button_hover, Color icon) {
     KovraState &s = kovra_state();
     s.background = background;

@@ -320,6 +320,17 @@ bool is_key_pressed_repeat(int key);
 bool is_key_down(int key);
 int get_key_pressed();  // queue of this frame's pressed keys (no repeats), 0 when empty
 int get_char_pressed(); // queue of this frame's typed codepoints, 0 when empty
+// This frame's key presses, auto-repeats of held keys and typed characters,
+// in the order they came. A fast typist gets several into one frame (the same
+// key twice, a character between two Backspaces); the tables above fold such
+// presses into one, so whatever edits text reads them from here.
+enum InputEventType { INPUT_KEY_PRESS = 0, INPUT_KEY_REPEAT = 1, INPUT_CHAR = 2 };
+struct InputEvent {
+    int type;  // InputEventType; -1 for an index outside the frame's events
+    int value; // the key (KEY_*) or the typed codepoint
+};
+int get_input_event_count();
+InputEvent get_input_event(int index);
 // Queue of this frame's files dropped on the window, null when empty. The
 // text lives until the next frame's snapshot.
 const char *get_dropped_file();
@@ -439,6 +450,9 @@ void inject_key(int key, bool down);
 void inject_key_repeat(int key); // the system's auto-repeat of a held key
 void inject_text(const char *utf8);
 void inject_file_drop(const char *path); // a file dropped on the window
+// draw_text_ex calls since the program started: a test tells how many texts a
+// frame drew from the difference across it.
+long long get_drawn_text_count();
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 

@@ -24,6 +24,7 @@ struct Input {
     size_t key_queue_read;
     std::vector<int> char_queue; // this frame's typed codepoints
     size_t char_queue_read;
+    std::vector<InputEvent> events; // presses, repeats and characters in arrival order
     bool button_down[MOUSE_BUTTON_COUNT];
     bool button_pressed[MOUSE_BUTTON_COUNT];
     bool button_released[MOUSE_BUTTON_COUNT];

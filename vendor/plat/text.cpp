@@ -117,8 +117,15 @@ void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_
     detail::push_quad_textured(tex, font.texture.width, font.texture.height, src, dst, tint);
 }
 
+namespace {
+long long g_drawn_texts = 0;
+} // namespace
+
+long long get_drawn_text_count() { return g_drawn_texts; }
+
 void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint) {
     if (!text) return;
+    g_drawn_texts++;
     font = usable(font);
     float scale = font_size / static_cast<float>(font.baseSize);
     float x = 0.0f, y = 0.0f;

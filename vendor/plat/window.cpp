@@ -129,6 +129,7 @@ void key_event(int key, bool down, bool repeat) {
             in.key_pressed[key] = true;
             in.key_queue.push_back(key);
         }
+        in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key});
         in.key_typed[key] = true;
         in.key_down[key] = true;
         if (key == state().exit_key && !repeat) state().should_close = true;
@@ -159,6 +160,7 @@ void append_utf8_codepoints(const char *text) {
         int cp = get_codepoint_next(text, &size);
         if (size <= 0) break;
         in.char_queue.push_back(cp);
+        in.events.push_back(InputEvent{INPUT_CHAR, cp});
         text += size;
     }
 }
@@ -175,6 +177,7 @@ void take_input_snapshot() {
     in.key_queue_read = 0;
     in.char_queue.clear();
     in.char_queue_read = 0;
+    in.events.clear();
     in.wheel = 0.0f;
     in.drops.clear();
     in.drops_read = 0;
@@ -583,6 +586,14 @@ int get_char_pressed() {
     auto &in = state().in;
     if (in.char_queue_read >= in.char_queue.size()) return 0;
     return in.char_queue[in.char_queue_read++];
+}
+
+int get_input_event_count() { return (int)state().in.events.size(); }
+
+InputEvent get_input_event(int index) {
+    const auto &events = state().in.events;
+    if (index < 0 || (size_t)index >= events.size()) return InputEvent{-1, 0};
+    return events[(size_t)index];
 }
 
 const char *get_dropped_file() {

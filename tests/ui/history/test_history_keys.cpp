@@ -3,8 +3,12 @@
 // steps back once; Escape cancels an edit without writing, closes the delete
 // dialog, and otherwise steps back like the back key. Tab turns between the
 // list and the Progress chart, whose span follows Left/Right and 1/2/3; back
-// from the chart leaves the history.
+// from the chart leaves the history. Keys typed faster than frames all count,
+// in the order they were typed.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "history/progress_view.h"
 #include "ui/history/history_driver.h"
@@ -165,6 +169,54 @@ TEST_F(HistoryKeys, TabWaitsForTheFieldAndTheDialogAndBackFromTheChartGoesHome) 
     EXPECT_EQ(ui::app()->quit_requested, 0);
     EXPECT_TRUE(hd::exists(t.evening)) << "nothing deleted or renamed";
     EXPECT_EQ(hd::holds_of(t.evening), (std::vector<int>{60, 70, 80}));
+}
+
+// Everything typed within one frame acts, in order: 'B' a press of Backspace,
+// 'b' its auto-repeat, 'H' Home, 'E' Enter, anything else a typed character.
+// Enter writes what the keys before it made.
+TEST_F(HistoryKeys, KeysTypedWithinOneFrameAllCountInOrder) {
+    struct Case {
+        const char *name;
+        int row; // 1: the session's time, 2: its first round
+        const char *typed;
+        int hour, minute;       // the session's time afterwards
+        std::vector<int> holds; // its rounds afterwards
+    } cases[] = {
+        {"two Backspaces then 77", 2, "BB77E", 7, 15, {77, 50}},
+        {"a digit taken back between two", 2, "1B2E", 7, 15, {452, 50}},
+        {"auto-repeat deletes too", 2, "BbB9E", 7, 15, {9, 50}},
+        {"a time overtyped from its start", 1, "H0800E", 8, 0, {45, 50}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::start_app(); // a fresh data directory for each case
+        hd::write_session(2026, 6, 15, 7, 15, 30, {45, 50});
+        hd::open_history();
+        ui::click(hd::DAY_EDIT_X, row_y(2));
+        ASSERT_EQ(hs().level, HISTORY_LEVEL_EDIT);
+        ui::click(hd::EDIT_X, row_y(c.row));
+        ASSERT_EQ(hs().edit_active, 1);
+        for (const char *p = c.typed; *p; p++) {
+            const int key = *p == 'B' || *p == 'b' ? plat::KEY_BACKSPACE
+                            : *p == 'H'            ? plat::KEY_HOME
+                            : *p == 'E'            ? plat::KEY_ENTER
+                                                   : 0;
+            if (*p == 'b') {
+                plat::inject_key_repeat(key);
+            } else if (key) {
+                plat::inject_key(key, true);
+                plat::inject_key(key, false);
+            } else {
+                const char text[2] = {*p, '\0'};
+                plat::inject_text(text);
+            }
+        }
+        ui::run_frames(1);
+        EXPECT_EQ(hs().edit_active, 0) << hs().edit_text;
+        EXPECT_EQ(hs().level, HISTORY_LEVEL_EDIT) << "Backspace stayed in the field";
+        const std::string path = hd::session_path(2026, 6, 15, c.hour, c.minute, 30);
+        EXPECT_EQ(hd::holds_of(path), c.holds);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The per-frame input snapshot: edges of presses and releases within one frame
-// and across frames, key repeat, typed characters, the wheel, the back key,
-// mouse positions in drawable pixels; and the window following a resize.
+// and across frames, key repeat, typed characters, the ordered events of a
+// frame, the wheel, the back key, mouse positions in drawable pixels; and the
+// window following a resize.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/metrics.h"
@@ -138,6 +140,43 @@ TEST_F(InputTest, TypedTextArrivesAsCodepointsInOrder) {
     end();
     begin();
     EXPECT_EQ(plat::get_char_pressed(), 0); // consumed with its frame
+    end();
+}
+
+// Typing faster than frames: two presses of one key, its auto-repeat and the
+// characters between them all arrive in one snapshot, each once, in order;
+// the next frame starts empty.
+TEST_F(InputTest, KeysAndCharactersOfOneFrameKeepTheirOrder) {
+    plat::inject_key(plat::KEY_BACKSPACE, true);
+    plat::inject_key(plat::KEY_BACKSPACE, false);
+    plat::inject_text("7");
+    plat::inject_key(plat::KEY_BACKSPACE, true);
+    plat::inject_key_repeat(plat::KEY_BACKSPACE);
+    plat::inject_key(plat::KEY_BACKSPACE, false);
+    plat::inject_text("7\xC3\xA9");
+    plat::inject_key(plat::KEY_ENTER, true);
+    plat::inject_key(plat::KEY_ENTER, false);
+    begin();
+    std::vector<std::pair<int, int>> got;
+    for (int i = 0; i < plat::get_input_event_count(); i++) {
+        plat::InputEvent e = plat::get_input_event(i);
+        got.emplace_back(e.type, e.value);
+    }
+    const std::vector<std::pair<int, int>> want = {
+        {plat::INPUT_KEY_PRESS, plat::KEY_BACKSPACE},
+        {plat::INPUT_CHAR, '7'},
+        {plat::INPUT_KEY_PRESS, plat::KEY_BACKSPACE},
+        {plat::INPUT_KEY_REPEAT, plat::KEY_BACKSPACE},
+        {plat::INPUT_CHAR, '7'},
+        {plat::INPUT_CHAR, 0xE9},
+        {plat::INPUT_KEY_PRESS, plat::KEY_ENTER},
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(plat::get_input_event(-1).type, -1);
+    EXPECT_EQ(plat::get_input_event((int)want.size()).type, -1);
+    end();
+    begin();
+    EXPECT_EQ(plat::get_input_event_count(), 0);
     end();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -324,6 +325,60 @@ TEST_F(DataTest, RenameNeverOverwritesAndSameNameIsANoOp) {
     EXPECT_FALSE(exists(a));
     EXPECT_EQ(read_text(c), "1\n");
     EXPECT_TRUE(logged("[INFO] DATA: renamed session " + a + " to " + c));
+}
+
+// Each refused change names its reason, which the screens turn into a
+// sentence; a change carried out names none.
+TEST_F(DataTest, RefusedChangesSayWhy) {
+    const std::string a = put("2025/01/02/velu-080000", "1\n");
+    const std::string b = put("2025/01/02/velu-090000", "2\n");
+    std::string long_values;
+    for (int i = 0; i < 12; i++) long_values += "2147483647\n";
+    const std::string large = put("2025/01/02/velu-100000", long_values);
+    int big[12];
+    for (int &v : big) v = 2147483647;
+    const int one[1] = {5};
+    // Blocks this day's tree for saving: the year is a file.
+    const time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    const std::string year = root + "/" + std::to_string(tm.tm_year + 1900);
+    struct Case {
+        const char *name;
+        std::function<int(DataRefusal *)> change;
+        int ok;
+        DataRefusal why;
+    } cases[] = {
+        {"rename onto another session", [&](DataRefusal *w) { return data_rename_session(a.c_str(), b.c_str(), w); }, 0,
+         DATA_REFUSED_NAME_TAKEN},
+        {"rename of a missing file",
+         [&](DataRefusal *w) { return data_rename_session((a + "x").c_str(), (a + "y").c_str(), w); }, 0,
+         DATA_REFUSED_MISSING},
+        {"values too long to write back",
+         [&](DataRefusal *w) { return data_replace_session(large.c_str(), big, 12, w); }, 0,
+         DATA_REFUSED_VALUES_TOO_LONG},
+        {"nothing to save", [&](DataRefusal *w) { return data_save_session(one, 0, nullptr, 0, w); }, 0,
+         DATA_REFUSED_INVALID},
+        {"no directory for the day",
+         [&](DataRefusal *w) {
+             write_text(year, "");
+             int r = data_save_session(one, 1, nullptr, 0, w);
+             ::remove(year.c_str());
+             return r;
+         },
+         0, DATA_REFUSED_WRITE},
+        {"a rewrite that works", [&](DataRefusal *w) { return data_replace_session(b.c_str(), one, 1, w); }, 1,
+         DATA_DONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Starts as something else, so a reason left unset shows.
+        DataRefusal why = c.why == DATA_DONE ? DATA_REFUSED_WRITE : DATA_DONE;
+        EXPECT_EQ(c.change(&why), c.ok);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(std::string(data_refusal_key(why)).empty(), c.why == DATA_DONE);
+    }
+    EXPECT_EQ(read_text(large), long_values) << "left as it was";
 }
 
 TEST_F(DataTest, DeleteSucceedsForMissingFilesWithoutALogLine) {

@@ -189,11 +189,15 @@ TEST_F(SaveTest, FailedWriteIsLoggedAndCanBeRetried) {
     EXPECT_FALSE(session_save(app.get()));
     EXPECT_EQ(app->session_saved, 0);
     EXPECT_EQ(logged("VELU: session save failed"), 1);
+    // The screen has the reason to show.
+    ASSERT_NE(app->save_refusal, nullptr);
+    EXPECT_STREQ(app->save_refusal, "refused_write");
 
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     data_reset_root_for_test();
     EXPECT_TRUE(session_save(app.get()));
     EXPECT_EQ(data_count_sessions(), 1);
+    EXPECT_EQ(app->save_refusal, nullptr);
 }
 
 } // namespace
