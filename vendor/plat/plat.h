@@ -222,6 +222,9 @@ bool is_window_fullscreen();
 void toggle_fullscreen();
 void set_window_size(int width, int height);
 void set_window_title(const char *title);
+// The window as another program's dialog names its parent: "x11:<id in hex>"
+// on X11; empty on Wayland (no handle is exported) or without a window.
+std::string window_parent_handle();
 void set_mouse_cursor(int cursor);
 // Screen saver / display sleep: allowed by default; hold_off=true keeps the
 // display awake (used while a session runs).
