@@ -109,12 +109,13 @@ void open_data_tab(AppState *app) {
 }
 
 // The notice of a finished export: the file's name, the folder below it, and
-// a button that opens the folder.
-void notice_exported(const std::string &path) {
+// a button that opens the folder. Saved without asking (every dialog failed),
+// it says so first.
+void notice_exported(const std::string &path, bool unasked) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
     char line[256];
-    locale_format(line, sizeof line, "exported_to", plat::get_file_name(path.c_str()));
+    locale_format(line, sizeof line, unasked ? "exported_unasked" : "exported_to", plat::get_file_name(path.c_str()));
     char shown[512];
     settings_display_path(dir.c_str(), shown, sizeof shown);
     notice_info(line, shown);
@@ -509,7 +510,7 @@ void take_transfer_results() {
     if (transfer_poll(&r)) {
         char line[256];
         switch (r.outcome) {
-        case TRANSFER_EXPORTED: notice_exported(r.path); break;
+        case TRANSFER_EXPORTED: notice_exported(r.path, r.unasked != 0); break;
         case TRANSFER_EXPORT_FAILED: {
             if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
                 locale_format(line, sizeof line, "zip_library_missing_write", DATA_ZIP_PACKAGE);

@@ -124,8 +124,9 @@ void finish_export(const std::string &path) {
 }
 
 // No desktop dialog: the documents folder under the proposed name, or the
-// first free " (n)" variant of it.
-void fallback_export() {
+// first free " (n)" variant of it. unasked: a dialog was tried and failed, so
+// the user expected to be asked.
+void fallback_export(bool unasked = false) {
     const std::string dir = transfer_documents_dir();
     const std::string name = proposed_name();
     DataFailureInfo why{DATA_FAIL_EXISTS, 0};
@@ -136,6 +137,7 @@ void fallback_export() {
         if (path.empty()) break;
         if (write_export(path, true, &why)) {
             post_export(path, true, why);
+            g_jobs.result.unasked = unasked ? 1 : 0;
             return;
         }
     }
@@ -239,7 +241,7 @@ int transfer_poll(TransferResult *out) {
         switch (dialog_poll(&chosen)) {
         case DIALOG_CHOSEN: finish_export(chosen); break;
         case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
-        case DIALOG_UNAVAILABLE: fallback_export(); break;
+        case DIALOG_UNAVAILABLE: fallback_export(true); break;
         default: break;
         }
         break;

@@ -61,6 +61,9 @@ struct TransferResult {
     int failure = DATA_FAIL_NONE;
     int error = 0;
     int unwritten = 0;
+    // EXPORTED: every dialog failed, so the export went to the documents
+    // folder without the user being asked (the notice says so).
+    int unasked = 0;
 };
 
 enum TransferKind { TRANSFER_EXPORT_ZIP = 0, TRANSFER_EXPORT_CSV = 1 };
