@@ -39,6 +39,15 @@ int S(int v) { return kovra_scale(v); }
 
 void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
 
+// A path too long for the line keeps its end, where the file's name is.
+void set_line_end(char *dst, const char *text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n <= 255) return set_line(dst, text);
+    const char *from = text + n - 252;
+    while ((*from & 0xC0) == 0x80) from++;
+    snprintf(dst, 256, "...%s", from);
+}
+
 struct Link {
     int icon_slot;
     int icon_number;
@@ -523,7 +532,7 @@ void take_transfer_results() {
             // Where it was meant to go, as the storage line shows paths.
             char shown[512];
             settings_display_path(r.path.c_str(), shown, sizeof shown);
-            set_line(g_notice.line2, shown);
+            set_line_end(g_notice.line2, shown);
             break;
         }
         case TRANSFER_NOTHING_TO_EXPORT: notice_error(locale_get("no_data_to_export")); break;
