@@ -300,19 +300,23 @@ TEST_F(DataTransferTest, ExportFailuresSayWhyAndWhere) {
     transfer_set_desktop_dialogs_for_test(1);
     fs::create_directories(docs + "/a folder.zip");
     struct Case {
+        int x; // Export or Export CSV
         std::string path;
         const char *notice;
     } cases[] = {
-        {docs + "/missing/out.zip", "Could not save the export: the folder does not exist"},
-        {docs + "/a folder.zip", "Could not save the export: that name belongs to a folder or a special file"},
-        {docs + "/" + std::string(256, 'n') + ".zip", "Could not save the export: the file name is too long"},
+        {EXPORT_X, docs + "/missing/out.zip", "Could not save the export: the folder does not exist"},
+        {EXPORT_X, docs + "/a folder.zip",
+         "Could not save the export: that name belongs to a folder or a special file"},
+        {EXPORT_X, docs + "/" + std::string(256, 'n') + ".zip", "Could not save the export: the file name is too long"},
+        {CSV_X, docs + "/missing/out.csv", "Could not save the export: the folder does not exist"},
+        {CSV_X, docs + "/a folder.zip", "Could not save the export: that name belongs to a folder or a special file"},
     };
     st::open_tab(2, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.notice);
         std::ofstream(answer) << c.path << "\n";
         notice_clear();
-        ui::click(EXPORT_X, EXPORT_Y);
+        ui::click(c.x, EXPORT_Y);
         run_until(idle_with_notice);
         EXPECT_STREQ(notice_current().line1, c.notice);
         // The path, or as much of its end as the line holds.
