@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "data/data.h"
@@ -129,6 +130,20 @@ int metadata_count(const char *text, size_t size) {
     return -1;
 }
 
+// Why a directory cannot be made: ensure_dir logs as it goes, which may
+// change errno, so the first missing level is tried once more.
+int dir_error(const char *dir) {
+    const std::string path = dir;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string level = path.substr(0, i);
+        struct stat st;
+        if (stat(level.c_str(), &st) == 0) continue;
+        return mkdir(level.c_str(), 0700) == 0 ? EIO : errno;
+    }
+    return EIO;
+}
+
 // Imports one session entry; true when it was written. A valid session that
 // could not be written sets *write_error (the errno, or EIO when none is
 // known): the archive was fine, the disk or folder was not.
@@ -165,8 +180,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
     std::memcpy(dir, target, sizeof dir);
     *std::strrchr(dir, '/') = '\0';
     if (!ensure_dir(dir)) {
-        // Its log lines may have changed errno: one more try tells why.
-        *write_error = mkdir(dir, 0700) == 0 || errno == EEXIST ? EIO : errno;
+        *write_error = dir_error(dir);
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", dir);
         return false;
     }

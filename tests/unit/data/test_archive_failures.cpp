@@ -147,20 +147,31 @@ TEST_F(ArchiveFailureTest, ReadOnlyFolderAndFullDisk) {
     }
 }
 
-TEST_F(ArchiveFailureTest, ImportOntoAFullDiskCountsWhatCouldNotBeWritten) {
+TEST_F(ArchiveFailureTest, ImportOntoAFullOrReadOnlyDiskCountsWhatCouldNotBeWritten) {
     const std::string zip = work + "/good.zip";
     ASSERT_EQ(data_export_archive(zip.c_str()), 1);
     ASSERT_EQ(data_delete_all_sessions(), 2);
-    const std::string text = with_mount(root, "size=4k", 0, [&] {
-        write_text(root + "/filler", std::string(4096, 'f'));
-        DataImportProgress progress;
-        int ok = data_import_archive_with(zip.c_str(), &progress);
-        return std::to_string(ok) + " imported " + std::to_string(progress.imported) + " failed " +
-               std::to_string(progress.failed) + " unwritten " + std::to_string(progress.unwritten) + " " +
-               std::strerror(progress.write_error);
-    });
-    if (text == "skip") GTEST_SKIP() << "no private mounts here";
-    EXPECT_EQ(text, "0 imported 0 failed 2 unwritten 2 " + std::string(std::strerror(ENOSPC)));
+    struct Case {
+        const char *what, *options;
+        unsigned long flags;
+        int error;
+    } cases[] = {
+        {"full disk", "size=4k", 0, ENOSPC},
+        {"read-only data folder", "size=64k", MS_RDONLY, EROFS}, // no day folder can be made
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = with_mount(root, c.options, c.flags, [&] {
+            write_text(root + "/filler", std::string(4096, 'f'));
+            DataImportProgress progress;
+            int ok = data_import_archive_with(zip.c_str(), &progress);
+            return std::to_string(ok) + " imported " + std::to_string(progress.imported) + " failed " +
+                   std::to_string(progress.failed) + " unwritten " + std::to_string(progress.unwritten) + " " +
+                   std::strerror(progress.write_error);
+        });
+        if (text == "skip") GTEST_SKIP() << "no private mounts here";
+        EXPECT_EQ(text, "0 imported 0 failed 2 unwritten 2 " + std::string(std::strerror(c.error)));
+    }
 }
 
 } // namespace
