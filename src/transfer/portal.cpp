@@ -21,9 +21,10 @@ constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *CHOOSER = "org.freedesktop.portal.FileChooser";
 constexpr const char *REQUEST = "org.freedesktop.portal.Request";
 
-// A portal that is there answers the call itself at once (the dialog comes
-// later, with the Response); one that has not answered by then never will.
-constexpr auto REPLY_WAIT = std::chrono::seconds(3);
+// A portal answers the call itself at once (the dialog comes later, with the
+// Response), given time to be started on a cold session; one that has not
+// answered by then is taken as hung.
+constexpr auto REPLY_WAIT = std::chrono::seconds(5);
 
 struct Portal {
     DBusConnection *conn = nullptr;
