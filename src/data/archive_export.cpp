@@ -3,6 +3,7 @@
 // restored on another machine. The archive is built in memory, entries stored
 // uncompressed, and reaches the user's chosen name only once it is complete.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +123,14 @@ int data_export_add_session(const char *path, int year, int month, int day, void
     return 1;
 }
 
-int data_export_archive(const char *path) {
+int data_zip_available() { return zip_lib() ? 1 : 0; }
+
+int data_export_archive(const char *path) { return data_export_archive_to(path, 0, nullptr); }
+
+int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo *why) {
+    DataFailureInfo ignored;
+    if (!why) why = &ignored;
+    *why = DataFailureInfo{DATA_FAIL_OTHER, 0};
     if (!path || !path[0]) {
         plat::trace_log(plat::LOG_ERROR, "DATA: export path is empty");
         return 0;
@@ -133,6 +141,11 @@ int data_export_archive(const char *path) {
     }
 
     const ZipLib *zl = zip_lib();
+    if (!zl) {
+        plat::trace_log(plat::LOG_ERROR, "DATA: cannot write ZIP archives: libzip is missing");
+        why->failure = DATA_FAIL_NO_ZIP_LIBRARY;
+        return 0;
+    }
     zip_source_t *src = nullptr;
     zip_t *za = nullptr;
     if (zl) {
@@ -176,9 +189,17 @@ int data_export_archive(const char *path) {
 
     // One write to a temporary file beside the target, then a rename: a failed
     // export never leaves a partial archive under the chosen name.
-    plat::SaveResult written =
-        plat::save_file_atomic(path, bytes, static_cast<size_t>(size), plat::SAVE_REPLACE, nullptr, 0);
+    plat::SaveResult written = plat::save_file_atomic(
+        path, bytes, static_cast<size_t>(size), keep_existing ? plat::SAVE_NO_REPLACE : plat::SAVE_REPLACE, nullptr, 0);
+    // The failing step's errno is still there: the clean-up after it succeeds.
+    const int error = errno;
     std::free(bytes);
+    if (written != plat::SAVE_OK) {
+        why->failure = written == plat::SAVE_EXISTS        ? DATA_FAIL_EXISTS
+                       : written == plat::SAVE_NOT_REGULAR ? DATA_FAIL_NOT_REGULAR
+                                                           : DATA_FAIL_SYSTEM;
+        why->error = why->failure == DATA_FAIL_SYSTEM ? error : 0;
+    }
     if (written == plat::SAVE_OPEN_FAILED || written == plat::SAVE_NOT_REGULAR) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to open export file: %s", path);
         return 0;
@@ -187,6 +208,7 @@ int data_export_archive(const char *path) {
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to write ZIP data");
         return 0;
     }
+    *why = DataFailureInfo{};
     plat::trace_log(plat::LOG_INFO, "DATA: exported %d sessions to %s", count, path);
     return 1;
 }

@@ -4,9 +4,12 @@
 // directory) and its content (1 to 12 hold times of 1..999 seconds). Each
 // session found valid is rewritten in the store's own format.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 #include "data/data.h"
 #include "data/data_internal.h"
@@ -127,8 +130,24 @@ int metadata_count(const char *text, size_t size) {
     return -1;
 }
 
-// Imports one session entry; true when it was written.
-bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
+// Why a directory cannot be made: ensure_dir logs as it goes, which may
+// change errno, so the first missing level is tried once more.
+int dir_error(const char *dir) {
+    const std::string path = dir;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string level = path.substr(0, i);
+        struct stat st;
+        if (stat(level.c_str(), &st) == 0) continue;
+        return mkdir(level.c_str(), 0700) == 0 ? EIO : errno;
+    }
+    return EIO;
+}
+
+// Imports one session entry; true when it was written. A valid session that
+// could not be written sets *write_error (the errno, or EIO when none is
+// known): the archive was fine, the disk or folder was not.
+bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_error) {
     int year, month, day;
     const char *file;
     char target[PATH_SIZE];
@@ -161,6 +180,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     std::memcpy(dir, target, sizeof dir);
     *std::strrchr(dir, '/') = '\0';
     if (!ensure_dir(dir)) {
+        *write_error = dir_error(dir);
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", dir);
         return false;
     }
@@ -169,8 +189,10 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name) {
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
     char tmp[PATH_SIZE];
+    errno = 0;
     plat::SaveResult r =
         plat::save_file_atomic(target, content, static_cast<size_t>(len), plat::SAVE_REPLACE, tmp, sizeof tmp);
+    if (r != plat::SAVE_OK) *write_error = errno ? errno : EIO;
     switch (r) {
     case plat::SAVE_OK:
         note_change();
@@ -239,7 +261,7 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
     }
     plat::trace_log(plat::LOG_INFO, "DATA: metadata validated, expecting %d sessions", expected);
 
-    int imported = 0, failed = 0;
+    int imported = 0, failed = 0, unwritten = 0, first_write_error = 0;
     zip_int64_t entries = zip_lib()->zip_get_num_entries(za, 0);
     if (progress) progress->total.store(entries > 0 ? static_cast<int>(entries) : 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
@@ -269,16 +291,21 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
             continue;
         }
         std::memcpy(name, st.name, name_len + 1);
-        if (import_entry(za, static_cast<zip_uint64_t>(i), name))
+        int write_error = 0;
+        if (import_entry(za, static_cast<zip_uint64_t>(i), name, &write_error)) {
             ++imported;
-        else
+        } else {
             ++failed;
+            if (write_error && unwritten++ == 0) first_write_error = write_error;
+        }
     }
     zip_lib()->zip_discard(za); // read-only: nothing to write back
     if (progress) {
         if (!progress->stop.load()) progress->done.store(progress->total.load());
         progress->imported = imported;
         progress->failed = failed;
+        progress->unwritten = unwritten;
+        progress->write_error = first_write_error;
     }
 
     if (imported > 0) {

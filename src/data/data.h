@@ -85,6 +85,30 @@ unsigned data_change_counter();
 // ---- Export and import archive ----
 // Packs every session file and a metadata text into a ZIP at path. 1 if written.
 int data_export_archive(const char *path);
+// Why reading or writing a file the user chose went wrong, so the user can
+// be told: the ZIP library could not be loaded, the name is taken (when not
+// replacing), the target is no regular file, or the system said no (error
+// holds its errno).
+enum DataFailure {
+    DATA_FAIL_NONE = 0,
+    DATA_FAIL_NO_ZIP_LIBRARY,
+    DATA_FAIL_EXISTS,
+    DATA_FAIL_NOT_REGULAR,
+    DATA_FAIL_SYSTEM,
+    DATA_FAIL_OTHER,
+};
+struct DataFailureInfo {
+    int failure = DATA_FAIL_NONE;
+    int error = 0;
+};
+// data_export_archive that never replaces a file when keep_existing is set,
+// and says why it failed (why may be null).
+int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo *why);
+// 1 when the ZIP library can be loaded: without it no archive can be read or
+// written.
+int data_zip_available();
+// The package that ships it, for the message shown when it is missing.
+constexpr const char *DATA_ZIP_PACKAGE = "libzip4";
 // Restores the valid session entries of a ZIP into the data directory.
 // 1 if at least one session was imported.
 int data_import_archive(const char *path);
@@ -97,6 +121,10 @@ struct DataImportProgress {
     std::atomic<bool> stop{false};
     int imported = 0;
     int failed = 0;
+    // Of the failed: valid sessions that could not be written (a full disk,
+    // a read-only data folder), and the errno of the first of them.
+    int unwritten = 0;
+    int write_error = 0;
 };
 // data_import_archive reporting its progress (progress may be null).
 int data_import_archive_with(const char *path, DataImportProgress *progress);

@@ -2,6 +2,8 @@
 // libraries; the program runs on without them (no export or import).
 #include "data/zip_lib.h"
 
+#include <mutex>
+
 #include "plat.h"
 
 namespace {
@@ -18,9 +20,23 @@ const ZipLib *load() {
     return complete ? &z : nullptr;
 }
 
+std::mutex g_lock;
+bool g_tried = false;
+const ZipLib *g_loaded = nullptr;
+
 } // namespace
 
 const ZipLib *zip_lib() {
-    static const ZipLib *const loaded = load();
-    return loaded;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_tried) {
+        g_loaded = load();
+        g_tried = true;
+    }
+    return g_loaded;
+}
+
+void zip_lib_set_name_for_test(const char *soname) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    plat::set_optional_library_name_for_test(plat::LIBRARY_ZIP, soname);
+    g_tried = false;
 }

@@ -41,3 +41,9 @@ struct ZipLib {
 // The functions, or null when libzip cannot be loaded (logged once). Loaded
 // on the first call, from any thread; stays loaded.
 const ZipLib *zip_lib();
+
+// ---- Test hook ----
+// Loads the library under another name from the next zip_lib() on (null:
+// the real one again), so a test can see the program without it. Not to be
+// called while an archive is being read or written.
+void zip_lib_set_name_for_test(const char *soname);

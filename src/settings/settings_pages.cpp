@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,15 @@ Notice g_notice;
 int S(int v) { return kovra_scale(v); }
 
 void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
+
+// A path too long for the line keeps its end, where the file's name is.
+void set_line_end(char *dst, const char *text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n <= 255) return set_line(dst, text);
+    const char *from = text + n - 252;
+    while ((*from & 0xC0) == 0x80) from++;
+    snprintf(dst, 256, "...%s", from);
+}
 
 struct Link {
     int icon_slot;
@@ -108,12 +118,13 @@ void open_data_tab(AppState *app) {
 }
 
 // The notice of a finished export: the file's name, the folder below it, and
-// a button that opens the folder.
-void notice_exported(const std::string &path) {
+// a button that opens the folder. Saved without asking (every dialog failed),
+// it says so first.
+void notice_exported(const std::string &path, bool unasked) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
     char line[256];
-    locale_format(line, sizeof line, "exported_to", plat::get_file_name(path.c_str()));
+    locale_format(line, sizeof line, unasked ? "exported_unasked" : "exported_to", plat::get_file_name(path.c_str()));
     char shown[512];
     settings_display_path(dir.c_str(), shown, sizeof shown);
     notice_info(line, shown);
@@ -127,12 +138,14 @@ void notice_exported(const std::string &path) {
 void notice_clear() {
     g_notice.line1[0] = g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = 0;
+    g_notice.line2_error = 0;
 }
 
 void notice_error(const char *text) {
     set_line(g_notice.line1, text);
     g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = 2;
+    g_notice.line2_error = 0;
 }
 
 void notice_info(const char *line1, const char *line2) {
@@ -140,6 +153,7 @@ void notice_info(const char *line1, const char *line2) {
     set_line(g_notice.line2, line2);
     g_notice.folder[0] = '\0';
     g_notice.kind = 1;
+    g_notice.line2_error = 0;
 }
 
 void notice_set_folder(const char *dir) { snprintf(g_notice.folder, sizeof g_notice.folder, "%s", dir ? dir : ""); }
@@ -452,12 +466,12 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     }
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.
-        Color col = g_notice.kind == 2
-                        ? kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02)
-                        : c.text;
+        const Color red = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
+        Color col = g_notice.kind == 2 ? red : c.text;
         // Long file names and folders wrap, or keep their end, within the column.
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
-        if (g_notice.line2[0]) lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, c.muted);
+        if (g_notice.line2[0])
+            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, g_notice.line2_error ? red : c.muted);
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
@@ -471,6 +485,30 @@ void settings_import_summary_text(int sessions, int fresh, int replace, char *bu
     locale_format(buf, (size_t)size, "import_summary", sessions, fresh, replace);
 }
 
+void settings_failure_reason(int failure, int error, char *buf, int size) {
+    const char *key = "reason_unknown";
+    switch (failure) {
+    case DATA_FAIL_EXISTS: key = "reason_exists"; break;
+    case DATA_FAIL_NOT_REGULAR: key = "reason_not_regular"; break;
+    case DATA_FAIL_SYSTEM:
+        switch (error) {
+        case EROFS: key = "reason_read_only"; break;
+        case EACCES:
+        case EPERM: key = "reason_no_permission"; break;
+        case ENOSPC:
+        case EDQUOT: key = "reason_disk_full"; break;
+        case ENAMETOOLONG: key = "reason_name_too_long"; break;
+        case EISDIR: key = "reason_not_regular"; break;
+        case ENOENT:
+        case ENOTDIR: key = "reason_no_folder"; break;
+        default: key = error ? "reason_system_error" : "reason_unknown"; break;
+        }
+        break;
+    default: break;
+    }
+    locale_format(buf, (size_t)size, key, error);
+}
+
 namespace {
 
 // What finished since the last look becomes a notice or a waiting dialog.
@@ -481,11 +519,30 @@ void take_transfer_results() {
     if (transfer_poll(&r)) {
         char line[256];
         switch (r.outcome) {
-        case TRANSFER_EXPORTED: notice_exported(r.path); break;
-        case TRANSFER_EXPORT_FAILED: notice_error(locale_get("export_failed")); break;
+        case TRANSFER_EXPORTED: notice_exported(r.path, r.unasked != 0); break;
+        case TRANSFER_EXPORT_FAILED: {
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_write", DATA_ZIP_PACKAGE);
+            } else {
+                char reason[160];
+                settings_failure_reason(r.failure, r.error, reason, sizeof reason);
+                locale_format(line, sizeof line, "export_failed_because", reason);
+            }
+            notice_error(line);
+            // Where it was meant to go, as the storage line shows paths.
+            char shown[512];
+            settings_display_path(r.path.c_str(), shown, sizeof shown);
+            set_line_end(g_notice.line2, shown);
+            break;
+        }
         case TRANSFER_NOTHING_TO_EXPORT: notice_error(locale_get("no_data_to_export")); break;
         case TRANSFER_NOT_ARCHIVE:
-            notice_error(locale_get("import_not_archive"));
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_read", DATA_ZIP_PACKAGE);
+                notice_error(line);
+            } else {
+                notice_error(locale_get("import_not_archive"));
+            }
             set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
             break;
         case TRANSFER_CONFIRM:
@@ -505,7 +562,15 @@ void take_transfer_results() {
         }
         case TRANSFER_IMPORTED:
             locale_format(line, sizeof line, "imported_sessions", r.imported);
-            if (r.failed > 0) {
+            if (r.unwritten > 0) {
+                // The archive was fine; the disk or the folder was not.
+                char reason[160], second[256];
+                settings_failure_reason(DATA_FAIL_SYSTEM, r.error, reason, sizeof reason);
+                locale_format(second, sizeof second, "import_unwritten", r.unwritten, reason);
+                notice_error(line);
+                set_line(g_notice.line2, second);
+                g_notice.line2_error = 1;
+            } else if (r.failed > 0) {
                 char second[256];
                 locale_format(second, sizeof second, "import_partial", r.failed);
                 notice_info(line, second);
@@ -513,7 +578,19 @@ void take_transfer_results() {
                 notice_info(line, nullptr);
             }
             break;
-        case TRANSFER_IMPORT_FAILED: notice_error(locale_get("import_failed")); break;
+        case TRANSFER_IMPORT_FAILED:
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_read", DATA_ZIP_PACKAGE);
+                notice_error(line);
+            } else if (r.unwritten > 0) {
+                char reason[160];
+                settings_failure_reason(DATA_FAIL_SYSTEM, r.error, reason, sizeof reason);
+                locale_format(line, sizeof line, "import_failed_because", reason);
+                notice_error(line);
+            } else {
+                notice_error(locale_get("import_failed"));
+            }
+            break;
         case TRANSFER_IMPORT_CANCELLED: notice_error(locale_get("import_cancelled")); break;
         default: break;
         }

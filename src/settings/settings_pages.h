@@ -16,6 +16,7 @@ struct Notice {
     char line1[256];
     char line2[256];
     int kind;         // 0 none, 1 information, 2 error
+    int line2_error;  // line2 is a failure too (in the error colour), not a detail
     char folder[512]; // a folder the notice offers to open; empty for none
 };
 // Offers to open a folder with the notice set last (null or empty: none).
@@ -69,6 +70,9 @@ void settings_transfer_frame(AppState *app, int can_show);
 void settings_import_file(AppState *app, const char *path);
 // The message of the import confirmation for the given counts (tests).
 void settings_import_summary_text(int sessions, int fresh, int replace, char *buf, int size);
+// Why a file could not be written, in the user's language: a DataFailure and
+// its errno (DATA_FAIL_SYSTEM), e.g. "the disk is full".
+void settings_failure_reason(int failure, int error, char *buf, int size);
 
 // Test hook: the link targets the About tab uses instead of the build's
 // (null restores them). The strings must outlive their use.

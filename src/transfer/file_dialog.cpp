@@ -3,6 +3,7 @@
 // per frame. Children are started with an argument vector, never a shell, so
 // a title or a folder name is only ever text.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -69,9 +70,10 @@ std::vector<std::string> tool_order() {
 
 std::vector<std::string> tool_argv(const std::string &tool, const DialogAsk &ask) {
     std::string start = ask.folder + "/" + (ask.save ? ask.name : std::string());
+    const std::string filter_name = ask.filter_name.empty() ? ask.pattern : ask.filter_name;
     if (tool == "zenity") {
         std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + ask.title, "--filename=" + start,
-                                         "--file-filter=" + ask.pattern + " | " + ask.pattern};
+                                         "--file-filter=" + filter_name + " | " + ask.pattern};
         if (ask.save) {
             argv.insert(argv.begin() + 2, "--save");
             argv.insert(argv.begin() + 3, "--confirm-overwrite");
@@ -80,7 +82,9 @@ std::vector<std::string> tool_argv(const std::string &tool, const DialogAsk &ask
     }
     // kdialog takes the start and the filter as two plain arguments after
     // the option, so "--" cannot be used; the start is always absolute.
-    return {"kdialog", "--title", ask.title, ask.save ? "--getsavefilename" : "--getopenfilename", start, ask.pattern};
+    return {"kdialog", "--title",
+            ask.title, ask.save ? "--getsavefilename" : "--getopenfilename",
+            start,     ask.pattern + "|" + filter_name};
 }
 
 bool spawn_tool(const std::string &tool) {
@@ -133,6 +137,25 @@ void drain_output() {
         if (n < 0 && errno == EINTR) continue;
         break;
     }
+}
+
+// Asks the child to end, and ends it when it does not listen: the window
+// closes within a moment even when a dialog ignores SIGTERM.
+void stop_child(pid_t pid) {
+    using clock = std::chrono::steady_clock;
+    auto wait_until = [pid](clock::time_point deadline) {
+        for (;;) {
+            pid_t r = waitpid(pid, nullptr, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR)) return true;
+            if (clock::now() >= deadline) return false;
+            usleep(10000);
+        }
+    };
+    kill(pid, SIGTERM);
+    if (wait_until(clock::now() + std::chrono::milliseconds(300))) return;
+    plat::trace_log(plat::LOG_WARNING, "VELU: the file dialog did not end; killing it");
+    kill(pid, SIGKILL);
+    wait_until(clock::now() + std::chrono::milliseconds(300));
 }
 
 void close_tool() {
@@ -200,8 +223,7 @@ int dialog_poll(std::string *path) {
 void dialog_abort() {
     if (g_chain.stage == STAGE_PORTAL) portal_abort();
     if (g_chain.stage == STAGE_TOOL && g_chain.child > 0) {
-        kill(g_chain.child, SIGTERM);
-        waitpid(g_chain.child, nullptr, 0);
+        stop_child(g_chain.child);
         close_tool();
     }
     g_chain.stage = STAGE_NONE;

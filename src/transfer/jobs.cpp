@@ -68,6 +68,8 @@ void run_worker(void (*body)(const std::string &path, TransferResult *out), cons
 void read_archive(const std::string &path, TransferResult *out) {
     out->path = path;
     out->outcome = data_archive_summary(path.c_str(), &out->summary) ? TRANSFER_CONFIRM : TRANSFER_NOT_ARCHIVE;
+    // Without the ZIP library every archive looks like no archive at all.
+    if (out->outcome == TRANSFER_NOT_ARCHIVE && !data_zip_available()) out->failure = DATA_FAIL_NO_ZIP_LIBRARY;
 }
 
 void import_archive(const std::string &path, TransferResult *out) {
@@ -75,21 +77,27 @@ void import_archive(const std::string &path, TransferResult *out) {
     int ok = data_import_archive_with(path.c_str(), g_jobs.progress.get());
     out->imported = g_jobs.progress->imported;
     out->failed = g_jobs.progress->failed;
+    out->unwritten = g_jobs.progress->unwritten;
+    out->error = g_jobs.progress->write_error;
     out->outcome = ok ? TRANSFER_IMPORTED : TRANSFER_IMPORT_FAILED;
+    if (!ok && !data_zip_available()) out->failure = DATA_FAIL_NO_ZIP_LIBRARY;
 }
 
-bool write_export(const std::string &path, bool no_replace) {
-    if (g_jobs.export_kind == TRANSFER_EXPORT_ZIP) {
-        // The archive routine replaces its target; a fallback name was free a
-        // moment ago and that check is all it gets.
-        (void)no_replace;
-        return data_export_archive(path.c_str()) != 0;
-    }
+// Writes the export to path; on failure why says what stood in the way.
+bool write_export(const std::string &path, bool no_replace, DataFailureInfo *why) {
+    if (g_jobs.export_kind == TRANSFER_EXPORT_ZIP) return data_export_archive_to(path.c_str(), no_replace, why) != 0;
     std::string csv = transfer_sessions_csv();
     plat::SaveResult r = plat::save_file_atomic(path.c_str(), csv.data(), csv.size(),
                                                 no_replace ? plat::SAVE_NO_REPLACE : plat::SAVE_REPLACE, nullptr, 0);
+    // The failing step's errno is still there: the clean-up after it succeeds.
+    const int error = errno;
     if (r != plat::SAVE_OK) {
-        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write %s: %s", path.c_str(), plat::save_result_text(r));
+        why->failure = r == plat::SAVE_EXISTS        ? DATA_FAIL_EXISTS
+                       : r == plat::SAVE_NOT_REGULAR ? DATA_FAIL_NOT_REGULAR
+                                                     : DATA_FAIL_SYSTEM;
+        why->error = why->failure == DATA_FAIL_SYSTEM ? error : 0;
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write %s: %s", path.c_str(),
+                        why->failure == DATA_FAIL_SYSTEM ? std::strerror(error) : plat::save_result_text(r));
         return false;
     }
     plat::trace_log(plat::LOG_INFO, "DATA: exported rounds to %s", path.c_str());
@@ -98,40 +106,43 @@ bool write_export(const std::string &path, bool no_replace) {
 
 std::string proposed_name() { return transfer_export_name(g_jobs.export_kind == TRANSFER_EXPORT_CSV, 0, 0, 0); }
 
-void finish_export(const std::string &path, bool no_replace) {
+void post_export(const std::string &path, bool written, const DataFailureInfo &why) {
     g_jobs.phase = PHASE_IDLE;
     TransferResult r;
     r.path = path;
-    r.outcome = !path.empty() && write_export(path, no_replace) ? TRANSFER_EXPORTED : TRANSFER_EXPORT_FAILED;
+    r.outcome = written ? TRANSFER_EXPORTED : TRANSFER_EXPORT_FAILED;
+    if (!written) {
+        r.failure = why.failure;
+        r.error = why.error;
+    }
     post(r);
 }
 
+void finish_export(const std::string &path) {
+    DataFailureInfo why;
+    post_export(path, write_export(path, false, &why), why);
+}
+
 // No desktop dialog: the documents folder under the proposed name, or the
-// first free " (n)" variant of it.
-void fallback_export() {
+// first free " (n)" variant of it. unasked: a dialog was tried and failed, so
+// the user expected to be asked.
+void fallback_export(bool unasked = false) {
     const std::string dir = transfer_documents_dir();
     const std::string name = proposed_name();
+    DataFailureInfo why{DATA_FAIL_EXISTS, 0};
+    std::string path;
     // A name taken between the check and the write moves on to the next one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string path = transfer_free_path(dir, name);
+    for (int attempt = 0; attempt < 3 && why.failure == DATA_FAIL_EXISTS; ++attempt) {
+        path = transfer_free_path(dir, name);
         if (path.empty()) break;
-        if (g_jobs.export_kind == TRANSFER_EXPORT_CSV) {
-            std::string csv = transfer_sessions_csv();
-            plat::SaveResult r =
-                plat::save_file_atomic(path.c_str(), csv.data(), csv.size(), plat::SAVE_NO_REPLACE, nullptr, 0);
-            if (r == plat::SAVE_EXISTS) continue;
-            g_jobs.phase = PHASE_IDLE;
-            TransferResult res;
-            res.path = path;
-            res.outcome = r == plat::SAVE_OK ? TRANSFER_EXPORTED : TRANSFER_EXPORT_FAILED;
-            if (r == plat::SAVE_OK) plat::trace_log(plat::LOG_INFO, "DATA: exported rounds to %s", path.c_str());
-            post(res);
+        if (write_export(path, true, &why)) {
+            post_export(path, true, why);
+            g_jobs.result.unasked = unasked ? 1 : 0;
             return;
         }
-        finish_export(path, true);
-        return;
     }
-    finish_export(std::string(), true);
+    if (path.empty()) path = dir + "/" + name;
+    post_export(path, false, why);
 }
 
 void start_pick() {
@@ -169,6 +180,8 @@ int transfer_start_export(int kind) {
     ask.folder = transfer_documents_dir();
     ask.name = proposed_name();
     ask.pattern = g_jobs.export_kind == TRANSFER_EXPORT_CSV ? "*.csv" : "*.zip";
+    ask.filter_name = locale_get(g_jobs.export_kind == TRANSFER_EXPORT_CSV ? "file_filter_csv" : "file_filter_zip");
+    ask.parent = plat::window_parent_handle();
     g_jobs.phase = PHASE_EXPORT_DIALOG;
     if (!dialog_start(ask)) fallback_export();
     return 1;
@@ -181,6 +194,8 @@ int transfer_start_import() {
     ask.title = locale_get("import_data_dialog_title");
     ask.folder = transfer_documents_dir();
     ask.pattern = "*.zip";
+    ask.filter_name = locale_get("file_filter_zip");
+    ask.parent = plat::window_parent_handle();
     g_jobs.phase = PHASE_IMPORT_DIALOG;
     if (!dialog_start(ask)) start_pick();
     return 1;
@@ -224,9 +239,9 @@ int transfer_poll(TransferResult *out) {
     switch (g_jobs.phase) {
     case PHASE_EXPORT_DIALOG:
         switch (dialog_poll(&chosen)) {
-        case DIALOG_CHOSEN: finish_export(chosen, false); break;
+        case DIALOG_CHOSEN: finish_export(chosen); break;
         case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
-        case DIALOG_UNAVAILABLE: fallback_export(); break;
+        case DIALOG_UNAVAILABLE: fallback_export(true); break;
         default: break;
         }
         break;
@@ -260,9 +275,13 @@ int transfer_poll(TransferResult *out) {
     }
     default: break;
     }
-    if (!g_jobs.has_result || !out) return 0;
-    *out = g_jobs.result;
+    if (!g_jobs.has_result) return 0;
     g_jobs.has_result = false;
+    if (!out) {
+        g_jobs.result = TransferResult{};
+        return 0;
+    }
+    *out = g_jobs.result;
     g_jobs.result = TransferResult{};
     return 1;
 }

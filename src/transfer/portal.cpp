@@ -1,7 +1,10 @@
 // The desktop portal's file chooser: one method call on the session bus that
 // answers with a request object, then a Response signal on that object once
 // the user has chosen. Both are read without waiting, once per frame, on a
-// private connection of our own that is closed again afterwards.
+// private connection of our own that is closed again afterwards. Any way the
+// bus lets us down (no portal, an error, silence, the bus itself gone) ends
+// in DIALOG_UNAVAILABLE, so the next dialog in line gets its turn at once.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dbus/dbus.h>
@@ -18,9 +21,19 @@ constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *CHOOSER = "org.freedesktop.portal.FileChooser";
 constexpr const char *REQUEST = "org.freedesktop.portal.Request";
 
+// A portal answers the call itself at once (the dialog comes later, with the
+// Response), given time to be started on a cold session; one that has not
+// answered by then is taken as hung.
+constexpr auto REPLY_WAIT = std::chrono::seconds(5);
+
 struct Portal {
     DBusConnection *conn = nullptr;
-    DBusPendingCall *pending = nullptr;
+    // The call's reply is matched by its serial while reading the queue
+    // ourselves: a pending call would only complete through dispatching,
+    // which this connection never does.
+    dbus_uint32_t serial = 0;
+    bool replied = false;
+    std::chrono::steady_clock::time_point sent;
     std::string handle; // the request object the answer comes from
 };
 Portal g_portal;
@@ -68,9 +81,10 @@ void append_folder_variant(DBusMessageIter *dict, const std::string &folder) {
 }
 
 // filters: a(sa(us)), one filter of one glob pattern.
-void append_filter_variant(DBusMessageIter *dict, const std::string &pattern) {
+void append_filter_variant(DBusMessageIter *dict, const std::string &name, const std::string &pattern) {
     const char *key = "filters";
-    const char *label = pattern.c_str();
+    const char *label = name.c_str();
+    const char *glob = pattern.c_str();
     dbus_uint32_t kind = 0; // glob
     DBusMessageIter entry, variant, filters, filter, patterns, item;
     dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
@@ -82,7 +96,7 @@ void append_filter_variant(DBusMessageIter *dict, const std::string &pattern) {
     dbus_message_iter_open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &patterns);
     dbus_message_iter_open_container(&patterns, DBUS_TYPE_STRUCT, nullptr, &item);
     dbus_message_iter_append_basic(&item, DBUS_TYPE_UINT32, &kind);
-    dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &label);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &glob);
     dbus_message_iter_close_container(&patterns, &item);
     dbus_message_iter_close_container(&filter, &patterns);
     dbus_message_iter_close_container(&filters, &filter);
@@ -192,56 +206,66 @@ bool portal_start(const DialogAsk &ask) {
     }
     DBusMessageIter args, dict;
     dbus_message_iter_init_append(msg, &args);
-    const char *parent = "";
+    const char *parent = ask.parent.c_str();
     const char *title = ask.title.c_str();
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
     append_string_variant(&dict, "handle_token", token);
     append_bool_variant(&dict, "modal", TRUE);
-    append_filter_variant(&dict, ask.pattern);
+    append_filter_variant(&dict, ask.filter_name.empty() ? ask.pattern : ask.filter_name, ask.pattern);
     if (ask.save) {
         append_string_variant(&dict, "current_name", ask.name.c_str());
         append_folder_variant(&dict, ask.folder);
     }
     dbus_message_iter_close_container(&args, &dict);
-    bool sent = dbus_connection_send_with_reply(conn, msg, &g_portal.pending, 30000) && g_portal.pending;
+    bool sent = dbus_connection_send(conn, msg, &g_portal.serial);
     dbus_message_unref(msg);
     if (!sent) {
         portal_abort();
         return false;
     }
     dbus_connection_flush(conn);
+    g_portal.replied = false;
+    g_portal.sent = std::chrono::steady_clock::now();
     plat::trace_log(plat::LOG_INFO, "VELU: file dialog through the desktop portal");
     return true;
 }
 
 int portal_poll(std::string *path) {
     if (!g_portal.conn) return DIALOG_UNAVAILABLE;
-    if (!dbus_connection_read_write(g_portal.conn, 0) || !dbus_connection_get_is_connected(g_portal.conn))
+    if (!dbus_connection_read_write(g_portal.conn, 0)) {
+        plat::trace_log(plat::LOG_INFO, "VELU: the session bus went away during the file dialog");
         return DIALOG_UNAVAILABLE;
-    if (g_portal.pending && dbus_pending_call_get_completed(g_portal.pending)) {
-        DBusMessage *reply = dbus_pending_call_steal_reply(g_portal.pending);
-        dbus_pending_call_unref(g_portal.pending);
-        g_portal.pending = nullptr;
-        if (!reply) return DIALOG_UNAVAILABLE;
-        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
-            // No portal, or one without a file chooser: the next dialog in line.
-            plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal has no file dialog: %s",
-                            dbus_message_get_error_name(reply));
-            dbus_message_unref(reply);
-            return DIALOG_UNAVAILABLE;
-        }
-        const char *handle = nullptr;
-        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID) && handle &&
-            g_portal.handle != handle) {
-            // Older portals choose the path themselves.
-            g_portal.handle = handle;
-            add_match(g_portal.handle);
-        }
-        dbus_message_unref(reply);
     }
     while (DBusMessage *msg = dbus_connection_pop_message(g_portal.conn)) {
+        const int type = dbus_message_get_type(msg);
+        const bool reply = !g_portal.replied && dbus_message_get_reply_serial(msg) == g_portal.serial &&
+                           (type == DBUS_MESSAGE_TYPE_ERROR || type == DBUS_MESSAGE_TYPE_METHOD_RETURN);
+        if (reply && type == DBUS_MESSAGE_TYPE_ERROR) {
+            // No portal, or one without a file chooser: the next dialog in line.
+            plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal has no file dialog: %s",
+                            dbus_message_get_error_name(msg));
+            dbus_message_unref(msg);
+            return DIALOG_UNAVAILABLE;
+        }
+        if (reply) {
+            g_portal.replied = true;
+            const char *handle = nullptr;
+            if (dbus_message_get_args(msg, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID) && handle &&
+                g_portal.handle != handle) {
+                // Older portals choose the path themselves.
+                g_portal.handle = handle;
+                add_match(g_portal.handle);
+            }
+            dbus_message_unref(msg);
+            continue;
+        }
+        if (dbus_message_is_signal(msg, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+            dbus_message_unref(msg);
+            plat::trace_log(plat::LOG_INFO, "VELU: the session bus went away during the file dialog");
+            return DIALOG_UNAVAILABLE;
+        }
         const char *obj = dbus_message_get_path(msg);
         if (dbus_message_is_signal(msg, REQUEST, "Response") && obj && g_portal.handle == obj) {
             DBusMessageIter it;
@@ -253,6 +277,13 @@ int portal_poll(std::string *path) {
             }
             dbus_message_unref(msg);
             portal_abort();
+            // 1 is the user's cancel; anything else means the portal could
+            // not show its dialog, and the next one in line may.
+            if (response != 0 && response != 1) {
+                plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal's file dialog failed (%u)",
+                                static_cast<unsigned>(response));
+                return DIALOG_UNAVAILABLE;
+            }
             std::string chosen = response == 0 ? path_from_file_uri(uri) : std::string();
             if (chosen.empty()) return DIALOG_CANCELLED;
             *path = chosen;
@@ -260,21 +291,26 @@ int portal_poll(std::string *path) {
         }
         dbus_message_unref(msg);
     }
+    if (!dbus_connection_get_is_connected(g_portal.conn)) {
+        plat::trace_log(plat::LOG_INFO, "VELU: the session bus went away during the file dialog");
+        return DIALOG_UNAVAILABLE;
+    }
+    if (!g_portal.replied && std::chrono::steady_clock::now() - g_portal.sent > REPLY_WAIT) {
+        plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal did not answer");
+        return DIALOG_UNAVAILABLE;
+    }
     return DIALOG_RUNNING;
 }
 
 void portal_abort() {
-    if (g_portal.pending) {
-        dbus_pending_call_cancel(g_portal.pending);
-        dbus_pending_call_unref(g_portal.pending);
-        g_portal.pending = nullptr;
-    }
     if (g_portal.conn) {
         dbus_connection_close(g_portal.conn);
         dbus_connection_unref(g_portal.conn);
         g_portal.conn = nullptr;
     }
     g_portal.handle.clear();
+    g_portal.serial = 0;
+    g_portal.replied = false;
 }
 
 } // namespace transfer_detail

@@ -54,6 +54,16 @@ struct TransferResult {
     DataArchiveSummary summary{};
     int imported = 0;
     int failed = 0;
+    // Why it failed (EXPORT_FAILED, NOT_ARCHIVE, IMPORT_FAILED): a DataFailure
+    // and, for DATA_FAIL_SYSTEM, the errno. For IMPORTED and IMPORT_FAILED,
+    // unwritten of the failed were valid sessions the disk refused (error
+    // holds why).
+    int failure = DATA_FAIL_NONE;
+    int error = 0;
+    int unwritten = 0;
+    // EXPORTED: every dialog failed, so the export went to the documents
+    // folder without the user being asked (the notice says so).
+    int unasked = 0;
 };
 
 enum TransferKind { TRANSFER_EXPORT_ZIP = 0, TRANSFER_EXPORT_CSV = 1 };
@@ -73,7 +83,8 @@ void transfer_confirm(int yes);
 // The answer to TRANSFER_PICK: the chosen path, or null to cancel.
 void transfer_pick(const char *path);
 // Once per frame on the frame thread: polls the dialog and the worker. Fills
-// out and returns 1 when something finished.
+// out and returns 1 when something finished; with out null, a result that
+// finished is dropped (the caller has said what there is to say).
 int transfer_poll(TransferResult *out);
 // While importing: entries done and in all (total 0 before it knows).
 struct TransferProgress {

@@ -10,9 +10,11 @@ enum DialogState { DIALOG_RUNNING = 0, DIALOG_CHOSEN, DIALOG_CANCELLED, DIALOG_U
 struct DialogAsk {
     bool save = false;
     std::string title;
-    std::string folder;  // where the dialog starts
-    std::string name;    // proposed file name (save)
-    std::string pattern; // "*.zip" or "*.csv"
+    std::string folder;      // where the dialog starts
+    std::string name;        // proposed file name (save)
+    std::string pattern;     // "*.zip" or "*.csv"
+    std::string filter_name; // the filter as the dialog lists it, e.g. "Velumo archive (*.zip)"
+    std::string parent;      // the window the dialog belongs to ("x11:<id>"), empty when unknown
 };
 
 // The chain: the portal, then zenity or kdialog. false when none can start.

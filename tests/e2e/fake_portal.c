@@ -1,7 +1,10 @@
 /* A stand-in for the desktop portal's file chooser on a private session bus:
  * it answers SaveFile and OpenFile with a request object and then, on that
  * object, a Response carrying the file:// URI of the path given on the command
- * line. Each call is appended to the log file as "METHOD current_name". */
+ * line. Each call is appended to the log file as "METHOD current_name",
+ * followed by "parent_window VALUE" and one "filter NAME" line per filter.
+ * With a fourth argument "error" it answers every call with an error, as a
+ * portal without a working file chooser does. */
 #include <dbus/dbus.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,11 +12,29 @@
 
 static const char *IFACE = "org.freedesktop.portal.FileChooser";
 
-/* The handle_token and current_name options of the call's a{sv}. */
-static void read_options(DBusMessage *msg, char *token, size_t tsize, char *name, size_t nsize) {
+/* The filters option, a(sa(us)): each filter's name to the log. */
+static void log_filters(DBusMessageIter *variant, FILE *log) {
+    DBusMessageIter filters, filter;
+    if (dbus_message_iter_get_arg_type(variant) != DBUS_TYPE_ARRAY) return;
+    dbus_message_iter_recurse(variant, &filters);
+    while (dbus_message_iter_get_arg_type(&filters) == DBUS_TYPE_STRUCT) {
+        const char *label = NULL;
+        dbus_message_iter_recurse(&filters, &filter);
+        dbus_message_iter_get_basic(&filter, &label);
+        if (log) fprintf(log, "filter %s\n", label);
+        dbus_message_iter_next(&filters);
+    }
+}
+
+/* The handle_token and current_name options of the call's a{sv}; the parent
+ * window and the filters go to the log. */
+static void read_options(DBusMessage *msg, char *token, size_t tsize, char *name, size_t nsize, FILE *log) {
     DBusMessageIter it, dict;
+    const char *parent = NULL;
     token[0] = name[0] = '\0';
     if (!dbus_message_iter_init(msg, &it)) return;
+    if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) dbus_message_iter_get_basic(&it, &parent);
+    if (log) fprintf(log, "parent_window %s\n", parent ? parent : "(none)");
     dbus_message_iter_next(&it); /* parent window */
     dbus_message_iter_next(&it); /* title */
     if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return;
@@ -31,6 +52,7 @@ static void read_options(DBusMessage *msg, char *token, size_t tsize, char *name
             if (strcmp(key, "handle_token") == 0) snprintf(token, tsize, "%s", v);
             if (strcmp(key, "current_name") == 0) snprintf(name, nsize, "%s", v);
         }
+        if (strcmp(key, "filters") == 0) log_filters(&variant, log);
         dbus_message_iter_next(&dict);
     }
 }
@@ -70,9 +92,10 @@ static void respond(DBusConnection *conn, const char *handle, const char *path) 
 
 int main(int argc, char **argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: fake_portal SAVE_PATH OPEN_PATH LOG\n");
+        fprintf(stderr, "usage: fake_portal SAVE_PATH OPEN_PATH LOG [error]\n");
         return 2;
     }
+    int fail = argc > 4 && strcmp(argv[4], "error") == 0;
     DBusError err;
     dbus_error_init(&err);
     DBusConnection *conn = dbus_bus_get(DBUS_BUS_SESSION, &err);
@@ -86,16 +109,26 @@ int main(int argc, char **argv) {
             int save = dbus_message_is_method_call(msg, IFACE, "SaveFile");
             int open = dbus_message_is_method_call(msg, IFACE, "OpenFile");
             if (save || open) {
-                char token[256], name[256], handle[512], sender[256];
-                read_options(msg, token, sizeof token, name, sizeof name);
+                char token[256], name[256], handle[640], sender[256], details[4096] = "";
+                FILE *mem = fmemopen(details, sizeof details - 1, "w");
+                read_options(msg, token, sizeof token, name, sizeof name, mem);
+                if (mem) fclose(mem);
                 snprintf(sender, sizeof sender, "%s", dbus_message_get_sender(msg) + 1);
                 for (char *c = sender; *c; c++)
                     if (*c == '.') *c = '_';
                 snprintf(handle, sizeof handle, "/org/freedesktop/portal/desktop/request/%s/%s", sender, token);
                 FILE *log = fopen(argv[3], "a");
                 if (log) {
-                    fprintf(log, "%s %s\n", save ? "SaveFile" : "OpenFile", name);
+                    fprintf(log, "%s %s\n%s", save ? "SaveFile" : "OpenFile", name, details);
                     fclose(log);
+                }
+                if (fail) {
+                    DBusMessage *error = dbus_message_new_error(msg, DBUS_ERROR_FAILED, "no file chooser here");
+                    dbus_connection_send(conn, error, NULL);
+                    dbus_connection_flush(conn);
+                    dbus_message_unref(error);
+                    dbus_message_unref(msg);
+                    continue;
                 }
                 DBusMessage *reply = dbus_message_new_method_return(msg);
                 const char *h = handle;

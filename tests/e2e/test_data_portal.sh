@@ -2,7 +2,9 @@
 # Export and import through the desktop portal's file chooser, answered by a
 # small stand-in service on a private session bus: the program asks with the
 # proposed name, takes the file:// answer (spaces and commas escaped) as the
-# path, and imports the archive it is given after the confirmation.
+# path, and imports the archive it is given after the confirmation. The
+# dialog belongs to the program's window (parent_window names its X11 id) and
+# lists the filter by its name.
 if [ -z "${VELUMO_E2E_IN_BUS:-}" ]; then
   exec env VELUMO_E2E_IN_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
@@ -41,6 +43,9 @@ e2e_check "the archive is written where the portal said" transfer_wait_file "$ch
 e2e_check "the portal was asked to save with the proposed name" \
   grep -qx "SaveFile velumo-export-$today.zip" "$calls"
 e2e_check "the log names the file" e2e_wait_log "file dialog through the desktop portal"
+e2e_check "the dialog's parent is the window ($(grep parent_window "$calls" | head -n1))" \
+  grep -qx "parent_window $(printf 'x11:%x' "$E2E_WID")" "$calls"
+e2e_check "the filter has its name" grep -qxF "filter Velumo archive (*.zip)" "$calls"
 
 e2e_click $DATA_DELETE
 e2e_click $DIALOG_RIGHT

@@ -283,7 +283,10 @@ SaveResult save_file_atomic(const char *path, const void *data, size_t size, int
     // the write. The leading dot keeps the file out of every listing.
     std::string dir = parent_of(target);
     const char *base = get_file_name(target.c_str());
-    std::string tmp = dir + "/." + base + TEMP_SUFFIX + "XXXXXX";
+    // A legal name near NAME_MAX has no room for the dot and the suffix: its
+    // temporary file gets a short stem instead (still the same pattern).
+    const bool fits = 1 + std::strlen(base) + std::strlen(TEMP_SUFFIX) + 6 <= NAME_MAX;
+    std::string tmp = dir + "/." + (fits ? base : "save") + TEMP_SUFFIX + "XXXXXX";
     if (temp_out && temp_out_size) std::snprintf(temp_out, temp_out_size, "%s", tmp.c_str());
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return SAVE_OPEN_FAILED;

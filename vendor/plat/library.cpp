@@ -4,6 +4,7 @@
 // the program's calls still fit, so a build runs where a newer or older
 // version is installed. Loaded through SDL's loader, the platform's own.
 #include <mutex>
+#include <string>
 
 #include "plat.h"
 #include "plat_internal.h"
@@ -25,14 +26,21 @@ const LibraryInfo LIBRARIES[LIBRARY_COUNT] = {
 };
 
 struct Loaded {
-    std::once_flag once;
+    std::mutex lock;
+    bool tried = false;
     void *handle = nullptr;
+    std::string test_name; // when set, the only name tried (a test's missing library)
 };
 Loaded g_loaded[LIBRARY_COUNT];
 
 bool valid(OptionalLibrary which) { return which >= 0 && which < LIBRARY_COUNT; }
 
-void *load(const LibraryInfo &info) {
+void *load(const LibraryInfo &info, const std::string &test_name) {
+    if (!test_name.empty()) {
+        void *h = SDL_LoadObject(test_name.c_str());
+        if (!h) trace_log(LOG_WARNING, "PLAT: %s is missing (package %s)", info.what, info.package);
+        return h;
+    }
     const char *tried = nullptr;
     for (const char *name : info.names) {
         if (!name) break;
@@ -54,7 +62,11 @@ void *load(const LibraryInfo &info) {
 void *optional_library(OptionalLibrary which) {
     if (!valid(which)) return nullptr;
     Loaded &l = g_loaded[which];
-    std::call_once(l.once, [&] { l.handle = load(LIBRARIES[which]); });
+    std::lock_guard<std::mutex> guard(l.lock);
+    if (!l.tried) {
+        l.handle = load(LIBRARIES[which], l.test_name);
+        l.tried = true;
+    }
     return l.handle;
 }
 
@@ -67,5 +79,14 @@ void *optional_library_function(OptionalLibrary which, const char *name) {
 }
 
 const char *optional_library_package(OptionalLibrary which) { return valid(which) ? LIBRARIES[which].package : ""; }
+
+void set_optional_library_name_for_test(OptionalLibrary which, const char *name) {
+    if (!valid(which)) return;
+    Loaded &l = g_loaded[which];
+    std::lock_guard<std::mutex> guard(l.lock);
+    l.test_name = name ? name : "";
+    l.tried = false;
+    l.handle = nullptr; // a library loaded before stays loaded, unused
+}
 
 } // namespace plat

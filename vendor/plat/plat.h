@@ -224,6 +224,9 @@ int get_render_height();
 bool is_window_fullscreen();
 void toggle_fullscreen();
 void set_window_size(int width, int height);
+// The window as another program's dialog names its parent: "x11:<id in hex>"
+// on X11; empty on Wayland (no handle is exported) or without a window.
+std::string window_parent_handle();
 void set_mouse_cursor(int cursor);
 // Screen saver / display sleep: allowed by default; hold_off=true keeps the
 // display awake (used while a session runs).
@@ -436,6 +439,9 @@ void *optional_library(OptionalLibrary which);
 void *optional_library_function(OptionalLibrary which, const char *name);
 // The Debian package that brings the library, for telling the user.
 const char *optional_library_package(OptionalLibrary which);
+// Test hook: the library is looked for under this name only from the next
+// call on (null: its real names again), so a test sees the program without it.
+void set_optional_library_name_for_test(OptionalLibrary which, const char *name);
 
 // ---- Test hooks (headless UI tests) ----
 // Reads back the current render target (RGBA8, top row first).

@@ -66,6 +66,8 @@ struct Platform {
 };
 
 Platform &state();
+// The window for syswm.cpp, which cannot include this header.
+SDL_Window *sdl_window();
 
 // Large fresh blocks are filled by the kernel in one call (memory.cpp);
 // returns the block. SDL's allocations go through the same once installed.

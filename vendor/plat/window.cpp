@@ -22,6 +22,8 @@ Platform &state() {
     return p;
 }
 
+SDL_Window *sdl_window() { return state().window; }
+
 } // namespace detail
 
 using detail::state;

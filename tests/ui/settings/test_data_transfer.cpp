@@ -1,14 +1,22 @@
 // The Data tab's export and import on a desktop without file dialogs: files
 // written into the documents folder without replacing anything, the list of
 // archives to import from, the confirmation with its counts, the import in the
-// background with its progress, and files dropped on the window. Also writes
+// background with its progress, and files dropped on the window; what the
+// notice says when something cannot be done (an archive without sessions, no
+// ZIP library, a target that cannot be written, a full disk). Also writes
 // pictures of the confirmation and the progress bar in three languages.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <thread>
+#include <zip.h>
+
+#include "data/zip_lib.h"
 
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
@@ -206,6 +214,168 @@ TEST_F(DataTransferTest, DropsWaitForASessionOrAnOpenDialog) {
     ui::run_frames(5);
     EXPECT_FALSE(transfer_busy());
     EXPECT_EQ(app()->session.screen, SCREEN_SESSION);
+}
+
+// Writes a stored archive of the given entries (name, content).
+void make_zip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &entries) {
+    int err = 0;
+    zip_t *za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto &[name, content] : entries) {
+        zip_source_t *src = zip_source_buffer(za, content.data(), content.size(), 0);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+const char *const METADATA = "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 0\n";
+
+TEST_F(DataTransferTest, ArchivesWithoutSessionsSaySoAndStaySaid) {
+    st::start_with(st::Config{});
+    std::vector<std::pair<std::string, std::string>> no_sessions = {{"runel-data/metadata.txt", METADATA}};
+    for (int i = 0; i < 40; i++) {
+        no_sessions.push_back({"runel-data/notes/note-" + std::to_string(i) + ".txt", "text"});
+        no_sessions.push_back(
+            {"runel-data/sessions/2025/03/" + std::to_string(10 + i % 20) + "/" + std::to_string(i) + "/", ""});
+    }
+    struct Case {
+        const char *file;
+        std::vector<std::pair<std::string, std::string>> entries;
+    } cases[] = {
+        {"only-metadata.zip", {{"runel-data/metadata.txt", METADATA}}},
+        {"no-sessions.zip", no_sessions},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string archive = docs + "/" + c.file;
+        make_zip(archive, c.entries);
+        notice_clear();
+        plat::inject_file_drop(archive.c_str());
+        run_until(idle_with_notice);
+        ui::run_frames(5);
+        EXPECT_STREQ(notice_current().line1, "This export holds no sessions");
+        EXPECT_STREQ(notice_current().line2, c.file);
+        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(app()->dialog_open, 0);
+        EXPECT_FALSE(transfer_busy());
+    }
+}
+
+TEST_F(DataTransferTest, WithoutTheZipLibraryTheNoticeNamesThePackage) {
+    st::start_with(st::Config{});
+    save_sessions(2);
+    const std::string archive = docs + "/mine.zip";
+    ASSERT_EQ(data_export_archive(archive.c_str()), 1);
+    zip_lib_set_name_for_test("libvelumo-no-such-zip.so.4");
+    st::open_tab(2, 0);
+
+    notice_clear();
+    plat::inject_file_drop(archive.c_str());
+    run_until(idle_with_notice);
+    EXPECT_STREQ(notice_current().line1, "Archives cannot be read: the ZIP library (libzip4) is missing");
+    EXPECT_EQ(notice_current().kind, 2);
+
+    notice_clear();
+    ui::click(EXPORT_X, EXPORT_Y);
+    run_until(idle_with_notice);
+    EXPECT_STREQ(notice_current().line1, "Archives cannot be written: the ZIP library (libzip4) is missing");
+    EXPECT_EQ(notice_current().kind, 2);
+    EXPECT_FALSE(fs::exists(docs + "/velumo-export-2025-03-07.zip"));
+    zip_lib_set_name_for_test(nullptr);
+}
+
+// A save dialog (a stand-in zenity on PATH) that answers a path which
+// cannot be written: the notice says why, and where.
+TEST_F(DataTransferTest, ExportFailuresSayWhyAndWhere) {
+    st::start_with(st::Config{});
+    save_sessions(2);
+    const std::string bin = ui::data_dir() + "/bin", answer = ui::data_dir() + "/answer";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\ncat '" << answer << "'\n";
+    fs::permissions(bin + "/zenity", fs::perms::owner_all);
+    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    transfer_set_desktop_dialogs_for_test(1);
+    fs::create_directories(docs + "/a folder.zip");
+    struct Case {
+        int x; // Export or Export CSV
+        std::string path;
+        const char *notice;
+    } cases[] = {
+        {EXPORT_X, docs + "/missing/out.zip", "Could not save the export: the folder does not exist"},
+        {EXPORT_X, docs + "/a folder.zip",
+         "Could not save the export: that name belongs to a folder or a special file"},
+        {EXPORT_X, docs + "/" + std::string(256, 'n') + ".zip", "Could not save the export: the file name is too long"},
+        {CSV_X, docs + "/missing/out.csv", "Could not save the export: the folder does not exist"},
+        {CSV_X, docs + "/a folder.zip", "Could not save the export: that name belongs to a folder or a special file"},
+    };
+    st::open_tab(2, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notice);
+        std::ofstream(answer) << c.path << "\n";
+        notice_clear();
+        ui::click(c.x, EXPORT_Y);
+        run_until(idle_with_notice);
+        EXPECT_STREQ(notice_current().line1, c.notice);
+        // The path, or as much of its end as the line holds.
+        char shown[512];
+        settings_display_path(c.path.c_str(), shown, sizeof shown);
+        std::string line2 = notice_current().line2;
+        if (line2 != shown) {
+            ASSERT_EQ(line2.rfind("...", 0), 0u) << line2;
+            EXPECT_TRUE(std::string(shown).ends_with(line2.substr(3))) << line2;
+        }
+        EXPECT_EQ(notice_current().kind, 2);
+    }
+    ui::run_frames(1);
+    ui::save_screenshot("data_export_failed_en");
+    transfer_set_desktop_dialogs_for_test(0);
+    setenv("PATH", saved_path.c_str(), 1);
+}
+
+// The data folder on a small file system of its own (a private mount
+// namespace; skipped where none can be made): the archive is fine, the disk
+// is not, and the notice says that in the error colour.
+TEST_F(DataTransferTest, ImportOntoAFullDiskSaysTheDiskIsFull) {
+    st::start_with(st::Config{});
+    save_sessions(3);
+    const std::string archive = docs + "/mine.zip";
+    ASSERT_EQ(data_export_archive(archive.c_str()), 1);
+    ASSERT_EQ(data_delete_all_sessions(), 3);
+    const std::string root = data_root_dir();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mounts here";
+    struct Case {
+        const char *what, *size;
+        bool filled;
+        const char *line1, *line2;
+    } cases[] = {
+        {"no room at all", "size=4k", true, "Import failed: the disk is full", ""},
+        {"room for two", "size=8k", false, "Imported 2 sessions", "1 could not be saved: the disk is full"},
+    };
+    st::open_tab(2, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mount("tmpfs", root.c_str(), "tmpfs", 0, c.size), 0) << strerror(errno);
+        if (c.filled) std::ofstream(root + "/filler") << std::string(4096, 'f');
+        notice_clear();
+        plat::inject_file_drop(archive.c_str());
+        run_until(confirm_open);
+        ASSERT_TRUE(confirm_open(app()));
+        ui::click(DIALOG_RIGHT_X, DIALOG_Y);
+        run_until(idle_with_notice);
+        EXPECT_STREQ(notice_current().line1, c.line1);
+        EXPECT_STREQ(notice_current().line2, c.line2);
+        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(notice_current().line2_error, c.line2[0] ? 1 : 0);
+        if (c.line2[0]) {
+            ui::run_frames(1);
+            ui::save_screenshot("data_import_disk_full_en");
+        }
+        ASSERT_EQ(umount2(root.c_str(), MNT_DETACH), 0);
+    }
 }
 
 // Pictures of the Data tab with a notice, the list, the confirmation and the

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,27 @@ TEST_F(FilesTest, SaveRefusesSpecialTargetsAndExistingNamesWhenAsked) {
     }
     // No temporary file survives any of the refusals.
     for (const std::string &name : names_in(root)) EXPECT_FALSE(plat::is_temp_file_name(name.c_str())) << name;
+}
+
+// A name the file system takes (up to 255 bytes) leaves no room for the
+// temporary name's dot and suffix from 244 bytes on: the save still works,
+// through a shorter temporary name of the same pattern.
+TEST_F(FilesTest, SaveTakesEveryLegalNameLength) {
+    for (size_t length : {243u, 244u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        std::string name(length, 'n');
+        name.replace(0, 3, "\xc3\xa9-"); // bytes, not characters, count
+        const std::string target = path(name);
+        char temp[4096];
+        ASSERT_EQ(plat::save_file_atomic(target.c_str(), "held", 4, plat::SAVE_REPLACE, temp, sizeof temp),
+                  plat::SAVE_OK);
+        EXPECT_EQ(read(target), "held");
+        const char *temp_name = plat::get_file_name(temp);
+        EXPECT_LE(std::strlen(temp_name), 255u) << temp_name;
+        EXPECT_TRUE(plat::is_temp_file_name(temp_name)) << temp_name;
+        EXPECT_FALSE(plat::file_exists(temp)) << "the temporary file is gone";
+        ASSERT_EQ(::remove(target.c_str()), 0);
+    }
 }
 
 TEST_F(FilesTest, SavedFilesAreAlwaysTheOwnersToReadAndWrite) {
