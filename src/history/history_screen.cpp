@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/scaled.h"
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "history/history_screen_internal.h"
@@ -15,8 +16,6 @@
 #include "locale/locale.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 long long run_key(const HistoryEntry &e, int kind) {
     long long key = (long long)e.year * 10000 + (long long)e.month * 100 + e.day;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/app_state.h"
-#include "history/history_types.h"
+#include "core/app_state.h"
+#include "core/history_types.h"
 #include "kovra.h"
 
 // The list is sorted newest first, so each year, month and day is one run of

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/scaled.h"
 #include "history/history.h"
 #include "kovra.h"
 #include "locale/locale.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 // What the view keeps between frames: the derived statistics with what they
 // were derived from, and the last chart's geometry for hover and tests.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/scaled.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
@@ -33,8 +34,6 @@
 namespace {
 
 Notice g_notice;
-
-int S(int v) { return kovra_scale(v); }
 
 void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
 
