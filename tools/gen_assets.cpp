@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "icon_sizes.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -70,15 +71,6 @@ const IconRow kIcons[] = {
     {24, "monero"},  {27, "pause"},  {28, "pencil"}, {29, "play"},   {34, "return"},   {38, "save"},  {40, "sound0"},
     {41, "sound1"},  {42, "sound2"}, {43, "sound3"}, {46, "stat"},   {50, "telegram"}, {58, "trash"}, {65, "x"},
 };
-
-bool read_file(const std::string &path, std::string &out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return bool(in) || in.eof();
-}
 
 void write_bytes(std::string &out, const std::string &name, const std::string &bytes) {
     out += "alignas(16) const unsigned char " + name + "[] = {";

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/read_file.h"
 #include "kovra.h"
 
 namespace {
@@ -22,13 +23,6 @@ std::string hex_of(const ThemeScope *s, const char *key) {
     for (int i = 0; i < s->count; i++)
         if (std::string(s->entries[i].key) == key) return hex(s->entries[i].color);
     return "(none)";
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A scope made from the given theme-file text.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/read_file.h"
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "transfer/transfer.h"
@@ -22,11 +23,6 @@ namespace {
 void write_file(const std::string &path, const std::string &text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string root() { return data_root_dir(); }
