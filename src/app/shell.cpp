@@ -215,7 +215,7 @@ void app_init(AppState *app) {
             std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s", locale_get("app_title"));
             g_window_config.title_fixed = 0;
         }
-        kovra_theme_register_builtin("vendor/kovra/themes");
+        kovra_theme_register_builtin("lib/kovra/themes");
         theme_apply(0, 0);
         g_window_config.themes_ready = 1;
     }
