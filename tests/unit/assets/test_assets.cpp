@@ -40,7 +40,7 @@ const ExpectedFile kExpectedFiles[] = {
     {"lib/kovra/themes/sky_dark.ini", "text/plain"},
     {"lib/kovra/themes/sunset.ini", "text/plain"},
     {"lib/kovra/themes/sunset_dark.ini", "text/plain"},
-        {"lib/kovra/themes/sky.ini", "themes/sky.ini"},
+    {"lib/kovra/themes/sky.ini", "themes/sky.ini"},
     {"locales/cs.txt", "text/plain"},
     {"locales/de.txt", "text/plain"},
     {"locales/en.txt", "text/plain"},
