@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/metrics.h"
 #include "app/shell.h"
+#include "core/metrics.h"
 #include "data/data.h"
 #include "history/history.h"
 #include "history/progress_stats.h"

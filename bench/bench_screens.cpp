@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/main_loop.h"
-#include "app/metrics.h"
 #include "app/shell.h"
+#include "core/metrics.h"
 #include "data/data.h"
 #include "plat.h"
 #include "session/engine.h"

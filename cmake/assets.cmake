@@ -30,7 +30,7 @@ endforeach()
 # Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
 # file that appears later re-runs the configuration and joins the dependencies.
 file(GLOB VELUMO_LOCALE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.txt)
-file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vendor/kovra/themes/*.ini)
+file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lib/kovra/themes/*.ini)
 file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/assets/*.jpg
   ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg)
@@ -71,8 +71,8 @@ add_custom_command(
   VERBATIM)
 
 add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp)
-target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/vendor/kovra
-                                         PRIVATE ${CMAKE_SOURCE_DIR}/vendor/plat)
+target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/lib/kovra
+                                         PRIVATE ${CMAKE_SOURCE_DIR}/lib/plat)
 
 # ---- offline artwork makers: built only when asked for, run by hand ----
 #   cmake --build <dir> --target make_pictures && <dir>/make_pictures <source>/assets

@@ -1,7 +1,9 @@
-# Subsystems ask, the shell decides: outside src/app no file includes a shell
-# header (from app/ only the application record, app_state.h, and the metrics,
-# metrics.h) or names one of the shell's entry points in code, so the calls
-# never run from a subsystem back up into the shell.
+# Every arrow points down. The shell (src/app) is the top: outside it no file
+# includes a header of src/app or names one of the shell's entry points in
+# code, so calls never run from a subsystem back up into the shell; a
+# subsystem asks through the application record instead. The record and the
+# few types it carries (src/core) are the bottom: they include nothing of
+# src/ but each other.
 #
 # Included by CMakeLists.txt, it checks the tree at configure time and adds the
 # target velumo_layers, which checks it again whenever a source file changes
@@ -15,7 +17,6 @@ endif()
 
 function(velumo_check_layers root)
   get_filename_component(root "${root}" ABSOLUTE)
-  set(allowed "app_state.h" "metrics.h")
   # The shell's own functions; a forward declaration must not get round the rule.
   set(entry_points "app_init|app_frame|app_back_action|shell_refresh_texts|run_frame")
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/src/*")
@@ -26,16 +27,22 @@ function(velumo_check_layers root)
     if(rel MATCHES "^src/app/" OR NOT rel MATCHES "\\.(h|hh|hpp|c|cc|cpp|cxx|inc)$")
       continue()
     endif()
+    set(in_core FALSE)
+    if(rel MATCHES "^src/core/")
+      set(in_core TRUE)
+    endif()
     # Read whole, with the characters a CMake list treats specially taken out,
     # so each matching line stays one list element.
     file(READ "${f}" text)
     string(REGEX REPLACE "[][;\\]" " " text "${text}")
-    string(REGEX MATCHALL "[^\n]*(app/|${entry_points})[^\n]*" lines "${text}")
+    string(REGEX MATCHALL "[^\n]*(include|${entry_points})[^\n]*" lines "${text}")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "//.*$" "" code "${line}")
       if(code MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\./)*(src/)?app/([^\">]+)[\">]")
-        if(NOT CMAKE_MATCH_3 IN_LIST allowed)
-          string(APPEND faults "  ${rel}: includes the shell header app/${CMAKE_MATCH_3}\n")
+        string(APPEND faults "  ${rel}: includes the shell header app/${CMAKE_MATCH_3}\n")
+      elseif(in_core AND code MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(\\.\\./)*(src/)?([a-z_]+)/([^\"]+)\"")
+        if(NOT CMAKE_MATCH_3 STREQUAL "core")
+          string(APPEND faults "  ${rel}: the record's folder includes ${CMAKE_MATCH_3}/${CMAKE_MATCH_4}\n")
         endif()
       elseif(code MATCHES "(^|[^A-Za-z0-9_])(${entry_points})[ \t]*\\(")
         string(APPEND faults "  ${rel}: names the shell's ${CMAKE_MATCH_2}\n")
@@ -44,9 +51,9 @@ function(velumo_check_layers root)
   endforeach()
   if(faults)
     message(FATAL_ERROR
-      "A subsystem reaches up into the shell (src/app). Outside src/app only app/app_state.h "
-      "and app/metrics.h may be included; record a request instead (app_request in "
-      "app/app_state.h) and let the shell carry it out.\n${faults}")
+      "A layer reaches up. Outside src/app no header of src/app may be included: record a "
+      "request instead (app_request in core/app_state.h) and let the shell carry it out. "
+      "src/core includes nothing of src/ but core/.\n${faults}")
   endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 # The names under which the optional libraries (loaded at run time, not
 # linked) are asked for: the SONAME of the very library found here, so a
 # build against a newer libzip (libzip.so.5) asks for that one. The loader
-# falls back to the names of other known versions (vendor/plat/library.cpp).
+# falls back to the names of other known versions (lib/plat/library.cpp).
 find_program(VELUMO_OBJDUMP objdump)
 
 function(velumo_soname var libname fallback)

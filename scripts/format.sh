@@ -4,7 +4,7 @@
 #   scripts/format.sh --check  change nothing; list files that differ and fail
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' '*.c' 2>/dev/null || find src vendor tests tools bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' '*.c' 2>/dev/null || find src lib tests tools bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c')
 if [ "${1:-}" = "--check" ]; then
   bad=0
   for f in "${files[@]}"; do

@@ -13,10 +13,10 @@ mkdir -p "$OUT/corpus" "$OUT/seeds"
 ZIP_SONAME=$(objdump -p "$(pkg-config --variable=libdir libzip)/libzip.so" | awk '/SONAME/ {print $2}')
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc -Ivendor/plat \
+  -Isrc -Ilib/plat \
   -DVELUMO_SONAME_ZIP="\"${ZIP_SONAME:-libzip.so.4}\"" -DVELUMO_SONAME_MIXER='""' -DVELUMO_SONAME_IMAGE='""' \
   src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp src/data/zip_lib.cpp \
-  vendor/plat/files.cpp vendor/plat/library.cpp \
+  lib/plat/files.cpp lib/plat/library.cpp \
   fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
   $(pkg-config --cflags --libs libzip sdl2) -o "$OUT/fuzz_import"
 

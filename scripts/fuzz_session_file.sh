@@ -12,8 +12,8 @@ mkdir -p "$OUT/corpus" "$OUT/seeds"
 
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc -Ivendor/plat \
-  src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/sessions.cpp vendor/plat/files.cpp \
+  -Isrc -Ilib/plat \
+  src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/sessions.cpp lib/plat/files.cpp \
   fuzz/fuzz_session_file.cpp fuzz/fuzz_plat_log.cpp -o "$OUT/fuzz_session_file"
 
 # Seeds: two selector bytes (round, value), then the file: a real session,

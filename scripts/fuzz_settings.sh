@@ -11,8 +11,8 @@ mkdir -p "$OUT/corpus" "$OUT/seeds"
 
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc -Ivendor/plat \
-  src/settings/ini_reader.cpp vendor/plat/files.cpp \
+  -Isrc -Ilib/plat \
+  src/settings/ini_reader.cpp lib/plat/files.cpp \
   fuzz/fuzz_settings.cpp fuzz/fuzz_plat_log.cpp -o "$OUT/fuzz_settings"
 
 # Seeds: the file as written, and one as a person might edit it.

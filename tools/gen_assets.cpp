@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "icon_sizes.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -33,6 +34,18 @@ const FileRow kFiles[] = {
     {"assets/sounds/bell.ogg", "audio/ogg", false},
     {"assets/sounds/breath-in.ogg", "audio/ogg", false},
     {"assets/sounds/breath-out.ogg", "audio/ogg", false},
+    {"lib/kovra/themes/cherry.ini", "text/plain", false},
+    {"lib/kovra/themes/cherry_dark.ini", "text/plain", false},
+    {"lib/kovra/themes/forest.ini", "text/plain", false},
+    {"lib/kovra/themes/forest_dark.ini", "text/plain", false},
+    {"lib/kovra/themes/lavender.ini", "text/plain", false},
+    {"lib/kovra/themes/lavender_dark.ini", "text/plain", false},
+    {"lib/kovra/themes/ocean.ini", "text/plain", false},
+    {"lib/kovra/themes/ocean_dark.ini", "text/plain", false},
+    {"lib/kovra/themes/sky.ini", "text/plain", false},
+    {"lib/kovra/themes/sky_dark.ini", "text/plain", false},
+    {"lib/kovra/themes/sunset.ini", "text/plain", false},
+    {"lib/kovra/themes/sunset_dark.ini", "text/plain", false},
     {"locales/cs.txt", "text/plain", false},
     {"locales/de.txt", "text/plain", false},
     {"locales/en.txt", "text/plain", false},
@@ -44,18 +57,6 @@ const FileRow kFiles[] = {
     {"locales/ko.txt", "text/plain", false},
     {"locales/pt.txt", "text/plain", false},
     {"locales/zh.txt", "text/plain", false},
-    {"vendor/kovra/themes/cherry.ini", "text/plain", false},
-    {"vendor/kovra/themes/cherry_dark.ini", "text/plain", false},
-    {"vendor/kovra/themes/forest.ini", "text/plain", false},
-    {"vendor/kovra/themes/forest_dark.ini", "text/plain", false},
-    {"vendor/kovra/themes/lavender.ini", "text/plain", false},
-    {"vendor/kovra/themes/lavender_dark.ini", "text/plain", false},
-    {"vendor/kovra/themes/ocean.ini", "text/plain", false},
-    {"vendor/kovra/themes/ocean_dark.ini", "text/plain", false},
-    {"vendor/kovra/themes/sky.ini", "text/plain", false},
-    {"vendor/kovra/themes/sky_dark.ini", "text/plain", false},
-    {"vendor/kovra/themes/sunset.ini", "text/plain", false},
-    {"vendor/kovra/themes/sunset_dark.ini", "text/plain", false},
 };
 
 struct IconRow {
@@ -70,15 +71,6 @@ const IconRow kIcons[] = {
     {24, "monero"},  {27, "pause"},  {28, "pencil"}, {29, "play"},   {34, "return"},   {38, "save"},  {40, "sound0"},
     {41, "sound1"},  {42, "sound2"}, {43, "sound3"}, {46, "stat"},   {50, "telegram"}, {58, "trash"}, {65, "x"},
 };
-
-bool read_file(const std::string &path, std::string &out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return bool(in) || in.eof();
-}
 
 void write_bytes(std::string &out, const std::string &name, const std::string &bytes) {
     out += "alignas(16) const unsigned char " + name + "[] = {";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "png_write.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ struct Bitmap {
 struct Glyph {
     int codepoint, x, y, width, height, offset_x, offset_y, advance;
 };
-
-bool read_file(const std::string &path, std::string &out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

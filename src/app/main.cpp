@@ -8,9 +8,9 @@
 #include "app/command_line.h"
 #include "app/log.h"
 #include "app/main_loop.h"
-#include "app/metrics.h"
 #include "app/shell.h"
 #include "assets.h"
+#include "core/metrics.h"
 #include "data/data.h"
 #include "plat.h"
 #include "transfer/transfer.h"
@@ -79,6 +79,8 @@ int main(int argc, char **argv) {
         for (int i = 0; i < count; i++) plat::unload_image(images[i]);
     }
 
+    // Links open through the desktop portal first, as folders do.
+    plat::set_url_opener(desktop_open_uri);
     metrics_reset();
     data_defer_stale_temp_cleanup();
     app_init(&g_app_state);

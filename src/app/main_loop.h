@@ -3,7 +3,7 @@
 // pointer to the one application record.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Reads the window and render sizes, then begin drawing, app_frame with the
 // frame rectangle (it clears to the background), the cursor the frame asked for, end

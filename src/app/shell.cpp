@@ -7,10 +7,10 @@
 // session, settings, tutorial, history, data and locale code, never the
 // reverse. A screen that needs what only the shell can do (going back to the
 // start, refreshing the shell's own texts) records a request in the record
-// (app_request, app/app_state.h) or returns a value, and the shell carries the
+// (app_request, core/app_state.h) or returns a value, and the shell carries the
 // requests out in one place, carry_out_requests, after the screen has run.
-// Outside src/app only app/app_state.h and app/metrics.h may be included from
-// here; the build checks it (cmake/layers.cmake).
+// Nothing outside src/app includes a header of it; the build checks it
+// (cmake/layers.cmake).
 #include "app/shell.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/metrics.h"
+#include "core/metrics.h"
 #include "data/data.h"
 #include "history/history.h"
 #include "history/history_screen.h"
@@ -137,6 +137,8 @@ void home_screen(AppState *app, int cx, int cy) {
 void carry_out_requests(AppState *app) {
     const int asked = app->requests;
     app->requests = 0;
+    // Written before a restart reads the file again.
+    if (asked & REQUEST_SAVE_SETTINGS) settings_save(app);
     if (asked & REQUEST_RESTART)
         app_init(app);
     else if (asked & REQUEST_REFRESH_TEXTS)
@@ -198,7 +200,7 @@ void finish_startup(AppState *app) {
 
 void app_init(AppState *app) {
     if (!app) return;
-    // 1-3: the catalogue is read again on every return to the start; the font
+    // The catalogue is read again on every return to the start; the font
     // atlas holds the characters of every locale, never changes during a run
     // and takes a long frame to build, so it is built once.
     locale_init();
@@ -206,24 +208,27 @@ void app_init(AppState *app) {
         release_locale_font(app);
         load_locale_font(app);
     }
-    // 4
     set_tab_labels();
-    // 5: themes once per run
+    // Themes once per run: registering them reads every theme file.
     if (!g_window_config.themes_ready) {
         if (g_window_config.title[0] == '\0') {
             std::snprintf(g_window_config.title, sizeof g_window_config.title, "%s", locale_get("app_title"));
             g_window_config.title_fixed = 0;
         }
-        kovra_theme_register_builtin("vendor/kovra/themes");
+        kovra_theme_register_builtin("lib/kovra/themes");
         theme_apply(0, 0);
         g_window_config.themes_ready = 1;
     }
-    // 6
+    // The configured window size until the first frame reports the real one.
     g_frame_w = g_window_config.width > 0 ? g_window_config.width : 320;
     g_frame_h = g_window_config.height > 0 ? g_window_config.height : 560;
     metrics_update(g_frame_w, g_frame_h);
     kovra_set_screen(g_frame_w, g_frame_h, g_layout_metrics.ui_scale);
-    // 7-10: session record, then the settings that configure it
+    // The session record, then the settings that configure it. The circle's
+    // room below is the tab bar's 56 plus the PLAY button's 80; the second
+    // layout, once the settings are known, keeps the 80 unscaled so that in
+    // a large window the circle takes the height the button does not need
+    // (both give 64..128 at 320 x 560).
     breath_reset(&app->session);
     circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
     settings_load(app);
@@ -233,17 +238,17 @@ void app_init(AppState *app) {
         app->settings_rewrite = 0;
     }
     circle_layout(app, kovra_scale(48), kovra_scale(56) + 80);
-    // 11
+    // The data folder is found (and made) before any screen can write.
     data_root_dir();
-    // 12 and 18 wait for the first frame when there has been none yet (see
-    // finish_startup); the audio device is tried again on every return to the
-    // start.
+    // The audio device and the pictures wait for the first frame when there
+    // has been none yet (see finish_startup); the audio device is tried again
+    // on every return to the start.
     const bool before_first_frame = app->frames_drawn == 0;
     if (before_first_frame)
         app->startup_pending = STARTUP_AUDIO | STARTUP_PICTURES;
     else
         open_audio(app);
-    // 13: interface state
+    // Interface state of a fresh start.
     app->camera = Camera2D{};
     app->hand_cursor = 0;
     app->settings_dirty = 0;
@@ -256,30 +261,28 @@ void app_init(AppState *app) {
     app->session_saved = 0;
     app->save_refusal = nullptr;
     app->session_path[0] = '\0';
-    // 14-15
+    // Cue volumes and the previews follow the settings just read.
     cue_update(app);
     speed_preview_reset(app);
     breath_reset(&app->start_speed_preview);
     app->start_preview_speed = 0;
-    // 16: icons once per run; the tab bar takes its three
+    // Icons once per run; the tab bar takes its three.
     for (int i = 0; i < ICON_COUNT; i++)
         if (app->icons[i].id == 0) app->icons[i] = kovra_load_icon(ICON_FILES[i]);
     g_tabs[TAB_HISTORY] = TabItem{g_tabs[TAB_HISTORY].label, app->icons[ICON_STAT], 9, tab_history, app};
     g_tabs[TAB_MANUAL] = TabItem{g_tabs[TAB_MANUAL].label, app->icons[ICON_MANUAL], 3, tab_manual, app};
     g_tabs[TAB_SETTINGS] = TabItem{g_tabs[TAB_SETTINGS].label, app->icons[ICON_GEAR], 1, tab_settings, app};
-    // 17
     app->volume_panel_open = 0;
     kovra_set_dialog_icons(app->icons[ICON_GEAR], app->icons[ICON_X]);
-    // 18
     if (!before_first_frame) load_pictures(app);
-    // 19
+    // The first screen: the language until one is chosen, then the tutorial
+    // until it has been seen, then home.
     if (!app->language_chosen)
         app->session.screen = SCREEN_LANGUAGE;
     else if (!app->tutorial_seen)
         app->session.screen = SCREEN_TUTORIAL;
     else
         app->session.screen = SCREEN_HOME;
-    // 20
     app->dialog_open = 0;
     app->dialog_kind = 0;
     app->requests = 0; // a fresh start has nothing left to do
@@ -405,6 +408,9 @@ void app_frame(AppState *app, Rectangle frame) {
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {
+    // The rooms kept free below the circle are not scaled: they hold at 320 x
+    // 560 (the tab bar and PLAY on home, the session's button row), and in a
+    // larger window the circle takes the rest of the height.
     case SCREEN_HOME:
         circle_layout(app, kovra_scale(48), kovra_scale(56) + 96);
         circle_draw(app, cx, cy);

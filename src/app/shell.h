@@ -3,7 +3,7 @@
 // it) include this: a subsystem asks through the record instead (AppRequest).
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Fills the record at start-up; the shell runs it again to go back to the
 // start after a session (REQUEST_RESTART, the back key).

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/app_state.h"
-#include "history/history_types.h"
+#include "core/app_state.h"
+#include "core/history_types.h"
 
 // ---- Reading ----
 // 1 if text is exactly n ASCII digits.

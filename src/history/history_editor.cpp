@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/scaled.h"
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "history/history_screen_internal.h"
@@ -12,8 +13,6 @@
 #include "locale/locale.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 // The edit the list was last scrolled to, so it jumps once per new target.
 struct EditTarget {

@@ -115,7 +115,7 @@ bool polling() { return g_cache.notify_fd < 0; }
 Stamp stamp_if_polling(const char *path) { return polling() ? stamp_of(path) : Stamp{}; }
 
 // Whether a listed name is a directory, with its stamp when polling.
-bool day_dir(const char *path, unsigned char d_type, Stamp *stamp) {
+bool is_day_dir(const char *path, unsigned char d_type, Stamp *stamp) {
     if (!polling() && d_type == DT_DIR) {
         *stamp = Stamp{};
         return true;
@@ -253,7 +253,7 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const
                 char dpath[512];
                 if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
                 Stamp stamp;
-                if (!day_dir(dpath, de->d_type, &stamp)) continue;
+                if (!is_day_dir(dpath, de->d_type, &stamp)) continue;
                 if (watched) watched->push_back(Watched{dpath, stamp, DEPTH_DAY, year, month, day});
                 notify_add(c, dpath, DEPTH_DAY);
                 scan_day(dpath, year, month, day, out, watched, known);
@@ -440,7 +440,7 @@ bool refresh_structure() {
             continue;
         }
         Stamp stamp;
-        if (!day_dir(d.path.c_str(), d.d_type, &stamp)) continue;
+        if (!is_day_dir(d.path.c_str(), d.d_type, &stamp)) continue;
         g_cache.watched.push_back(Watched{d.path, stamp, DEPTH_DAY, d.year, d.month, d.day});
         notify_add(&g_cache, d.path.c_str(), DEPTH_DAY);
         std::vector<HistoryEntry> fresh;

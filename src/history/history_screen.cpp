@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/scaled.h"
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "history/history_screen_internal.h"
@@ -15,8 +16,6 @@
 #include "locale/locale.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 long long run_key(const HistoryEntry &e, int kind) {
     long long key = (long long)e.year * 10000 + (long long)e.month * 100 + e.day;
@@ -292,13 +291,7 @@ void history_screen(AppState *app) {
     bool drawn_all = true;
     const bool day_has_entries = day_end > day_begin;
     if (list.empty()) {
-        RichTextSpec spec{};
-        spec.text = locale_get("history_empty");
-        spec.width = col_w;
-        spec.size = S(16);
-        spec.line_gap = S(22);
-        spec.color = c.text;
-        kovra_rich_text_draw(spec, col_x, &y);
+        history_empty_note("history_empty", col_x, col_w, &y);
     } else if (h.level == HISTORY_LEVEL_EDIT && day_has_entries) {
         drawn_all = history_day_editor(app, list, col_x, col_w, y, row_h, header_h, header_h + view_h);
     } else {
@@ -412,4 +405,14 @@ void history_screen(AppState *app) {
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
     modal_block.release();
     history_delete_dialog(app);
+}
+
+void history_empty_note(const char *key, int x, int width, int *y) {
+    RichTextSpec spec{};
+    spec.text = locale_get(key);
+    spec.width = width;
+    spec.size = S(16);
+    spec.line_gap = S(22);
+    spec.color = kovra_colors().text;
+    kovra_rich_text_draw(spec, x, y);
 }

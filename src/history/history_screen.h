@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "app/app_state.h"
-#include "history/history_types.h"
+#include "core/app_state.h"
+#include "core/history_types.h"
 
 void history_screen(AppState *app);
 // One row of the tree; 1 when clicked this frame. Rows outside the list's

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/app_state.h"
-#include "history/history_types.h"
+#include "core/app_state.h"
+#include "core/history_types.h"
 #include "kovra.h"
 
 // The list is sorted newest first, so each year, month and day is one run of
@@ -31,3 +31,7 @@ int history_refusal_height(const char *key, int w);
 void history_refusal_band(const char *key, int x, int w, int top);
 // The delete confirmation, and the cleanup of a deletion left pending.
 void history_delete_dialog(AppState *app);
+
+// The note an empty list or chart shows in its place (the locale key's text,
+// wrapped to the column); y moves below it.
+void history_empty_note(const char *key, int x, int width, int *y);

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "history/history_types.h"
+#include "core/history_types.h"
 
 // One saved session: the date of its folder and its hold values in seconds.
 struct ProgressSession {

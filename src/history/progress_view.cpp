@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/scaled.h"
 #include "history/history.h"
+#include "history/history_screen_internal.h"
 #include "kovra.h"
 #include "locale/locale.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 // What the view keeps between frames: the derived statistics with what they
 // were derived from, and the last chart's geometry for hover and tests.
@@ -403,13 +403,7 @@ void progress_view(AppState *app, int top) {
     int y = top + S(12);
 
     if (g_progress.stats.days.empty()) {
-        RichTextSpec spec{};
-        spec.text = locale_get("progress_empty");
-        spec.width = col_w;
-        spec.size = S(16);
-        spec.line_gap = S(22);
-        spec.color = c.text;
-        kovra_rich_text_draw(spec, col_x, &y);
+        history_empty_note("progress_empty", col_x, col_w, &y);
         return;
     }
 

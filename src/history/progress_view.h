@@ -2,7 +2,7 @@
 // hold over a chosen span, with personal best, streaks and totals beside it.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "history/progress_stats.h"
 
 // Draws the view below the header (top is the header's height).

@@ -3,7 +3,7 @@
 // after the previous decision. A missing device or sound is simply silent.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Decodes "assets/sounds/<name>" from the compiled-in files; an empty Sound
 // (no frames) when it is missing or cannot be decoded.

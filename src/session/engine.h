@@ -3,8 +3,8 @@
 // drawing; the session screen and the settings previews call it every frame.
 #pragma once
 
-#include "app/app_state.h"
-#include "session/breath_types.h"
+#include "core/app_state.h"
+#include "core/breath_types.h"
 
 // ---- Three-digit counters ----
 // 100*d0 + 10*d1 + d2; a character outside '0'..'9' counts as 0.

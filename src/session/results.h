@@ -2,7 +2,7 @@
 // session screen, the results screen, the back key and the skip control.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // True when at least one round has a recorded hold.
 bool session_has_holds(AppState *app);

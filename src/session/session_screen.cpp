@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/metrics.h"
+#include "core/metrics.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "session/results.h"
-#include "settings/settings_file.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ void volume_panel(AppState *app) {
         app->settings_dirty = 1;
         cue_update(app);
         // The writer puts the user's own pause, not the countdown, into the file.
-        settings_save(app);
+        app_request(app, REQUEST_SAVE_SETTINGS);
     }
 }
 

@@ -3,7 +3,7 @@
 // dialog, the advanced controls, the countdown line and the BREATH button.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Draws the session's circle (or the hold rings) and its centre number at (cx, cy).
 void circle_draw(AppState *app, int cx, int cy);

@@ -2,7 +2,7 @@
 // settings screen.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // The two language lists' dropdown ids: the picker's and the settings tab's.
 enum { LANGUAGE_PICKER_LIST = 200, LANGUAGE_SETTINGS_LIST = 101 };

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 constexpr int INI_KEY_MAX = 63;
 constexpr int INI_VALUE_MAX = 255;

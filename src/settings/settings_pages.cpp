@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/scaled.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
@@ -34,8 +35,6 @@
 namespace {
 
 Notice g_notice;
-
-int S(int v) { return kovra_scale(v); }
 
 void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
 
@@ -475,8 +474,14 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
-            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED))
-                transfer_open_folder(g_notice.folder);
+            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED) &&
+                !transfer_open_folder(g_notice.folder)) {
+                // Nothing could show it: say so, and where it is.
+                char folder[sizeof g_notice.folder];
+                std::snprintf(folder, sizeof folder, "%s", g_notice.folder);
+                notice_error(locale_get("open_folder_failed"));
+                set_line(g_notice.line2, folder);
+            }
         }
     }
 }
@@ -712,10 +717,22 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
 
     SettingsLinkSlot slots[4];
     const int n = settings_link_layout(g_targets, cx, cw, y, slots);
+    // The last link nothing could open, named under the links until another
+    // one is tried.
+    static const char *failed = nullptr;
+    int bottom = y;
     for (int i = 0; i < n; i++) {
         const Link &link = kLinks[slots[i].link];
-        kovra_link_button(slots[i].x, slots[i].y, S(32), app->icons[link.icon_slot], link.icon_number,
-                          g_targets[slots[i].link]);
+        const char *target = g_targets[slots[i].link];
+        int opened =
+            kovra_link_button(slots[i].x, slots[i].y, S(32), app->icons[link.icon_slot], link.icon_number, target);
+        if (opened) failed = opened < 0 ? target : nullptr;
+        bottom = std::max(bottom, slots[i].y + S(40));
+    }
+    if (failed) {
+        Color col = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
+        int lines = draw_wrapped(locale_get("open_link_failed"), cx, bottom + S(8), cw, col);
+        draw_wrapped(failed, cx, bottom + S(8) + lines * S(16), cw, c.text);
     }
 }
 

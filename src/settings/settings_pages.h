@@ -2,7 +2,7 @@
 // data and about, and the notice line the Data tab shows under its buttons.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 // Empties the notice line.
 void notice_clear();

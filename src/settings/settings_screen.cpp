@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/scaled.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/engine.h"
@@ -14,8 +15,6 @@
 #include "settings/settings_pages.h"
 
 namespace {
-
-int S(int v) { return kovra_scale(v); }
 
 bool released() { return plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT); }
 

@@ -1,7 +1,7 @@
 // The settings screen: the category list and the open page with its tabs.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 void settings_screen(AppState *app);
 // One row of the category list; sets *out_over to 1 while the mouse is over it.

@@ -310,14 +310,6 @@ void transfer_shutdown() {
     g_jobs.has_result = false;
 }
 
-void transfer_open_folder(const char *dir) {
-    if (!dir || dir[0] != '/') return;
-    char *argv[] = {const_cast<char *>("xdg-open"), const_cast<char *>(dir), nullptr};
-    pid_t pid = -1;
-    int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
-    if (err != 0) {
-        plat::trace_log(plat::LOG_WARNING, "VELU: could not open the folder: %s", std::strerror(err));
-        return;
-    }
-    g_jobs.openers.push_back(pid);
-}
+bool transfer_open_folder(const char *dir) { return desktop_open_folder(dir); }
+
+void transfer_reap_later(pid_t pid) { g_jobs.openers.push_back(pid); }

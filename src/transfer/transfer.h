@@ -5,6 +5,8 @@
 // window: the settings screen asks, polls once per frame and shows the result.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -97,8 +99,16 @@ TransferProgress transfer_progress();
 // session it is writing and stops; returns when nothing runs any more.
 void transfer_shutdown();
 
-// Opens a folder in the file manager (without a shell; the path is data).
-void transfer_open_folder(const char *dir);
+// Opens a folder in the file manager (without a shell; the path is data);
+// false when nothing on this system could take it.
+bool transfer_open_folder(const char *dir);
+// Opening with the user's own programs: the desktop portal, then xdg-open.
+// False when neither took the request (the user should be told). Only web
+// addresses are opened; a folder must be an absolute path.
+bool desktop_open_uri(const char *uri);
+bool desktop_open_folder(const char *dir);
+// A program started to open something, reaped once it ends.
+void transfer_reap_later(pid_t pid);
 
 // ---- Test hooks ----
 // Off: no portal or outside dialog is tried, as on a desktop without them

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/scaled.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/engine.h"
@@ -30,8 +31,6 @@ const char *const kBodyKeys[kPages] = {
     "tutorial_step_intro",   "tutorial_step_method",      "tutorial_step_progressive_speed",
     "tutorial_step_breathe", "tutorial_step_exhale_hold", "tutorial_step_inhale_hold",
 };
-
-int S(int v) { return kovra_scale(v); }
 
 RichTextSpec body_spec(const AppState *app, int page, int width, int size) {
     RichTextSpec spec{};

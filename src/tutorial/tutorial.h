@@ -1,7 +1,7 @@
 // The guided tutorial pages shown on first start and from the home screen.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 void tutorial_screen(AppState *app);
 // Marks the tutorial seen (writing the settings the first time) and goes home.

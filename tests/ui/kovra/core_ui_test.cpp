@@ -200,7 +200,7 @@ TEST(KovraFontUi, UnloadingTheInstalledFontUninstallsIt) {
 
 // Not a check of numbers: a picture of the font at two sizes to look at.
 TEST_F(KovraCoreUi, TextSampleScreenshot) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     theme_apply(0, 0);
     plat::begin_drawing();
     plat::clear_background(app_colors.background);

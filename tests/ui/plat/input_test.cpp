@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/metrics.h"
+#include "core/metrics.h"
 #include "ui/fixture/fixture.h"
 
 namespace {

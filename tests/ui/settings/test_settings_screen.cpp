@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
@@ -558,6 +559,56 @@ TEST_F(AppTest, AboutLinksOnlyForTargetsGiven) {
     settings_set_link_targets_for_test(none);
     ui::run_frames(1);
     for (int i = 0; i < 4; i++) EXPECT_EQ(frame_ink(four[i]), 0) << "link " << i;
+    settings_set_link_targets_for_test(nullptr);
+}
+
+namespace {
+bool g_opens = false;
+std::vector<std::string> g_opened;
+bool stand_in_opener(const char *url) {
+    g_opened.push_back(url);
+    return g_opens;
+}
+} // namespace
+
+TEST_F(AppTest, ALinkNothingCouldOpenIsNamedUnderTheLinks) {
+    st::start_with(st::Config{});
+    st::open_tab(2, 1);
+    const char *all[4] = {"https://chat.invalid/x", "https://channel.invalid/y", "", ""};
+    settings_set_link_targets_for_test(all);
+    plat::set_url_opener(stand_in_opener);
+    ui::run_frames(1);
+    SettingsLinkSlot slots[4];
+    RichTextSpec spec{};
+    spec.text = locale_get("about_description");
+    spec.width = st::COL_W;
+    spec.size = 16;
+    spec.line_gap = 10;
+    const int version_y = st::CONTENT_Y + kovra_rich_text_height(spec) + 20;
+    ASSERT_EQ(settings_link_layout(all, st::COL_X, st::COL_W, version_y, slots), 2);
+    const int below = slots[0].y + 48; // under the links, where the message goes
+    auto ink_below = [&] {
+        ui::Pixels px = ui::read_screen();
+        Color bg = px.at(2, below + 4);
+        int ink = 0;
+        for (int y = below; y < below + 40; y++)
+            for (int x = st::COL_X; x < st::COL_X + st::COL_W; x++) ink += !ui::same_color(px.at(x, y), bg, 40);
+        return ink;
+    };
+    EXPECT_EQ(ink_below(), 0);
+
+    g_opens = false;
+    ui::click(slots[0].x + 16, slots[0].y + 16);
+    ui::run_frames(1);
+    ASSERT_EQ(g_opened, std::vector<std::string>{"https://chat.invalid/x"});
+    EXPECT_GT(ink_below(), 100) << "nothing could open it: the user is told";
+
+    g_opens = true;
+    ui::click(slots[1].x + 16, slots[1].y + 16);
+    ui::run_frames(1);
+    EXPECT_EQ(g_opened.back(), "https://channel.invalid/y");
+    EXPECT_EQ(ink_below(), 0) << "a link that opened clears the message";
+    plat::set_url_opener(nullptr);
     settings_set_link_targets_for_test(nullptr);
 }
 

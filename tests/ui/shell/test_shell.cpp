@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/metrics.h"
 #include "app/shell.h"
+#include "core/metrics.h"
 #include "kovra.h"
 #include "ui/session/session_driver.h"
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/scaled.h"
 #include "harness.h"
 
 namespace {
@@ -17,8 +18,6 @@ struct Item {
     int x, y, w, h; // the box to crop, window pixels
     int hot_x, hot_y;
 };
-
-int S(int v) { return kovra_scale(v); }
 
 struct Icons {
     Texture2D gear, close, manual, ret, stat, trash, pencil, save, play, telegram, sound2;

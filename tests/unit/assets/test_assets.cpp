@@ -28,6 +28,19 @@ const ExpectedFile kExpectedFiles[] = {
     {"assets/sounds/bell.ogg", "audio/ogg"},
     {"assets/sounds/breath-in.ogg", "audio/ogg"},
     {"assets/sounds/breath-out.ogg", "audio/ogg"},
+    {"lib/kovra/themes/cherry.ini", "text/plain"},
+    {"lib/kovra/themes/cherry_dark.ini", "text/plain"},
+    {"lib/kovra/themes/forest.ini", "text/plain"},
+    {"lib/kovra/themes/forest_dark.ini", "text/plain"},
+    {"lib/kovra/themes/lavender.ini", "text/plain"},
+    {"lib/kovra/themes/lavender_dark.ini", "text/plain"},
+    {"lib/kovra/themes/ocean.ini", "text/plain"},
+    {"lib/kovra/themes/ocean_dark.ini", "text/plain"},
+    {"lib/kovra/themes/sky.ini", "text/plain"},
+    {"lib/kovra/themes/sky_dark.ini", "text/plain"},
+    {"lib/kovra/themes/sunset.ini", "text/plain"},
+    {"lib/kovra/themes/sunset_dark.ini", "text/plain"},
+    {"lib/kovra/themes/sky.ini", "themes/sky.ini"},
     {"locales/cs.txt", "text/plain"},
     {"locales/de.txt", "text/plain"},
     {"locales/en.txt", "text/plain"},
@@ -39,18 +52,6 @@ const ExpectedFile kExpectedFiles[] = {
     {"locales/ko.txt", "text/plain"},
     {"locales/pt.txt", "text/plain"},
     {"locales/zh.txt", "text/plain"},
-    {"vendor/kovra/themes/cherry.ini", "text/plain"},
-    {"vendor/kovra/themes/cherry_dark.ini", "text/plain"},
-    {"vendor/kovra/themes/forest.ini", "text/plain"},
-    {"vendor/kovra/themes/forest_dark.ini", "text/plain"},
-    {"vendor/kovra/themes/lavender.ini", "text/plain"},
-    {"vendor/kovra/themes/lavender_dark.ini", "text/plain"},
-    {"vendor/kovra/themes/ocean.ini", "text/plain"},
-    {"vendor/kovra/themes/ocean_dark.ini", "text/plain"},
-    {"vendor/kovra/themes/sky.ini", "text/plain"},
-    {"vendor/kovra/themes/sky_dark.ini", "text/plain"},
-    {"vendor/kovra/themes/sunset.ini", "text/plain"},
-    {"vendor/kovra/themes/sunset_dark.ini", "text/plain"},
 };
 
 bool read_disk(const std::string &path, std::string &out) {
@@ -97,7 +98,6 @@ TEST(AssetKey, FollowsThePathRules) {
         const char *key;
     };
     const Case cases[] = {
-        {"vendor/kovra/themes/sky.ini", "themes/sky.ini"},
         {"themes/sky.ini", "themes/sky.ini"},
         {"./assets/angel.jpg", "assets/angel.jpg"},
         {"/assets/angel.jpg", "assets/angel.jpg"},
@@ -142,9 +142,9 @@ TEST(AssetFind, MatchesByKeyAndNothingElse) {
     EXPECT_EQ(kovra_asset_find("./assets/fonts/locales.png"), font);
     EXPECT_EQ(kovra_asset_find("/somewhere/assets/fonts/locales.png"), font);
 
-    const AssetEntry *theme = kovra_asset_find("vendor/kovra/themes/ocean_dark.ini");
+    const AssetEntry *theme = kovra_asset_find("lib/kovra/themes/ocean_dark.ini");
     if (!theme) GTEST_SKIP() << "theme files not written yet";
-    EXPECT_STREQ(theme->path, "vendor/kovra/themes/ocean_dark.ini");
+    EXPECT_STREQ(theme->path, "lib/kovra/themes/ocean_dark.ini");
     EXPECT_EQ(kovra_asset_find("themes/ocean_dark.ini"), theme);
     EXPECT_EQ(kovra_asset_find("/usr/share/themes/ocean_dark.ini"), theme);
 }

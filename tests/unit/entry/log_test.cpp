@@ -15,7 +15,7 @@
 
 #include "app/log.h"
 #include "app/main_loop.h"
-#include "app/metrics.h"
+#include "core/metrics.h"
 #include "plat.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/read_file.h"
 #include "kovra.h"
 
 namespace {
@@ -22,13 +23,6 @@ std::string hex_of(const ThemeScope *s, const char *key) {
     for (int i = 0; i < s->count; i++)
         if (std::string(s->entries[i].key) == key) return hex(s->entries[i].color);
     return "(none)";
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A scope made from the given theme-file text.
@@ -151,7 +145,7 @@ TEST_F(KovraTheme, ScopeHoldsSixtyFourEntries) {
 }
 
 TEST_F(KovraTheme, BuiltinRegistrationReadsTheShippedFiles) {
-    ThemeScope *last = kovra_theme_register_builtin("vendor/kovra/themes");
+    ThemeScope *last = kovra_theme_register_builtin("lib/kovra/themes");
     ASSERT_EQ(kovra_theme_scope_count(), 12);
     EXPECT_EQ(last, kovra_theme_scope_at(11));
     EXPECT_STREQ(last->name, "cherry_dark");
@@ -160,9 +154,9 @@ TEST_F(KovraTheme, BuiltinRegistrationReadsTheShippedFiles) {
                              "lavender_light", "lavender_dark", "cherry_light", "cherry_dark"};
     for (int i = 0; i < 12; i++) EXPECT_STREQ(kovra_theme_scope_at(i)->name, order[i]);
     ThemeScope *sky = kovra_theme_find_scope("sky_light");
-    EXPECT_STREQ(sky->path, "vendor/kovra/themes/sky.ini");
-    EXPECT_STREQ(sky->dark_path, "vendor/kovra/themes/sky_dark.ini");
-    EXPECT_STREQ(kovra_theme_find_scope("sky_dark")->path, "vendor/kovra/themes/sky_dark.ini");
+    EXPECT_STREQ(sky->path, "lib/kovra/themes/sky.ini");
+    EXPECT_STREQ(sky->dark_path, "lib/kovra/themes/sky_dark.ini");
+    EXPECT_STREQ(kovra_theme_find_scope("sky_dark")->path, "lib/kovra/themes/sky_dark.ini");
 
     // The files' light rows are the built-in table's; the dark rows agree on circle and link.
     for (int t = 0; t < 6; t++) {
@@ -204,7 +198,7 @@ TEST_F(KovraTheme, ShippedFilesHaveTheirExactLayout) {
         for (int dark = 0; dark < 2; dark++) {
             const ThemeInfo *info = kovra_theme_info(t);
             std::string file = dark ? info->dark_file : info->light_file;
-            std::string text = read_file(std::string(VELUMO_SOURCE_DIR) + "/vendor/kovra/" + file);
+            std::string text = read_file(std::string(VELUMO_SOURCE_DIR) + "/lib/kovra/" + file);
             std::istringstream in(text);
             std::string line;
             std::getline(in, line);
@@ -220,11 +214,11 @@ TEST_F(KovraTheme, ShippedFilesHaveTheirExactLayout) {
 }
 
 TEST_F(KovraTheme, RegisteringTwiceReloadsInPlace) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     ThemeScope *sky = kovra_theme_find_scope("sky_light");
     kovra_theme_set(sky, "background", Color{1, 2, 3, 4});
     kovra_theme_set(sky, "extra", Color{1, 2, 3, 4});
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     EXPECT_EQ(kovra_theme_scope_count(), 12);
     EXPECT_EQ(kovra_theme_find_scope("sky_light"), sky);
     EXPECT_EQ(hex_of(sky, "background"), "#E2EEFCFF");
@@ -238,7 +232,7 @@ TEST_F(KovraTheme, RegisteringTwiceReloadsInPlace) {
 }
 
 TEST_F(KovraTheme, RegistryHoldsTwentyFourScopes) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     for (int i = 12; i < 24; i++)
         EXPECT_NE(kovra_theme_load_scope(("extra" + std::to_string(i)).c_str(), "", ""), nullptr) << i;
     EXPECT_EQ(kovra_theme_load_scope("one_too_many", "themes/sky.ini", ""), nullptr);
@@ -250,7 +244,7 @@ TEST_F(KovraTheme, RegistryHoldsTwentyFourScopes) {
 }
 
 TEST_F(KovraTheme, MissingFileLeavesAnEmptyScopeThatFallsThrough) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     ThemeScope *s = kovra_theme_load_scope("broken", "themes/nope.ini", "themes/nope_dark.ini");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->count, 0);
@@ -274,7 +268,7 @@ TEST_F(KovraTheme, LookupOrder) {
 }
 
 TEST_F(KovraTheme, FallbackColoursAndWarning) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     struct Case {
         const char *scope, *role, *expect, *warning;
     } cases[] = {
@@ -320,7 +314,7 @@ TEST_F(KovraTheme, BuiltinColourTableAndNames) {
 }
 
 TEST_F(KovraTheme, ApplyInstallsSixRoles) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     theme_apply(5, 1);
     KovraColors k = kovra_colors();
     EXPECT_EQ(hex(app_colors.background), "#381B2AFF");
@@ -351,7 +345,7 @@ TEST_F(KovraTheme, ApplyInstallsSixRoles) {
 }
 
 TEST_F(KovraTheme, ExportRoundTrip) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     scope_from("custom", "odd #01020304\n");
     std::string path = testing::TempDir() + "kovra_theme_export.ini";
     ASSERT_TRUE(kovra_theme_export_theme(path.c_str()));
@@ -416,7 +410,7 @@ TEST(KovraContrast, RatioFollowsTheWcagFormula) {
 }
 
 TEST_F(KovraTheme, EveryThemeDerivesRolesThatReadOnTheirSurfaces) {
-    kovra_theme_register_builtin("vendor/kovra/themes");
+    kovra_theme_register_builtin("lib/kovra/themes");
     for (int theme = 0; theme < KOVRA_THEME_COUNT; theme++) {
         for (int dark = 0; dark < 2; dark++) {
             SCOPED_TRACE(kovra_theme_scope_name(theme, dark));

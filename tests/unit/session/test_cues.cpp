@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "session/session_clock.h"

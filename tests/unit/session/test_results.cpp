@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "plat.h"

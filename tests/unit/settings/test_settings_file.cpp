@@ -68,7 +68,7 @@ class SettingsTest : public ::testing::Test {
         path_ = root_ + "/settings.ini";
         locale_set_text_source(test_locale_text);
         kovra_set_scale(1.0f);
-        static bool themes = kovra_theme_register_builtin("vendor/kovra/themes") != nullptr;
+        static bool themes = kovra_theme_register_builtin("lib/kovra/themes") != nullptr;
         (void)themes;
         app_ = std::make_unique<AppState>();
         std::memset(app_.get(), 0, sizeof(AppState));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/read_file.h"
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "transfer/transfer.h"
@@ -22,11 +23,6 @@ namespace {
 void write_file(const std::string &path, const std::string &text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string root() { return data_root_dir(); }
@@ -255,4 +251,39 @@ TEST(PortalUri, OnlyLocalFilesBecomePaths) {
         {"/tmp/x.zip", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(path_from_file_uri(c.uri), c.path) << c.uri;
+}
+
+// ---- Opening folders and links ----
+
+// Without a session bus the portal is not tried; then xdg-open decides: a
+// system without it must say so (false), never pretend.
+TEST(DesktopOpen, FallsBackToXdgOpenAndSaysWhenNothingCanOpen) {
+    std::string dir = std::filesystem::temp_directory_path() / ("velumo-open-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir + "/bin");
+    const std::string mark = dir + "/opened";
+    {
+        std::ofstream script(dir + "/bin/xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << mark << "'\n";
+    }
+    chmod((dir + "/bin/xdg-open").c_str(), 0755);
+    const char *old_path = getenv("PATH");
+    std::string saved_path = old_path ? old_path : "";
+    const char *old_bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string saved_bus = old_bus ? old_bus : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    setenv("PATH", (dir + "/empty").c_str(), 1);
+    EXPECT_FALSE(desktop_open_folder(dir.c_str()));
+    EXPECT_FALSE(desktop_open_uri("https://example.invalid/"));
+
+    setenv("PATH", (dir + "/bin").c_str(), 1);
+    EXPECT_FALSE(desktop_open_uri("file:///etc/passwd")) << "only web addresses";
+    EXPECT_FALSE(desktop_open_folder("relative/folder"));
+    EXPECT_TRUE(desktop_open_folder(dir.c_str()));
+    for (int i = 0; i < 500 && read_file(mark) != dir; i++) usleep(10000);
+    EXPECT_EQ(read_file(mark), dir);
+
+    setenv("PATH", saved_path.c_str(), 1);
+    if (!saved_bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus.c_str(), 1);
+    std::filesystem::remove_all(dir);
 }

@@ -1,7 +1,7 @@
-// A subsystem as it should be: the record and the metrics, and the way back to
+// A subsystem as it should be: the record and the metrics from the bottom, and the way back to
 // the start (app_init in the shell; run_frame(...) too) only named in comments.
-#include "app/app_state.h"
-#include "app/metrics.h"
+#include "core/app_state.h"
+#include "core/metrics.h"
 
 int holds[4]; // brackets; semicolons; and a backslash \ on one line
 

@@ -1,5 +1,5 @@
 // No shell header, but the shell's entry point declared and called by hand.
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 void app_init(AppState *app);
 

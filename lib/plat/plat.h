@@ -416,7 +416,11 @@ const char *save_result_text(SaveResult r);
 bool is_temp_file_name(const char *name);
 
 // ---- System ----
-void open_url(const char *url); // never through a shell
+// Opens a web address with the desktop's browser, never through a shell;
+// false when nothing could take it. The program may hand the opening to a
+// function of its own (the desktop portal); without one, xdg-open is run.
+bool open_url(const char *url);
+void set_url_opener(bool (*opener)(const char *url));
 // Trace log: messages below the current level are dropped.
 using TraceLogCallback = void (*)(int level, const char *format, va_list args);
 void set_trace_log_level(int level);

@@ -1,7 +1,7 @@
 // The compiled-in window configuration and the layout metrics. The scale
 // follows the window height only and never drops below 1: a low window cuts
 // the design off instead of shrinking it.
-#include "app/metrics.h"
+#include "core/metrics.h"
 
 WindowConfig g_window_config = {"Velumo", 320, 560, 0, 1};
 LayoutMetrics g_layout_metrics = {320, 560, 1.0f, 1.0f, 320, 560};

@@ -21,8 +21,10 @@ int kovra_icon_button(int x, int y, int size_class, Texture2D icon, int icon_num
 // The same with the icon edge and inset given directly.
 int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D icon, int icon_number,
                             int *out_hovered = nullptr);
-// An icon at (x, y) in a small framed square; a click opens url in the browser.
-void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url);
+// An icon at (x, y) in a small framed square; a click opens url in the
+// browser. 1 when a click opened it, -1 when a click found nothing to open
+// it with, 0 without a click.
+int kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url);
 // A text button as wide as its label, centred on cx with its top at y.
 int kovra_pill_button(int cx, int y, const char *label, int *out_hovered = nullptr);
 

@@ -3,9 +3,9 @@
 // field is the current screen, so a screen changes the screen by writing it.
 #pragma once
 
-#include "history/history_types.h"
+#include "core/breath_types.h"
+#include "core/history_types.h"
 #include "plat.h"
-#include "session/breath_types.h"
 
 enum Screen {
     SCREEN_HOME = 0,
@@ -61,6 +61,7 @@ enum CueSound { CUE_BREATH_IN = 0, CUE_BREATH_OUT = 1, CUE_BELL = 2, CUE_COUNT =
 enum AppRequest {
     REQUEST_RESTART = 1 << 0,       // back to the start (app_init): the session is over
     REQUEST_REFRESH_TEXTS = 1 << 1, // the language changed: the shell's own texts follow
+    REQUEST_SAVE_SETTINGS = 1 << 2, // a setting changed outside the settings screen: write the file
 };
 
 enum StartupStep { STARTUP_AUDIO = 1 << 0, STARTUP_PICTURES = 1 << 1 };

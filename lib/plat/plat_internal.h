@@ -1,6 +1,6 @@
 // State the platform layer's files share: the window, the renderer, the frame
 // clock, this frame's input snapshot and the texture table. Only the files in
-// vendor/plat include this header, so SDL stays behind the plat.h surface.
+// lib/plat include this header, so SDL stays behind the plat.h surface.
 #pragma once
 
 #include <SDL2/SDL.h>

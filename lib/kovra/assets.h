@@ -44,7 +44,7 @@ extern const IconPicture kovra_icon_picture_rows[];
 extern const int kovra_icon_picture_row_count;
 
 // The lookup key of a path: a suffix of it, starting at its "locales/",
-// "themes/" or "assets/" part, so that "vendor/kovra/themes/sky.ini" and
+// "themes/" or "assets/" part, so that "lib/kovra/themes/sky.ini" and
 // "themes/sky.ini" name the same file. Never null; "" for a null path.
 const char *kovra_asset_key(const char *path);
 // The first row whose key equals the key of path; null when none does.

@@ -59,18 +59,25 @@ void show_error_message_box(const char *caption, const char *text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
-void open_url(const char *url) {
-    if (!url) return;
+namespace {
+bool (*g_url_opener)(const char *url) = nullptr;
+} // namespace
+
+void set_url_opener(bool (*opener)(const char *url)) { g_url_opener = opener; }
+
+bool open_url(const char *url) {
+    if (!url) return false;
     // Only web addresses: anything else handed to the desktop opener could
     // start a local program or open a local file.
     if (strncasecmp(url, "http://", 7) != 0 && strncasecmp(url, "https://", 8) != 0) {
         trace_log(LOG_WARNING, "SYSTEM: Refused to open a non-web address");
-        return;
+        return false;
     }
+    if (g_url_opener) return g_url_opener(url);
     pid_t child = fork();
     if (child < 0) {
         trace_log(LOG_WARNING, "SYSTEM: Could not start the browser: %s", std::strerror(errno));
-        return;
+        return false;
     }
     if (child == 0) {
         // Fork once more so the opener is re-parented to init and never
@@ -86,6 +93,7 @@ void open_url(const char *url) {
     }
     int status = 0;
     waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace plat

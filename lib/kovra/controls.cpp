@@ -117,14 +117,15 @@ int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D ic
     return icon_button_ex(x, y, icon_edge, inset, icon, icon_number, 20, out_hovered);
 }
 
-void kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url) {
+int kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url) {
     int pad = kovra_scale(4);
     KovraFace face = kovra_face_model(40);
     face.pressed_raised = false;
     KovraClick c =
         kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad, KOVRA_HOVER_STRICT, true, face);
     kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x, y, icon_edge, kovra_colors().icon);
-    if (c.clicked && url && url[0]) plat::open_url(url);
+    if (!c.clicked || !url || !url[0]) return 0;
+    return plat::open_url(url) ? 1 : -1;
 }
 
 int kovra_pill_button(int cx, int y, const char *label, int *out_hovered) {
