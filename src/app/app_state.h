@@ -98,6 +98,7 @@ struct AppState {
     int language_chosen;
     int language_index;
     int settings_rewrite;
+    int language_offered; // the picker opened on the desktop's language, not yet confirmed
 
     // tutorial
     int tutorial_scroll;

@@ -203,13 +203,16 @@ namespace {
 // (when the program has it), shown in it; nothing is recorded until the user
 // confirms it.
 void preselect_desktop_language(AppState *app) {
+    app->language_offered = 0;
     if (app->language_chosen) return;
     constexpr int kMax = 64;
     const char *codes[kMax];
     int n = std::min(locale_language_count(), kMax);
     for (int i = 0; i < n; i++) codes[i] = locale_language_code(i);
     int index = desktop_preferred_language(codes, n);
-    if (index < 0 || !locale_set_language(codes[index])) return;
+    // English is what the picker offers anyway; nothing to record for it.
+    if (index < 0 || std::strcmp(codes[index], "en") == 0 || !locale_set_language(codes[index])) return;
+    app->language_offered = 1;
     std::snprintf(app->language, sizeof app->language, "%s", codes[index]);
     int current = locale_current_index();
     app->language_index = current < 0 ? 0 : current;
