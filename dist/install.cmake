@@ -7,6 +7,8 @@
 include(GNUInstallDirs)
 
 set(VELUMO_APP_ID "org.velumo.velumo" CACHE STRING "AppStream component id")
+# The running program owns a session-bus name made from it (one window).
+target_compile_definitions(velumo_objs PUBLIC VELUMO_APP_ID="${VELUMO_APP_ID}")
 set(VELUMO_HOMEPAGE "https://velumo.org" CACHE STRING "the project's home page")
 set(VELUMO_SOURCE_URL "https://velumo.org/source" CACHE STRING
   "where the source tree is published; the metadata names its screenshots by their path under it")

@@ -227,6 +227,8 @@ void set_window_size(int width, int height);
 // The window as another program's dialog names its parent: "x11:<id in hex>"
 // on X11; empty on Wayland (no handle is exported) or without a window.
 std::string window_parent_handle();
+// Brings the window to the front (and out of the task bar when minimised).
+void raise_window();
 void set_mouse_cursor(int cursor);
 // Screen saver / display sleep: allowed by default; hold_off=true keeps the
 // display awake (used while a session runs).
@@ -359,6 +361,9 @@ int make_directory(const char *path); // creates missing parents; 0 on success
 // entry in the password database. False (and "" in out) when neither gives
 // one or it does not fit out_size bytes.
 bool home_folder(char *out, size_t out_size);
+// The user's preferred locales as the system reports them, best first, as
+// "de_DE" or "de"; returns how many were written (at most max).
+int preferred_locales(char (*out)[16], int max);
 // Full paths "dir/name" of the entries (files and directories), "." and ".." left out.
 struct FilePathList {
     unsigned int capacity;

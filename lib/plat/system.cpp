@@ -97,3 +97,23 @@ bool open_url(const char *url) {
 }
 
 } // namespace plat
+
+namespace plat {
+
+int preferred_locales(char (*out)[16], int max) {
+    if (!out || max <= 0) return 0;
+    SDL_Locale *list = SDL_GetPreferredLocales();
+    if (!list) return 0;
+    int n = 0;
+    for (SDL_Locale *l = list; l->language && n < max; l++) {
+        if (l->country)
+            std::snprintf(out[n], sizeof out[n], "%s_%s", l->language, l->country);
+        else
+            std::snprintf(out[n], sizeof out[n], "%s", l->language);
+        n++;
+    }
+    SDL_free(list);
+    return n;
+}
+
+} // namespace plat

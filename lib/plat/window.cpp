@@ -468,6 +468,16 @@ void toggle_fullscreen() {
     detail::force_redraw();
 }
 
+void raise_window() {
+    auto *w = state().window;
+    if (!w) return;
+    // A minimised window is first shown again; the window manager decides
+    // whether it also takes the focus.
+    if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+    SDL_RaiseWindow(w);
+    detail::force_redraw();
+}
+
 void set_window_size(int width, int height) {
     if (state().window && width > 0 && height > 0) {
         SDL_SetWindowSize(state().window, width, height);

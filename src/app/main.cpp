@@ -12,6 +12,7 @@
 #include "assets.h"
 #include "core/metrics.h"
 #include "data/data.h"
+#include "desktop/desktop.h"
 #include "plat.h"
 #include "transfer/transfer.h"
 
@@ -44,6 +45,13 @@ int main(int argc, char **argv) {
     // read HOME themselves; an empty or relative one would have them write their
     // caches into the working directory after all.
     if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
+
+    // One window per data directory: a second launch brings the first one
+    // forward instead of opening a window that would write the same files.
+    if (desktop_start(VELUMO_APP_ID, data_root_dir()) == DESKTOP_OTHER) {
+        std::fputs("velumo: already running; its window was brought to the front\n", stderr);
+        return 0;
+    }
 
     const int width = g_window_config.width;
     const int height = g_window_config.height;
@@ -110,6 +118,7 @@ int main(int argc, char **argv) {
     frame_stats_report();
     // An import still running finishes the session it is writing first.
     transfer_shutdown();
+    desktop_stop();
 
     plat::close_window();
     log_close();

@@ -11,6 +11,7 @@
 
 #include "app/shell.h"
 #include "data/data.h"
+#include "desktop/desktop.h"
 #include "history/history.h"
 #include "plat.h"
 
@@ -76,6 +77,13 @@ Rectangle current_frame_rect() {
 void run_frame(AppState *app) {
     Rectangle frame = current_frame_rect();
     plat::begin_drawing();
+    DesktopLook look;
+    DesktopEvents desktop = desktop_poll(&look);
+    if (desktop.look_changed) app_desktop_look(app, look.scheme == DESKTOP_SCHEME_DARK, look.animations);
+    if (desktop.raise) {
+        plat::trace_log(plat::LOG_INFO, "VELU: another launch asked for the window");
+        plat::raise_window();
+    }
     if (g_prefetch_running && (g_prefetch_done.load() || app->session.screen != SCREEN_HOME || input_active()))
         finish_history_prefetch();
     app_frame(app, frame);

@@ -20,6 +20,7 @@
 
 #include "core/metrics.h"
 #include "data/data.h"
+#include "desktop/desktop.h"
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "kovra.h"
@@ -198,6 +199,44 @@ void finish_startup(AppState *app) {
 
 } // namespace
 
+namespace {
+
+// Before the user has picked a language, the picker opens on the desktop's
+// (when the program has it), shown in it; nothing is recorded until the user
+// confirms it.
+void preselect_desktop_language(AppState *app) {
+    app->language_offered = 0;
+    if (app->language_chosen) return;
+    constexpr int kMax = 64;
+    const char *codes[kMax];
+    int n = std::min(locale_language_count(), kMax);
+    for (int i = 0; i < n; i++) codes[i] = locale_language_code(i);
+    int index = desktop_preferred_language(codes, n);
+    // English is what the picker offers anyway; nothing to record for it.
+    if (index < 0 || std::strcmp(codes[index], "en") == 0 || !locale_set_language(codes[index])) return;
+    app->language_offered = 1;
+    std::snprintf(app->language, sizeof app->language, "%s", codes[index]);
+    int current = locale_current_index();
+    app->language_index = current < 0 ? 0 : current;
+    plat::trace_log(plat::LOG_INFO, "VELU: desktop language %s offered first", app->language);
+}
+
+} // namespace
+
+void app_desktop_look(AppState *app, bool prefers_dark, bool animations) {
+    if (!app) return;
+    app->desktop_known = 1;
+    app->desktop_dark = prefers_dark ? 1 : 0;
+    app->reduce_motion = animations ? 0 : 1;
+    plat::trace_log(plat::LOG_INFO, "VELU: desktop look: %s, animations %s", prefers_dark ? "dark" : "light",
+                    animations ? "on" : "off");
+    int dark = appearance_dark(app->appearance, app->desktop_dark);
+    if (dark != app->dark_mode) {
+        app->dark_mode = dark;
+        theme_apply(app->theme, app->dark_mode);
+    }
+}
+
 void app_init(AppState *app) {
     if (!app) return;
     // The catalogue is read again on every return to the start; the font
@@ -232,6 +271,7 @@ void app_init(AppState *app) {
     breath_reset(&app->session);
     circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
     settings_load(app);
+    preselect_desktop_language(app);
     shell_refresh_texts(app); // the loader has set the language
     if (app->settings_rewrite) {
         settings_save(app);

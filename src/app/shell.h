@@ -13,6 +13,9 @@ void app_frame(AppState *app, Rectangle frame);
 // Re-reads the few localised texts the shell keeps (tab labels, title), after
 // the settings are read and when a screen asks (REQUEST_REFRESH_TEXTS).
 void shell_refresh_texts(AppState *app);
+// What the desktop prefers, whenever it tells: the variant is followed while
+// the user has not chosen one, and motion that only decorates stops.
+void app_desktop_look(AppState *app, bool prefers_dark, bool animations);
 // The back key's action on the current screen.
 void app_back_action(AppState *app);
 // Escape: closes what lies on top (list, dialog, volume panel); otherwise

@@ -64,6 +64,10 @@ enum AppRequest {
     REQUEST_SAVE_SETTINGS = 1 << 2, // a setting changed outside the settings screen: write the file
 };
 
+// How the light or dark variant is chosen. The file keeps the choice under a
+// key of its own, so dark_mode always holds the variant last shown.
+enum Appearance { APPEARANCE_FOLLOW = 0, APPEARANCE_LIGHT = 1, APPEARANCE_DARK = 2 };
+
 enum StartupStep { STARTUP_AUDIO = 1 << 0, STARTUP_PICTURES = 1 << 1 };
 
 struct AppState {
@@ -95,14 +99,21 @@ struct AppState {
     int language_chosen;
     int language_index;
     int settings_rewrite;
+    int language_offered; // the picker opened on the desktop's language, not yet confirmed
 
     // tutorial
     int tutorial_scroll;
     int tutorial_page;
 
     int tutorial_seen;
-    int theme; // 0..5
-    int dark_mode;
+    int theme;      // 0..5
+    int dark_mode;  // the variant shown now
+    int appearance; // Appearance: the user's choice
+    // What the desktop asks for (its Settings portal), kept so a change of
+    // choice back to "follow" shows its variant at once.
+    int desktop_known; // the desktop has answered this run
+    int desktop_dark;
+    int reduce_motion;
 
     HistoryState history;
 

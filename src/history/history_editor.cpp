@@ -145,7 +145,7 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     else
         kovra_draw_bevel(x, box_y, w, box_h, kovra_lighten(c.button, 16), kovra_darken(c.button, 34));
     kovra_draw_text(hs.edit_text, text_x, text_y, s, c.text);
-    if (((app->session.tick / 24) & 1) == 0) {
+    if (app->reduce_motion || ((app->session.tick / 24) & 1) == 0) { // no blinking with less motion
         char prefix[16];
         snprintf(prefix, sizeof prefix, "%.*s", hs.edit_cursor, hs.edit_text);
         int cx = text_x + kovra_measure_text(prefix, s) + S(1);

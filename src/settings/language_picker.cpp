@@ -85,6 +85,8 @@ void language_picker_screen(AppState *app) {
     if (wheel_changed || key_changed || picked) language_apply_choice(app, app->language_index, 1);
     if (next) {
         language_list_close(LANGUAGE_PICKER_LIST); // no list left open behind the screen
+        // The language offered first (the desktop's) counts once confirmed.
+        if (!app->language_chosen && app->language_offered) language_apply_choice(app, app->language_index, 1);
         app->session.screen = app->tutorial_seen ? SCREEN_HOME : SCREEN_TUTORIAL;
     }
 }

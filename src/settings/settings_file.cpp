@@ -1,5 +1,5 @@
 // The settings file: the loader that turns the file into the running values,
-// and the writer with its fixed fifteen-line form. The tolerant reader of the
+// and the writer with its fixed sixteen-line form. The tolerant reader of the
 // line syntax is in ini_reader.cpp, apart from the settings, so its syntax
 // can be tested and fuzzed on plain texts.
 #include "settings/settings_file.h"
@@ -24,7 +24,7 @@ bool g_keep_unreadable_file = false;
 const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
                                     "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen %d\non_screen_keyboard %d\n"
                                     "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
-                                    "hold_display_mode %d\nlanguage %s\n";
+                                    "hold_display_mode %d\nlanguage %s\nappearance %s\n";
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 int as_flag(int v) { return v != 0 ? 1 : 0; }
@@ -61,6 +61,7 @@ Settings settings_current(const AppState *app) {
     out.progressive_start_speed = s->start_speed;
     out.advanced_session_controls = as_flag(app->advanced_session_controls);
     out.hold_display_mode = app->hold_display_mode;
+    out.appearance = app->appearance;
     if (app->language_chosen && app->language[0]) {
         std::memcpy(out.language, app->language, sizeof out.language);
         out.language[sizeof out.language - 1] = '\0';
@@ -75,7 +76,7 @@ void settings_save(AppState *app) {
     std::snprintf(text, sizeof text, SETTINGS_FORMAT, v.speed, v.max_rounds, v.max_breaths, v.pause_seconds,
                   v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode, v.fullscreen, v.on_screen_keyboard,
                   v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
-                  v.language);
+                  v.language, appearance_word(v.appearance));
     char path[512];
     settings_path(path, sizeof path);
     // Replaced through a temporary file, so a crash never leaves half a file;
@@ -118,6 +119,17 @@ void settings_load(AppState *app) {
     app->tutorial_seen = as_flag(ini_get_int(&ini, "tutorial_seen", 0));
     app->theme = clamp_int(ini_get_int(&ini, "theme", 0), 0, KOVRA_THEME_COUNT - 1);
     app->dark_mode = as_flag(ini_get_int(&ini, "dark_mode", 0));
+    // A file from before the appearance key holds a choice the user made:
+    // dark_mode keeps its meaning there. Only a new user follows the desktop,
+    // and starts on the variant it showed last until the desktop answers.
+    int appearance = appearance_from_word(ini_get_text(&ini, "appearance"));
+    if (appearance < 0)
+        appearance = ini.count > 0 ? (app->dark_mode ? APPEARANCE_DARK : APPEARANCE_LIGHT) : APPEARANCE_FOLLOW;
+    app->appearance = appearance;
+    if (appearance == APPEARANCE_FOLLOW && !app->desktop_known)
+        app->desktop_dark = app->dark_mode;
+    else
+        app->dark_mode = appearance_dark(appearance, app->desktop_dark);
     app->fullscreen = as_flag(ini_get_int(&ini, "fullscreen", 0));
     app->on_screen_keyboard = as_flag(ini_get_int(&ini, "on_screen_keyboard", 0));
     app->sound_volume = clamp_int(sound_volume, 0, 100);
@@ -153,6 +165,35 @@ void settings_load(AppState *app) {
     bool empty = ini.count == 0 && !g_keep_unreadable_file;
     ini_unload(&ini);
     if (empty) settings_save(app);
+}
+
+const char *appearance_word(int appearance) {
+    switch (appearance) {
+    case APPEARANCE_LIGHT: return "light";
+    case APPEARANCE_DARK: return "dark";
+    default: return "follow";
+    }
+}
+
+int appearance_from_word(const char *word) {
+    if (!word) return -1;
+    for (int a : {APPEARANCE_FOLLOW, APPEARANCE_LIGHT, APPEARANCE_DARK})
+        if (std::strcmp(word, appearance_word(a)) == 0) return a;
+    return -1;
+}
+
+int appearance_dark(int appearance, int desktop_dark) {
+    if (appearance == APPEARANCE_LIGHT) return 0;
+    if (appearance == APPEARANCE_DARK) return 1;
+    return as_flag(desktop_dark);
+}
+
+void appearance_apply(AppState *app, int appearance) {
+    if (!app) return;
+    if (appearance < APPEARANCE_FOLLOW || appearance > APPEARANCE_DARK) appearance = APPEARANCE_FOLLOW;
+    app->appearance = appearance;
+    app->dark_mode = appearance_dark(appearance, app->desktop_dark);
+    theme_apply(app->theme, app->dark_mode);
 }
 
 void language_apply_choice(AppState *app, int index, int save) {

@@ -1,6 +1,6 @@
 // The user's settings on disk: a tolerant reader for the key/value line
 // syntax, the loader that applies every value at start-up, and the writer
-// with its fixed fifteen-line format. Screens change values in AppState, set
+// with its fixed sixteen-line format. Screens change values in AppState, set
 // settings_dirty and call settings_save when a change must reach the disk.
 #pragma once
 
@@ -68,6 +68,7 @@ struct Settings {
     int advanced_session_controls;
     int hold_display_mode;
     char language[16];
+    int appearance; // Appearance; written as a word after the language
 };
 
 // The values as they would be written now (the user's pause during a countdown).
@@ -84,5 +85,13 @@ void settings_load(AppState *app);
 // the file it names) and clears settings_dirty. Failures are silent: the
 // in-memory values stay the truth.
 void settings_save(AppState *app);
+// The file's word for an Appearance, and back (-1 for a word it does not know).
+const char *appearance_word(int appearance);
+int appearance_from_word(const char *word);
+// The variant an appearance shows, given what the desktop prefers.
+int appearance_dark(int appearance, int desktop_dark);
+// Records the user's choice and shows its variant (no write: the caller saves).
+void appearance_apply(AppState *app, int appearance);
+
 // Makes a language of the list the current one and records it as a setting.
 void language_apply_choice(AppState *app, int index, int save);

@@ -123,7 +123,8 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         hold_display_choice(app, cx, y, cw);
         y += S(36) + S(20) + e;
         const int dx = cx + cw / 2, dy = y;
-        const int k = app->session.tick;
+        // With less motion asked for, the sample stands still at 0:45.
+        const int k = app->reduce_motion ? 45 * 60 : app->session.tick;
         Counter3 number;
         counter3_format(&number, (k / 60) % 60);
         Color circle = kovra_colors().circle;

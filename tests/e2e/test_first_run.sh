@@ -92,7 +92,8 @@ progressive_speed 1
 progressive_start_speed 3
 advanced_session_controls 0
 hold_display_mode 0
-language de"
+language de
+appearance follow"
 e2e_check "settings.ini after the first run is the defaults with tutorial_seen 1 and language de" \
   test "$(cat "$E2E_TMP/settings-after-first-run.ini")" = "$expected"
 

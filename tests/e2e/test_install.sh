@@ -27,6 +27,8 @@ done
 e2e_check "the menu entry validates" desktop-file-validate "$desktop"
 e2e_check "the metadata validates" appstreamcli validate --no-net "$metainfo"
 e2e_check "the metadata launches the menu entry" grep -qF '<launchable type="desktop-id">velumo.desktop</launchable>' "$metainfo"
+e2e_check "the menu entry says one window" grep -qx 'X-GNOME-SingleWindow=true' "$desktop"
+e2e_check "the metadata says one main window" grep -qF '<value key="SingleMainWindow">true</value>' "$metainfo"
 e2e_check "the manual page reads" bash -c 'man -l "$1" 2>/dev/null | grep -q "velumo - guided breathing"' _ "$share/man/man1/velumo.1.gz"
 
 entry() { sed -n "s/^$1=//p" "$desktop" | head -n1; }

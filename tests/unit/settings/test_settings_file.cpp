@@ -28,7 +28,7 @@ namespace {
 const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
                                  "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
-                                 "hold_display_mode 0\nlanguage \n";
+                                 "hold_display_mode 0\nlanguage \nappearance follow\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -391,11 +391,88 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     EXPECT_EQ(read_text(path_), "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
                                 "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
                                 "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
-                                "hold_display_mode 1\nlanguage de\n");
+                                "hold_display_mode 1\nlanguage de\nappearance dark\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
     EXPECT_NE(read_text(path_).find("\nlanguage en\n"), std::string::npos);
+}
+
+// The light or dark choice: a new user follows the desktop; a file from before
+// the appearance key keeps the variant its dark_mode names as the user's own
+// choice; the key's word wins over dark_mode, which always holds the variant
+// shown (what a build without the key reads).
+TEST_F(SettingsTest, AppearanceChoiceAndTheVariantShown) {
+    struct Row {
+        const char *text;
+        int desktop_known, desktop_dark;
+        int appearance, dark_mode;
+    };
+    const Row rows[] = {
+        {"", 0, 0, APPEARANCE_FOLLOW, 0},
+        {"# comments only\n", 1, 1, APPEARANCE_FOLLOW, 1},
+        {"speed 6\ndark_mode 1\n", 1, 0, APPEARANCE_DARK, 1},
+        {"speed 6\ndark_mode 0\n", 1, 1, APPEARANCE_LIGHT, 0},
+        {"speed 6\n", 1, 1, APPEARANCE_LIGHT, 0},
+        {"dark_mode 1\nappearance follow\n", 0, 0, APPEARANCE_FOLLOW, 1},
+        {"dark_mode 1\nappearance follow\n", 1, 0, APPEARANCE_FOLLOW, 0},
+        {"dark_mode 0\nappearance follow\n", 1, 1, APPEARANCE_FOLLOW, 1},
+        {"dark_mode 1\nappearance light\n", 1, 1, APPEARANCE_LIGHT, 0},
+        {"dark_mode 0\nappearance dark\n", 0, 0, APPEARANCE_DARK, 1},
+        {"dark_mode 1\nappearance sepia\n", 1, 0, APPEARANCE_DARK, 1},
+    };
+    for (const Row &r : rows) {
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);
+        app_->desktop_known = r.desktop_known;
+        app_->desktop_dark = r.desktop_dark;
+        write_text(path_, r.text);
+        settings_load(app_.get());
+        std::string what = std::string("\"") + r.text + "\" desktop " + std::to_string(r.desktop_known) + "/" +
+                           std::to_string(r.desktop_dark);
+        EXPECT_EQ(app_->appearance, r.appearance) << what;
+        EXPECT_EQ(app_->dark_mode, r.dark_mode) << what;
+        Color want_bg = kovra_theme_color(kovra_theme_scope_name(0, r.dark_mode), "background");
+        EXPECT_EQ(std::memcmp(&app_colors.background, &want_bg, sizeof(Color)), 0) << what << ": the variant drawn";
+        settings_save(app_.get());
+        std::string saved = read_text(path_);
+        EXPECT_NE(saved.find(std::string("\ndark_mode ") + (r.dark_mode ? "1" : "0") + "\n"), std::string::npos)
+            << what;
+        EXPECT_NE(saved.find(std::string("\nappearance ") + appearance_word(r.appearance) + "\n"), std::string::npos)
+            << what;
+    }
+    // Choosing on the Appearance tab: following shows the desktop's variant,
+    // a choice of light or dark holds whatever the desktop prefers.
+    load("dark_mode 0\nappearance light\n");
+    app_->desktop_dark = 1;
+    appearance_apply(app_.get(), APPEARANCE_FOLLOW);
+    EXPECT_EQ(app_->dark_mode, 1);
+    appearance_apply(app_.get(), APPEARANCE_LIGHT);
+    EXPECT_EQ(app_->dark_mode, 0);
+}
+
+// A build that does not know a key (an older one reading a newer file, or
+// this one reading a key added later) passes over it and keeps every value
+// it knows: the same values as the file without the unknown lines.
+TEST_F(SettingsTest, UnknownKeysAreIgnoredAndEveryValueKept) {
+    const std::string known = "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+                              "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
+                              "progressive_speed 0\nprogressive_start_speed 5\nadvanced_session_controls 1\n"
+                              "hold_display_mode 1\nlanguage de\nappearance dark\n";
+    load(known);
+    const Settings want = settings_current(app_.get());
+    const std::string extras[] = {
+        "reminder_time 07:30\n" + known + "zz_future 1\n",
+        known + "appearance_contrast high\nlanguage_fallback fr\n",
+        "color_scheme 2\n" + known,
+    };
+    for (const std::string &text : extras) {
+        load(text);
+        Settings got = settings_current(app_.get());
+        expect_settings(got, want, text);
+        EXPECT_STREQ(got.language, "de") << text;
+        EXPECT_EQ(got.appearance, APPEARANCE_DARK) << text;
+    }
 }
 
 TEST_F(SettingsTest, PauseWrittenDuringTheCountdownIsTheUsers) {
