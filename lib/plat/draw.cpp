@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw_internal.h"
 #include "plat_internal.h"
 
 namespace plat {
@@ -13,8 +14,15 @@ using detail::state;
 
 namespace {
 
-constexpr float PI_F = 3.14159265358979f;
-constexpr float DEG2RAD = PI_F / 180.0f;
+using detail::camera_apply;
+using detail::DRAW_DEG2RAD;
+using detail::DRAW_PI;
+using detail::g_index;
+using detail::g_verts;
+
+} // namespace
+
+namespace detail {
 
 // Reused between calls so steady drawing allocates nothing.
 std::vector<SDL_Vertex> g_verts;
@@ -27,7 +35,7 @@ Vector2 camera_apply(Vector2 p) {
     float x = p.x - c.target.x;
     float y = p.y - c.target.y;
     if (c.rotation != 0.0f) {
-        float a = c.rotation * DEG2RAD;
+        float a = c.rotation * DRAW_DEG2RAD;
         float cs = std::cos(a), sn = std::sin(a);
         float rx = x * cs - y * sn;
         float ry = x * sn + y * cs;
@@ -36,6 +44,23 @@ Vector2 camera_apply(Vector2 p) {
     }
     return {x * c.zoom + c.offset.x, y * c.zoom + c.offset.y};
 }
+
+void add_tri(int a, int b, int c) {
+    g_index.push_back(a);
+    g_index.push_back(b);
+    g_index.push_back(c);
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::add_tri;
+using detail::ArcRange;
+using detail::screen_circle;
+using detail::ScreenCircle;
+using detail::smooth_ring;
+using detail::smooth_rounded;
 
 SDL_Vertex vertex(Vector2 p, Color c, float u = 0.0f, float v = 0.0f) {
     Vector2 q = camera_apply(p);
@@ -50,12 +75,6 @@ void begin_mesh() {
 int add_vertex(Vector2 p, Color c) {
     g_verts.push_back(vertex(p, c));
     return static_cast<int>(g_verts.size()) - 1;
-}
-
-void add_tri(int a, int b, int c) {
-    g_index.push_back(a);
-    g_index.push_back(b);
-    g_index.push_back(c);
 }
 
 void add_quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color col) {
@@ -85,7 +104,7 @@ int circle_segments(float r) {
     float rr = r * (zoom > 0.0f ? zoom : 1.0f);
     if (rr <= 1.0f) return 8;
     float step = 2.0f * std::acos(std::max(-1.0f, 1.0f - 0.25f / rr));
-    int n = static_cast<int>(std::ceil(2.0f * PI_F / step));
+    int n = static_cast<int>(std::ceil(2.0f * DRAW_PI / step));
     return std::clamp(n, 8, 720);
 }
 
@@ -95,7 +114,7 @@ int arc_segments(float r, float sweep_deg, int requested) {
 }
 
 Vector2 on_circle(Vector2 c, float r, float deg) {
-    float a = deg * DEG2RAD;
+    float a = deg * DRAW_DEG2RAD;
     return {c.x + std::cos(a) * r, c.y + std::sin(a) * r};
 }
 
@@ -126,203 +145,6 @@ void rounded_outline(Rectangle r, float radius, int segs, std::vector<Vector2> &
 float corner_radius(Rectangle rec, float roundness) {
     roundness = std::clamp(roundness, 0.0f, 1.0f);
     return roundness * std::min(rec.width, rec.height) * 0.5f;
-}
-
-// ---- Anti-aliased curves ----
-//
-// Circles, rings, arcs and rounded rectangles are cut into pixel-aligned
-// pieces on our side: per pixel row, one rectangle for each run of pixels the
-// shape covers fully and one one-pixel square for each pixel on its edge, in
-// the colour's alpha scaled by how much of the pixel the shape covers. Pixel
-// aligned rectangles come out exactly the same on the GL, GLES and software
-// renderers (the software renderer keeps only half a pixel of precision for
-// triangle corners, so edges made of slanted triangles land differently
-// there and a fill pokes through its outline), neighbouring pieces never
-// overlap or leave a gap, and the pixel count stays close to the outline's
-// length. Coverage is 0.5 minus the signed distance from the pixel's centre to
-// the edge, clamped to 0..1: exact for straight edges, very close for curves.
-
-// Screen-space pieces bypass the camera: the caller has applied it already.
-void add_screen_rect(float x, float y, float w, float h, Color c) {
-    int i = static_cast<int>(g_verts.size());
-    SDL_Color col{c.r, c.g, c.b, c.a};
-    g_verts.push_back(SDL_Vertex{{x, y}, col, {0, 0}});
-    g_verts.push_back(SDL_Vertex{{x + w, y}, col, {0, 0}});
-    g_verts.push_back(SDL_Vertex{{x + w, y + h}, col, {0, 0}});
-    g_verts.push_back(SDL_Vertex{{x, y + h}, col, {0, 0}});
-    add_tri(i, i + 1, i + 2);
-    add_tri(i, i + 2, i + 3);
-}
-
-// Collects one row's pixels left to right and merges neighbours of equal alpha.
-struct RowRuns {
-    int y = 0, start = 0, len = 0;
-    unsigned char alpha = 0;
-    Color c{};
-    void flush() {
-        if (len > 0 && alpha > 0) {
-            Color k = c;
-            k.a = alpha;
-            add_screen_rect(static_cast<float>(start), static_cast<float>(y), static_cast<float>(len), 1.0f, k);
-        }
-        len = 0;
-    }
-    void put(int x, float coverage) {
-        auto a = static_cast<unsigned char>(std::lround(std::clamp(coverage, 0.0f, 1.0f) * c.a));
-        if (len > 0 && a == alpha && x == start + len) {
-            len++;
-            return;
-        }
-        flush();
-        start = x;
-        len = 1;
-        alpha = a;
-    }
-    // A run of fully covered pixels [x0, x1).
-    void put_full(int x0, int x1) {
-        if (x1 <= x0) return;
-        if (len > 0 && alpha == c.a && x0 == start + len) {
-            len += x1 - x0;
-            return;
-        }
-        flush();
-        start = x0;
-        len = x1 - x0;
-        alpha = c.a;
-    }
-};
-
-// The camera's view of a point and a length (offset and zoom; a rotation turns
-// the angles, which the callers add).
-struct ScreenCircle {
-    float cx, cy, zoom, turn;
-};
-
-ScreenCircle screen_circle(Vector2 centre) {
-    auto &s = state();
-    Vector2 p = camera_apply(centre);
-    float zoom = s.camera_on ? std::fabs(s.camera.zoom) : 1.0f;
-    if (!(zoom > 0.0f)) zoom = 1.0f;
-    return {p.x, p.y, zoom, s.camera_on ? s.camera.rotation : 0.0f};
-}
-
-// Angles in degrees, 0 along +x, clockwise on screen.
-struct ArcRange {
-    bool full;
-    float start, sweep;
-    bool contains(float dx, float dy) const {
-        if (full) return true;
-        float a = std::atan2(dy, dx) / DEG2RAD - start;
-        a = std::fmod(a, 360.0f);
-        if (a < 0.0f) a += 360.0f;
-        return a <= sweep;
-    }
-};
-
-// Pixels whose centres lie within `reach` of the centre on row offset dy:
-// the half-width of that chord (negative when the row misses the circle).
-float chord(float reach, float dy) {
-    float q = reach * reach - dy * dy;
-    return reach > 0.0f && q >= 0.0f ? std::sqrt(q) : -1.0f;
-}
-
-// The ring between radii ri and ro (ri may be 0: a disc), in window pixels.
-void smooth_ring(ScreenCircle sc, float ri, float ro, ArcRange arc, Color c) {
-    if (ro <= 0.0f || c.a == 0) return;
-    const bool disc = ri <= 0.0f;
-    const float width = ro - ri;
-    int y0 = static_cast<int>(std::floor(sc.cy - ro - 1.0f)), y1 = static_cast<int>(std::ceil(sc.cy + ro + 1.0f));
-    RowRuns runs;
-    runs.c = c;
-    auto coverage = [&](float d) {
-        float outside = ro + 0.5f - d;
-        if (disc) return outside;
-        // A ring thinner than a pixel peaks at its width, keeping its weight.
-        return std::min({outside, d - ri + 0.5f, std::max(width, 0.0f)});
-    };
-    for (int y = y0; y <= y1; y++) {
-        float dy = static_cast<float>(y) + 0.5f - sc.cy;
-        float out = chord(ro + 0.5f, dy);
-        if (out < 0.0f) continue;
-        float full_out = width >= 1.0f || disc ? chord(ro - 0.5f, dy) : -1.0f;
-        float hole = disc ? -1.0f : chord(ri - 0.5f, dy);
-        float full_in = disc ? -1.0f : chord(ri + 0.5f, dy);
-        runs.y = y;
-        // Pixel centres x + 0.5 with |x + 0.5 - cx| <= out.
-        int xa = static_cast<int>(std::ceil(sc.cx - out - 0.5f)), xb = static_cast<int>(std::floor(sc.cx + out - 0.5f));
-        auto pixel = [&](int x) {
-            float dx = static_cast<float>(x) + 0.5f - sc.cx;
-            if (!arc.contains(dx, dy)) {
-                runs.put(x, 0.0f);
-                return;
-            }
-            runs.put(x, coverage(std::sqrt(dx * dx + dy * dy)));
-        };
-        // Fully covered stretches: |dx| <= full_out and |dx| >= full_in.
-        auto is_full = [&](int x) {
-            float dx = std::fabs(static_cast<float>(x) + 0.5f - sc.cx);
-            return full_out >= 0.0f && dx <= full_out && (full_in < 0.0f || dx >= full_in);
-        };
-        for (int x = xa; x <= xb; x++) {
-            float dx = std::fabs(static_cast<float>(x) + 0.5f - sc.cx);
-            if (hole >= 0.0f && dx < hole) {
-                // Jump over the hole to its mirror on the right.
-                int skip = static_cast<int>(std::floor(sc.cx + hole - 0.5f));
-                runs.flush();
-                x = std::max(x, skip);
-                continue;
-            }
-            if (arc.full && is_full(x)) {
-                // The full stretch ends where the hole begins (left half of a
-                // ring) or where the edge begins; stepping back guards rounding.
-                float sx = static_cast<float>(x) + 0.5f - sc.cx;
-                int x_end = full_in >= 0.0f && sx < 0.0f ? static_cast<int>(std::floor(sc.cx - full_in - 0.5f))
-                                                         : static_cast<int>(std::floor(sc.cx + full_out - 0.5f));
-                x_end = std::clamp(x_end, x, xb);
-                while (x_end > x && !is_full(x_end)) x_end--;
-                runs.put_full(x, x_end + 1);
-                x = x_end;
-                continue;
-            }
-            pixel(x);
-        }
-        runs.flush();
-    }
-}
-
-// Signed distance from p to the rounded rectangle (negative inside).
-float rounded_distance(Rectangle r, float radius, float px, float py) {
-    float hx = r.width * 0.5f, hy = r.height * 0.5f;
-    float qx = std::fabs(px - (r.x + hx)) - (hx - radius);
-    float qy = std::fabs(py - (r.y + hy)) - (hy - radius);
-    float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
-
-// A rounded rectangle's fill (thick 0) or its border of `thick` outside it,
-// in window pixels.
-void smooth_rounded(Rectangle r, float radius, float thick, Color c) {
-    if (c.a == 0) return;
-    Rectangle outer{r.x - thick, r.y - thick, r.width + 2.0f * thick, r.height + 2.0f * thick};
-    int x0 = static_cast<int>(std::floor(outer.x - 1.0f)), x1 = static_cast<int>(std::ceil(outer.x + outer.width));
-    int y0 = static_cast<int>(std::floor(outer.y - 1.0f)), y1 = static_cast<int>(std::ceil(outer.y + outer.height));
-    RowRuns runs;
-    runs.c = c;
-    for (int y = y0; y <= y1; y++) {
-        runs.y = y;
-        float py = static_cast<float>(y) + 0.5f;
-        for (int x = x0; x <= x1; x++) {
-            float px = static_cast<float>(x) + 0.5f;
-            float d = rounded_distance(r, radius, px, py);
-            float cov = thick > 0.0f ? std::min({0.5f + thick - d, 0.5f + d, thick}) : 0.5f - d;
-            if (cov <= 0.0f) {
-                runs.flush();
-                continue;
-            }
-            runs.put(x, cov);
-        }
-        runs.flush();
-    }
 }
 
 bool camera_turns() { return state().camera_on && state().camera.rotation != 0.0f; }
@@ -363,7 +185,7 @@ Vector2 get_screen_to_world_2d(Vector2 position, Camera2D camera) {
     float x = (position.x - camera.offset.x) / zoom;
     float y = (position.y - camera.offset.y) / zoom;
     if (camera.rotation != 0.0f) {
-        float a = -camera.rotation * DEG2RAD;
+        float a = -camera.rotation * DRAW_DEG2RAD;
         float cs = std::cos(a), sn = std::sin(a);
         float rx = x * cs - y * sn;
         y = x * sn + y * cs;
@@ -610,8 +432,8 @@ void draw_texture_pro(Texture2D texture, Rectangle source, Rectangle dest, Vecto
                           {-origin.x, dest.height - origin.y}};
     float cs = 1.0f, sn = 0.0f;
     if (rotation != 0.0f) {
-        cs = std::cos(rotation * DEG2RAD);
-        sn = std::sin(rotation * DEG2RAD);
+        cs = std::cos(rotation * DRAW_DEG2RAD);
+        sn = std::sin(rotation * DRAW_DEG2RAD);
     }
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
     begin_mesh();
