@@ -153,6 +153,16 @@ std::string path_from_file_uri(const std::string &uri) {
     return path;
 }
 
+int portal_answer(unsigned response, const std::string &uri, std::string *path) {
+    if (response != 0) return DIALOG_CANCELLED;
+    std::string chosen = path_from_file_uri(uri);
+    // A choice the program cannot open (a network place, say) is an answer
+    // too: the user must hear why nothing happens, not take it for a cancel.
+    if (chosen.empty()) return uri.empty() ? DIALOG_CANCELLED : DIALOG_NOT_LOCAL;
+    *path = chosen;
+    return DIALOG_CHOSEN;
+}
+
 bool portal_start(const DialogAsk &ask) {
     portal_abort();
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -253,10 +263,7 @@ int portal_poll(std::string *path) {
             }
             dbus_message_unref(msg);
             portal_abort();
-            std::string chosen = response == 0 ? path_from_file_uri(uri) : std::string();
-            if (chosen.empty()) return DIALOG_CANCELLED;
-            *path = chosen;
-            return DIALOG_CHOSEN;
+            return portal_answer(response, uri, path);
         }
         dbus_message_unref(msg);
     }

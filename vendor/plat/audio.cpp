@@ -62,12 +62,19 @@ struct Mixer {
 // Stays loaded once loaded: every Sound made since holds its chunks.
 Mixer g_mix;
 bool g_mix_loaded = false;
+bool g_mix_missing = false;
+constexpr const char *MIXER_FILE = "libSDL2_mixer-2.0.so.0";
+const char *g_mix_file = MIXER_FILE;
 
 bool load_mixer() {
     if (g_mix_loaded) return true;
-    void *lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    // A library that was not there is not looked for again on every attempt
+    // to open the device.
+    if (g_mix_missing) return false;
+    void *lib = dlopen(g_mix_file, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         trace_log(LOG_WARNING, "AUDIO: SDL_mixer could not be loaded (%s); sounds stay silent", dlerror());
+        g_mix_missing = true;
         return false;
     }
     Mixer m;
@@ -79,6 +86,7 @@ bool load_mixer() {
     if (missing) {
         trace_log(LOG_WARNING, "AUDIO: SDL_mixer lacks %s; sounds stay silent", missing);
         dlclose(lib);
+        g_mix_missing = true;
         return false;
     }
     g_mix = m;
@@ -106,6 +114,18 @@ int take_channel() {
 SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
 
 } // namespace
+
+namespace detail {
+
+bool mixer_missing() { return g_mix_missing; }
+
+void set_mixer_file(const char *file) {
+    g_mix_file = file ? file : MIXER_FILE;
+    g_mix_loaded = false;
+    g_mix_missing = false;
+}
+
+} // namespace detail
 
 void init_audio_device() {
     if (g_audio.ready) return;

@@ -68,21 +68,34 @@ Texture2D register_texture(SDL_Texture *tex, int width, int height) {
 // loading used to delay the first picture.
 using ImgLoadRw = SDL_Surface *(*)(SDL_RWops *, int);
 
+constexpr const char *IMAGE_FILE = "libSDL2_image-2.0.so.0";
+
+struct ImageLib {
+    const char *file = IMAGE_FILE;
+    bool tried = false;
+    bool missing = false;
+    ImgLoadRw load = nullptr;
+};
+ImageLib g_image_lib;
+
+// Pictures are decoded on the frame thread only, so the first use needs no lock.
 ImgLoadRw img_load_rw() {
-    static const ImgLoadRw load = [] {
-        void *lib = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            trace_log(LOG_WARNING, "IMAGE: SDL_image could not be loaded (%s)", dlerror());
-            return ImgLoadRw{};
-        }
-        auto fn = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
-        if (!fn) {
-            trace_log(LOG_WARNING, "IMAGE: SDL_image lacks IMG_Load_RW");
-            dlclose(lib);
-        }
-        return fn;
-    }();
-    return load;
+    ImageLib &l = g_image_lib;
+    if (l.tried) return l.load;
+    l.tried = true;
+    void *lib = dlopen(l.file, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        trace_log(LOG_WARNING, "IMAGE: SDL_image could not be loaded (%s)", dlerror());
+        l.missing = true;
+        return nullptr;
+    }
+    l.load = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
+    if (!l.load) {
+        trace_log(LOG_WARNING, "IMAGE: SDL_image lacks IMG_Load_RW");
+        dlclose(lib);
+        l.missing = true;
+    }
+    return l.load;
 }
 
 // Feeds a picture's rows, as 8-bit RGBA and in order, to out: PNG through
@@ -288,6 +301,19 @@ namespace plat {
 bool save_png(const char *path, const unsigned char *rgba, int width, int height) {
     if (!path || !rgba || width <= 0 || height <= 0) return false;
     return detail::png_write_rgba(path, rgba, width, height);
+}
+
+bool is_library_missing(OptionalLibrary lib) {
+    return lib == LIBRARY_MIXER ? detail::mixer_missing() : g_image_lib.missing;
+}
+
+void set_library_file_for_test(OptionalLibrary lib, const char *file) {
+    if (lib == LIBRARY_MIXER) {
+        detail::set_mixer_file(file);
+        return;
+    }
+    g_image_lib = ImageLib{};
+    if (file) g_image_lib.file = file;
 }
 
 } // namespace plat

@@ -342,6 +342,13 @@ void stop_sound(Sound sound);
 bool is_sound_playing(Sound sound);
 void set_sound_volume(Sound sound, float volume); // 0..1
 
+// ---- Optional libraries ----
+// Sound playback (SDL_mixer) and pictures other than PNG (SDL_image) come
+// from libraries loaded on first use. True once such a load has failed: the
+// library is not installed (or unusable), which the user must be told.
+enum OptionalLibrary { LIBRARY_MIXER = 0, LIBRARY_IMAGE = 1 };
+bool is_library_missing(OptionalLibrary lib);
+
 // ---- Files ----
 bool file_exists(const char *path);
 bool directory_exists(const char *path);
@@ -423,6 +430,9 @@ void inject_key_repeat(int key); // the system's auto-repeat of a held key
 void inject_text(const char *utf8);
 void inject_quit();
 void inject_file_drop(const char *path); // a file dropped on the window
+// The file the next load of lib opens (null: the usual one). A failed or
+// earlier load is forgotten; close the audio device before changing the mixer.
+void set_library_file_for_test(OptionalLibrary lib, const char *file);
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 

@@ -73,6 +73,11 @@ Platform &state();
 void *populated(void *block, size_t size);
 void install_memory_functions();
 
+// Whether SDL_mixer was looked for and could not be used (audio.cpp), and
+// the test hook's file for its next load (null: the usual one).
+bool mixer_missing();
+void set_mixer_file(const char *file);
+
 // A decoded picture's rows go to row() in order as 8-bit RGBA, after begin()
 // has been told its size (false there gives up). PNG is read by libpng
 // (png.cpp; false when the data is not a PNG or is damaged), other pictures

@@ -288,3 +288,29 @@ TEST(PortalUri, OnlyLocalFilesBecomePaths) {
     };
     for (const Case &c : cases) EXPECT_EQ(path_from_file_uri(c.uri), c.path) << c.uri;
 }
+
+// The portal's answer: a local file is chosen, anything else the user picked
+// (a network place) is told apart from a cancel, so it can be explained.
+TEST(PortalUri, AnswersTellANonLocalChoiceFromACancel) {
+    using namespace transfer_detail;
+    struct Case {
+        unsigned response;
+        const char *uri;
+        int state;
+        const char *path;
+    } cases[] = {
+        {0, "file:///home/me/export.zip", DIALOG_CHOSEN, "/home/me/export.zip"},
+        {0, "smb://nas/share/export.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "sftp://host/export.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "file://otherhost/tmp/x.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "", DIALOG_CANCELLED, ""},
+        {1, "", DIALOG_CANCELLED, ""},
+        {1, "file:///home/me/export.zip", DIALOG_CANCELLED, ""},
+        {2, "smb://nas/share/export.zip", DIALOG_CANCELLED, ""},
+    };
+    for (const Case &c : cases) {
+        std::string path;
+        EXPECT_EQ(portal_answer(c.response, c.uri, &path), c.state) << c.response << " " << c.uri;
+        EXPECT_EQ(path, c.path) << c.uri;
+    }
+}
