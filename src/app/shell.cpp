@@ -248,6 +248,20 @@ void finish_startup(AppState *app) {
 
 } // namespace
 
+void app_release(AppState *app) {
+    if (!app) return;
+    release_locale_font(app);
+    for (Sound &s : app->cue_sounds) {
+        plat::unload_sound(s);
+        s = Sound{};
+    }
+    app->audio_ready = 0;
+    for (Texture2D *t : {&app->angel_texture, &app->begin_texture}) {
+        if (t->id != 0) plat::unload_texture(*t);
+        *t = Texture2D{};
+    }
+}
+
 void app_init(AppState *app) {
     if (!app) return;
     // 1-3: the catalogue is read again on every return to the start; the font

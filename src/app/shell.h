@@ -11,6 +11,10 @@ void app_init(AppState *app);
 // Before the window opens: has the memory of the font atlas's texture taken
 // in beside the opening (plat::reserve_texture_memory).
 void shell_reserve_font_memory();
+// Frees what the record holds for the whole run (the locale font, the cue
+// sounds, the tutorial's pictures) and leaves those fields empty, for a
+// record about to be wiped and started afresh.
+void app_release(AppState *app);
 // One frame; does nothing for an empty frame.
 void app_frame(AppState *app, Rectangle frame);
 // Re-reads the few localised texts the shell keeps (tab labels, title), after

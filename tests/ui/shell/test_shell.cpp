@@ -196,6 +196,10 @@ TEST_F(AppTest, SoundAndPicturesComeAfterTheFirstFrame) {
 TEST_F(AppTest, AMissingSoundLibraryIsToldOnceARun) {
     AppState *app = ui::app();
     ui::run_frames(2); // the dummy device opens
+    for (Sound &cue : app->cue_sounds) {
+        plat::unload_sound(cue);
+        cue = Sound{};
+    }
     plat::close_audio_device();
     plat::set_library_file_for_test(plat::LIBRARY_MIXER, "libvelumo-no-such-mixer.so.0");
     app->audio_ready = 0;
