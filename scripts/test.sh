@@ -48,7 +48,11 @@ else
 fi
 
 if build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF; then
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS" -LE gallery
+  # Leaks are looked for too. The suppressions name only leaks inside the
+  # system's libraries (the display, audio and font stacks SDL loads), which
+  # the program cannot free; a leak of ours is never suppressed.
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS" -LE gallery
 else
   echo "BUILD FAILED: sanitizer build"; failed=$((failed + 1)); failed_names+=("build:sanitize")
 fi

@@ -147,7 +147,12 @@ int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_n
 int kovra_theme_picker(int x, int y, int width, const char *title, const char *light_label, const char *dark_label,
                        int *theme, int *dark);
 
-// A framed panel showing a picture scaled to fit, or the placeholder text.
+// How many bytes of text make its first line within room pixels at size:
+// up to the last space that fits, else as many whole characters as fit (text
+// without spaces, as Chinese and Japanese are written), at least one.
+int kovra_wrap_break(const char *text, int size, int room);
+// A framed panel showing a picture scaled to fit, or the placeholder text
+// (broken into centred lines when it is wider than the panel).
 void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y, int w, int h);
 
 // The gear (inline icon of dialog messages) and close (header button) textures.

@@ -3,6 +3,10 @@
 // panel. They are pure immediate-mode calls built from the button family.
 //
 // Sections: toolkit icons; dialogs; header; tab bar; theme picker; picture panel.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "kovra_widgets_internal.h"
 
 static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
@@ -265,6 +269,24 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
 
 // ---- picture panel --------------------------------------------------------------------------
 
+int kovra_wrap_break(const char *text, int size, int room) {
+    if (!text || !text[0]) return 0;
+    const int n = static_cast<int>(std::strlen(text));
+    int last_fit = 0, last_space = -1;
+    std::string prefix;
+    for (int i = 1; i <= n; i++) {
+        if (i < n && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue; // inside a character
+        prefix.assign(text, static_cast<size_t>(i));
+        if (kovra_measure_text(prefix.c_str(), size) > room) {
+            if (last_space > 0) return last_space;
+            return last_fit > 0 ? last_fit : i;
+        }
+        last_fit = i;
+        if (i < n && text[i] == ' ') last_space = i;
+    }
+    return n;
+}
+
 void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y, int w, int h) {
     KovraColors k = kovra_colors();
     plat::draw_rectangle(x, y, w, h, kovra_darken(k.background, 12));
@@ -279,8 +301,21 @@ void kovra_image_panel(Texture2D picture, const char *placeholder, int x, int y,
         plat::draw_texture_pro(picture, Rectangle{0, 0, (float)picture.width, (float)picture.height}, dest,
                                Vector2{0, 0}, 0.0f, WHITE);
     } else if (placeholder) {
-        int size = kovra_text_size();
-        kovra_draw_text(placeholder, x + w / 2 - kovra_measure_text(placeholder, size) / 2,
-                        kovra_text_center_y(placeholder, y, h, size), size, k.text);
+        // A sentence in place of the picture breaks into centred lines.
+        const int size = kovra_text_size(), room = w - 2 * kovra_scale(8), line_h = kovra_scale(20);
+        std::vector<std::string> lines;
+        for (const char *p = placeholder; *p;) {
+            int take = kovra_wrap_break(p, size, room);
+            lines.emplace_back(p, static_cast<size_t>(take));
+            p += take;
+            while (*p == ' ') p++;
+        }
+        const int n = static_cast<int>(lines.size());
+        for (int i = 0; i < n; i++) {
+            const char *line = lines[i].c_str();
+            const int top = y + h / 2 - n * line_h / 2 + i * line_h;
+            kovra_draw_text(line, x + w / 2 - kovra_measure_text(line, size) / 2,
+                            kovra_text_center_y(line, top, line_h, size), size, k.text);
+        }
     }
 }

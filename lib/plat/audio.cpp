@@ -104,6 +104,12 @@ SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
 
 } // namespace
 
+namespace detail {
+
+void forget_mixer() { g_mix_loaded = false; }
+
+} // namespace detail
+
 void init_audio_device() {
     if (g_audio.ready) return;
     if (!load_mixer()) return;
@@ -142,7 +148,10 @@ Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int
     SDL_RWops *rw = SDL_RWFromConstMem(data, size);
     if (!rw) return w;
     // Decoded straight into the device's format, so a Sound is a plain copy.
-    Mix_Chunk *chunk = g_mix.Mix_LoadWAV_RW(rw, 1);
+    // The stream is closed here: SDL_mixer leaves it open when it cannot
+    // decode the data, although asked to close it.
+    Mix_Chunk *chunk = g_mix.Mix_LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
     if (!chunk) {
         trace_log(LOG_WARNING, "AUDIO: Could not decode %s sound: %s", file_type ? file_type : "?", Mix_GetError());
         return w;

@@ -67,10 +67,9 @@ Texture2D register_texture(SDL_Texture *tex, int width, int height) {
 // loading used to delay the first picture.
 using ImgLoadRw = SDL_Surface *(*)(SDL_RWops *, int);
 
-ImgLoadRw img_load_rw() {
-    static const ImgLoadRw load = reinterpret_cast<ImgLoadRw>(optional_library_function(LIBRARY_IMAGE, "IMG_Load_RW"));
-    return load;
-}
+// Looked up for each picture (three in a run): a test may take the library
+// away between two.
+ImgLoadRw img_load_rw() { return reinterpret_cast<ImgLoadRw>(optional_library_function(LIBRARY_IMAGE, "IMG_Load_RW")); }
 
 // Feeds a picture's rows, as 8-bit RGBA and in order, to out: PNG through
 // libpng, anything else through SDL_image. False when it cannot be decoded;

@@ -80,13 +80,21 @@ void *optional_library_function(OptionalLibrary which, const char *name) {
 
 const char *optional_library_package(OptionalLibrary which) { return valid(which) ? LIBRARIES[which].package : ""; }
 
-void set_optional_library_name_for_test(OptionalLibrary which, const char *name) {
+bool is_library_missing(OptionalLibrary which) {
+    if (!valid(which)) return false;
+    Loaded &l = g_loaded[which];
+    std::lock_guard<std::mutex> guard(l.lock);
+    return l.tried && !l.handle;
+}
+
+void set_library_file_for_test(OptionalLibrary which, const char *name) {
     if (!valid(which)) return;
     Loaded &l = g_loaded[which];
     std::lock_guard<std::mutex> guard(l.lock);
     l.test_name = name ? name : "";
     l.tried = false;
     l.handle = nullptr; // a library loaded before stays loaded, unused
+    if (which == LIBRARY_MIXER) detail::forget_mixer();
 }
 
 } // namespace plat

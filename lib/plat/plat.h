@@ -448,9 +448,13 @@ void *optional_library(OptionalLibrary which);
 void *optional_library_function(OptionalLibrary which, const char *name);
 // The Debian package that brings the library, for telling the user.
 const char *optional_library_package(OptionalLibrary which);
+// True once the library was looked for and could not be loaded: it is not
+// installed (or unusable), which the user must be told.
+bool is_library_missing(OptionalLibrary which);
 // Test hook: the library is looked for under this name only from the next
-// call on (null: its real names again), so a test sees the program without it.
-void set_optional_library_name_for_test(OptionalLibrary which, const char *name);
+// load on (null: its real names again), so a test sees the program without
+// it. Close the audio device before changing the mixer.
+void set_library_file_for_test(OptionalLibrary which, const char *name);
 
 // ---- Test hooks (headless UI tests) ----
 // Reads back the current render target (RGBA8, top row first).

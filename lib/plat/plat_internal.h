@@ -73,6 +73,10 @@ SDL_Window *sdl_window();
 // returns the block. SDL's allocations go through the same once installed.
 void *populated(void *block, size_t size);
 
+// SDL_mixer's functions are bound again at the next load (audio.cpp): a test
+// changed the library under them.
+void forget_mixer();
+
 // A decoded picture's rows go to row() in order as 8-bit RGBA, after begin()
 // has been told its size (false there gives up). PNG is read by libpng
 // (png.cpp; false when the data is not a PNG or is damaged), other pictures

@@ -236,6 +236,11 @@ void take_input_snapshot() {
                 SDL_free(e.drop.file);
             }
             break;
+        // Dropped text is not taken, but its payload is ours to free like a
+        // file's (begin and end of a drop carry none).
+        case SDL_DROPTEXT:
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE: SDL_free(e.drop.file); break;
         default: break;
         }
     }

@@ -5,20 +5,23 @@
 
 #include <cstdarg>
 
-// A log above this size is moved aside to "velu.log.1" at start-up.
+// A log above this size is moved aside to "velu.log.1", at start-up and
+// whenever a line takes it past the size.
 constexpr long long kLogRotateBytes = 1024 * 1024;
 
 // The log's place: $XDG_STATE_HOME/Velu/velu.log when that variable is an
 // absolute path, else <home>/.local/state/Velu/velu.log (plat::home_folder),
 // else "velu.log" (the program does not start without a home folder).
 void log_default_path(char *out, int out_size);
-// Makes the log's folder, moves a file above limit_bytes to "<path>.1", then
-// log_open. False when the log could not be opened.
+// Makes the log's folder, then log_open, and from then on moves the log to
+// "<path>.1" whenever it is above limit_bytes and no other copy of the
+// program writes it. False when the log could not be opened.
 bool log_open_rotated(const char *path, long long limit_bytes = kLogRotateBytes);
 // The path last handed to log_open ("" before).
 const char *log_path();
 // Opens path for appending and installs log_callback; false when the
 // file could not be opened (the layer's own logging then stays in place).
+// A link, a pipe or anything else that is not a plain file is never opened.
 bool log_open(const char *path);
 void log_close();
 void log_callback(int level, const char *format, va_list args);

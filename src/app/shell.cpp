@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/metrics.h"
 #include "data/data.h"
@@ -168,10 +170,52 @@ void shell_refresh_texts(AppState *app) {
 
 namespace {
 
+// Four seconds: long enough to read two lines, short enough not to linger.
+constexpr int TOAST_FRAMES = 4 * 60;
+
+void show_toast(AppState *app, const char *key) {
+    std::snprintf(app->toast_key, sizeof app->toast_key, "%s", key);
+    app->toast_frames = TOAST_FRAMES;
+}
+
+// Over everything else, above the tab bar: a panel of the page's colours
+// with the message in centred lines.
+void draw_toast(AppState *app) {
+    if (app->toast_frames <= 0 || !app->toast_key[0]) return;
+    app->toast_frames--;
+    const KovraColors c = kovra_colors();
+    const int ts = kovra_text_size(), line_h = kovra_scale(20), pad = kovra_scale(10);
+    const int margin = kovra_side_margin();
+    const int w = g_frame_w - 2 * margin;
+    const char *text = locale_get(app->toast_key);
+    char lines[6][256];
+    int n = 0;
+    for (const char *p = text; *p && n < 6; n++) {
+        int take = std::min(kovra_wrap_break(p, ts, w - 2 * pad), (int)sizeof lines[0] - 1);
+        std::memcpy(lines[n], p, (size_t)take);
+        lines[n][take] = '\0';
+        p += take;
+        while (*p == ' ') p++;
+    }
+    const int h = n * line_h + 2 * pad;
+    const int y = g_frame_h - kovra_scale(72) - h;
+    plat::draw_rectangle(margin, y, w, h, kovra_darken(c.background, 24));
+    kovra_draw_bevel(margin, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    for (int i = 0; i < n; i++)
+        kovra_draw_text(lines[i], margin + w / 2 - kovra_measure_text(lines[i], ts) / 2,
+                        kovra_text_center_y(lines[i], y + pad + i * line_h, line_h, ts), ts, c.text);
+}
+
 void open_audio(AppState *app) {
     if (app->audio_ready) return;
     plat::init_audio_device();
     app->audio_ready = plat::is_audio_device_ready() ? 1 : 0;
+    // Without its library the program is silent for the whole run: say so
+    // once, and what to install, rather than leave the user wondering.
+    if (!app->audio_ready && !app->sound_notice_shown && plat::is_library_missing(plat::LIBRARY_MIXER)) {
+        app->sound_notice_shown = 1;
+        show_toast(app, "sound_library_missing");
+    }
     if (app->audio_ready)
         for (int i = 0; i < CUE_COUNT; i++) app->cue_sounds[i] = load_sound_asset(CUE_FILES[i]);
 }
@@ -234,6 +278,20 @@ void app_desktop_look(AppState *app, bool prefers_dark, bool animations) {
     if (dark != app->dark_mode) {
         app->dark_mode = dark;
         theme_apply(app->theme, app->dark_mode);
+    }
+}
+
+void app_release(AppState *app) {
+    if (!app) return;
+    release_locale_font(app);
+    for (Sound &s : app->cue_sounds) {
+        plat::unload_sound(s);
+        s = Sound{};
+    }
+    app->audio_ready = 0;
+    for (Texture2D *t : {&app->angel_texture, &app->begin_texture}) {
+        if (t->id != 0) plat::unload_texture(*t);
+        *t = Texture2D{};
     }
 }
 
@@ -399,6 +457,40 @@ void app_escape_action(AppState *app) {
     }
 }
 
+namespace {
+
+// Why a drop cannot be taken now, as the locale key that says so; null when
+// it can.
+const char *drop_refusal(const AppState *app, bool can_leave) {
+    const int screen = app->session.screen;
+    if (screen == SCREEN_SESSION || screen == SCREEN_RESULTS) return "drop_during_session";
+    if (app->dialog_open || (screen == SCREEN_HISTORY && history_is_editing(app))) return "drop_during_dialog";
+    if (!can_leave) return "drop_not_here";
+    if (transfer_busy()) return "drop_while_busy";
+    return nullptr;
+}
+
+// The files dropped on the window this frame. One file starts an import;
+// several start none (which one was meant?), and a drop that cannot be taken
+// now says why: the file is left alone either way.
+void take_dropped_files(AppState *app, bool can_leave) {
+    std::vector<std::string> files;
+    while (const char *dropped = plat::get_dropped_file()) files.emplace_back(dropped);
+    if (files.empty()) return;
+    const char *refusal = drop_refusal(app, can_leave);
+    if (!refusal && files.size() > 1) refusal = "drop_one_file";
+    if (!refusal) {
+        plat::trace_log(plat::LOG_INFO, "VELU: file dropped for import: %s", files[0].c_str());
+        settings_import_file(app, files[0].c_str());
+        return;
+    }
+    for (const std::string &f : files)
+        plat::trace_log(plat::LOG_INFO, "VELU: file dropped, left alone (%s): %s", refusal, f.c_str());
+    show_toast(app, refusal);
+}
+
+} // namespace
+
 void app_frame(AppState *app, Rectangle frame) {
     if (!app || frame.width <= 0 || frame.height <= 0) return;
     finish_startup(app);
@@ -436,14 +528,7 @@ void app_frame(AppState *app, Rectangle frame) {
     const int screen = app->session.screen;
     const bool can_leave = !app->dialog_open && (screen == SCREEN_HOME || screen == SCREEN_SETTINGS ||
                                                  (screen == SCREEN_HISTORY && !history_is_editing(app)));
-    while (const char *dropped = plat::get_dropped_file()) {
-        if (can_leave && !transfer_busy()) {
-            plat::trace_log(plat::LOG_INFO, "VELU: file dropped for import: %s", dropped);
-            settings_import_file(app, dropped);
-        } else {
-            plat::trace_log(plat::LOG_INFO, "VELU: file dropped while busy, left alone: %s", dropped);
-        }
-    }
+    take_dropped_files(app, can_leave);
     settings_transfer_frame(app, can_leave ? 1 : 0);
 
     const int cx = W / 2, cy = H / 2;
@@ -469,6 +554,7 @@ void app_frame(AppState *app, Rectangle frame) {
     default: break;
     }
     carry_out_requests(app);
+    draw_toast(app);
 
     app->session.tick++;
     app->frames_drawn++;

@@ -8,6 +8,10 @@
 // Fills the record at start-up; the shell runs it again to go back to the
 // start after a session (REQUEST_RESTART, the back key).
 void app_init(AppState *app);
+// Frees what the record holds for the whole run (the locale font, the cue
+// sounds, the tutorial's pictures) and leaves those fields empty, for a
+// record about to be wiped and started afresh.
+void app_release(AppState *app);
 // One frame; does nothing for an empty frame.
 void app_frame(AppState *app, Rectangle frame);
 // Re-reads the few localised texts the shell keeps (tab labels, title), after

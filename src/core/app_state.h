@@ -133,6 +133,14 @@ struct AppState {
 
     int requests; // AppRequest bits waiting for the shell
 
+    // A short message shown for a few seconds over the bottom of whatever
+    // screen is up, for something the program could not do when nothing else
+    // on screen would say so (a refused drop, a missing library). A locale
+    // key, so it follows a change of language; empty for none.
+    char toast_key[48];
+    int toast_frames;       // frames it is still shown
+    int sound_notice_shown; // the missing sound library was told once this run
+
     // Start-up work the first picture does not need (the audio device and the
     // cue sounds, the tutorial's pictures) waits until it is on screen.
     int frames_drawn;    // app_frame calls this run

@@ -69,8 +69,9 @@ int read_number(const char *s, int n) {
     return v;
 }
 
-// "runel-data/sessions/YYYY/MM/DD/velu-..." with a real date range and a
-// plain file name; anything else could land outside its day directory.
+// "runel-data/sessions/YYYY/MM/DD/velu-HHMMSS" with a date of the calendar
+// and a time of day: anything else could land outside its day directory, or
+// be listed and exported under a day or a time that never was.
 bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
     if (std::strlen(name) < 31) return false;
     if (!all_digits(name + 20, 4) || name[24] != '/' || !all_digits(name + 25, 2) || name[27] != '/' ||
@@ -80,9 +81,7 @@ bool parse_session_name(const char *name, int *year, int *month, int *day, const
     *month = read_number(name + 25, 2);
     *day = read_number(name + 28, 2);
     *file = name + 31;
-    if (*year < 1970 || *year > 2100 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return false;
-    if (std::strncmp(*file, "velu-", 5) != 0) return false;
-    return std::strchr(*file, '/') == nullptr && std::strchr(*file, '\\') == nullptr;
+    return data_is_real_date(*year, *month, *day) && data_parse_session_name(*file, nullptr, nullptr, nullptr);
 }
 
 // Lines of hold times: blank lines are skipped, every other line must start
@@ -179,12 +178,14 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
     char dir[PATH_SIZE];
     std::memcpy(dir, target, sizeof dir);
     *std::strrchr(dir, '/') = '\0';
-    if (!ensure_dir(dir)) {
+    // One import can bring tens of thousands of sessions: their lines are
+    // details (DEBUG), the import's summary line says what happened.
+    if (!ensure_dir_logged(dir, plat::LOG_DEBUG)) {
         *write_error = dir_error(dir);
         plat::trace_log(plat::LOG_ERROR, "DATA: failed to create directory: %s", dir);
         return false;
     }
-    if (path_exists(target)) plat::trace_log(plat::LOG_INFO, "DATA: replacing existing imported session: %s", target);
+    if (path_exists(target)) plat::trace_log(plat::LOG_DEBUG, "DATA: replacing existing imported session: %s", target);
 
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
@@ -196,7 +197,7 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
     switch (r) {
     case plat::SAVE_OK:
         note_change();
-        plat::trace_log(plat::LOG_INFO, "DATA: imported session: %s (%d rounds)", target, count);
+        plat::trace_log(plat::LOG_DEBUG, "DATA: imported session: %s (%d rounds)", target, count);
         return true;
     case plat::SAVE_OPEN_FAILED:
     case plat::SAVE_NOT_REGULAR:

@@ -52,6 +52,15 @@ int data_delete_session(const char *path, DataRefusal *why = nullptr);
 // or below skipped, larger than INT_MAX taken as INT_MAX, at most max of
 // them (a real file holds at most 12). Returns how many went to holds.
 int data_parse_session_text(const char *text, int *holds, int max);
+// Whether year-month-day is a day of the calendar (30 February never is, 29
+// February only in leap years) within the years the store walks, 1970..2100.
+int data_is_real_date(int year, int month, int day);
+// Whether name is a session file name as the program gives it: "velu-" and
+// six digits HHMMSS naming a time of day, nothing more. A second session
+// saved within the same second takes the next free second, so that form is
+// the only one the program writes. The time goes to hour, minute and second
+// when they are not null.
+int data_parse_session_name(const char *name, int *hour, int *minute, int *second);
 
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);

@@ -49,6 +49,11 @@ bool is_stale_temp_name(const char *name);
 constexpr long STALE_TEMP_AGE_SECONDS = 60;
 
 bool path_exists(const char *path);
+
+// ensure_dir with its progress lines at info_level (its warnings and errors
+// keep theirs): an import makes thousands of day folders, which the log needs
+// no line for each.
+int ensure_dir_logged(const char *path, int info_level);
 bool is_directory(const char *path);
 
 } // namespace data_detail

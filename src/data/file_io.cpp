@@ -27,6 +27,29 @@ int data_parse_session_text(const char *text, int *holds, int max) {
     return count;
 }
 
+int data_is_real_date(int year, int month, int day) {
+    if (year < 1970 || year > 2100 || month < 1 || month > 12 || day < 1) return 0;
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0) ? 1 : 0;
+}
+
+int data_parse_session_name(const char *name, int *hour, int *minute, int *second) {
+    if (!name || std::strncmp(name, "velu-", 5) != 0) return 0;
+    const char *t = name + 5;
+    for (int i = 0; i < 6; ++i)
+        if (t[i] < '0' || t[i] > '9') return 0;
+    if (t[6] != '\0') return 0;
+    const int h = (t[0] - '0') * 10 + (t[1] - '0');
+    const int m = (t[2] - '0') * 10 + (t[3] - '0');
+    const int s = (t[4] - '0') * 10 + (t[5] - '0');
+    if (h > 23 || m > 59 || s > 59) return 0;
+    if (hour) *hour = h;
+    if (minute) *minute = m;
+    if (second) *second = s;
+    return 1;
+}
+
 namespace data_detail {
 
 int format_session(const int *holds, int count, char *out, bool *all_written) {

@@ -114,12 +114,14 @@ const char *data_root_dir() {
 
 void data_defer_stale_temp_cleanup() { g_store.cleanup_deferred = true; }
 
-int ensure_dir(const char *path) {
+int ensure_dir(const char *path) { return data_detail::ensure_dir_logged(path, plat::LOG_INFO); }
+
+int data_detail::ensure_dir_logged(const char *path, int info_level) {
     using data_detail::is_directory;
     if (!path || !path[0]) return 0;
-    plat::trace_log(plat::LOG_INFO, "DATA: ensure_dir: %s", path);
+    plat::trace_log(info_level, "DATA: ensure_dir: %s", path);
     if (is_directory(path)) {
-        plat::trace_log(plat::LOG_INFO, "DATA: Directory already exists: %s", path);
+        plat::trace_log(info_level, "DATA: Directory already exists: %s", path);
         return 1;
     }
     char work[data_detail::PATH_SIZE];
@@ -134,7 +136,7 @@ int ensure_dir(const char *path) {
         if (*p != '/') continue;
         *p = '\0';
         if (work[0] && !is_directory(work)) {
-            plat::trace_log(plat::LOG_INFO, "DATA: Creating directory: %s", work);
+            plat::trace_log(info_level, "DATA: Creating directory: %s", work);
             if (make_one_dir(work) != 0) {
                 if (!is_directory(work)) {
                     plat::trace_log(plat::LOG_ERROR, "DATA: Failed to create directory: %s", work);
@@ -148,7 +150,7 @@ int ensure_dir(const char *path) {
         *p = '/';
     }
 
-    plat::trace_log(plat::LOG_INFO, "DATA: Creating final directory: %s", work);
+    plat::trace_log(info_level, "DATA: Creating final directory: %s", work);
     if (make_one_dir(work) == 0) {
         data_detail::note_change();
         return 1;

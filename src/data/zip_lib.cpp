@@ -37,6 +37,6 @@ const ZipLib *zip_lib() {
 
 void zip_lib_set_name_for_test(const char *soname) {
     std::lock_guard<std::mutex> guard(g_lock);
-    plat::set_optional_library_name_for_test(plat::LIBRARY_ZIP, soname);
+    plat::set_library_file_for_test(plat::LIBRARY_ZIP, soname);
     g_tried = false;
 }

@@ -607,6 +607,7 @@ void take_transfer_results() {
             }
             break;
         case TRANSFER_IMPORT_CANCELLED: notice_error(locale_get("import_cancelled")); break;
+        case TRANSFER_NOT_LOCAL: notice_error(locale_get("only_local_files")); break;
         default: break;
         }
     }

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A session has at most twelve rounds; the history lists no more either.
+constexpr int kMaxRounds = 12;
+
 struct Row {
     int year, month, day;
     std::string time; // "HH:MM:SS", empty when the file name carries none
@@ -16,33 +19,25 @@ struct Row {
     std::vector<int> holds;
 };
 
-// The hold times of a session file: each non-empty line's leading number.
+// The hold times of a session file, read as the history reads them, so a
+// hand-edited file gives the same rounds in both.
 std::vector<int> read_holds(const char *path) {
-    std::vector<int> holds;
     char buf[4096];
     size_t len = 0;
     plat::ReadResult r = plat::read_file_capped(path, buf, sizeof buf, &len);
-    if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return holds;
-    const char *p = buf;
-    while (*p) {
-        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-        int v = 0, digits = 0;
-        while (*p >= '0' && *p <= '9' && digits < 4) v = v * 10 + (*p++ - '0'), ++digits;
-        if (digits > 0 && v >= 1 && v <= 999) holds.push_back(v);
-        while (*p && *p != '\n') ++p;
-        if (*p) ++p;
-    }
-    return holds;
+    if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return {};
+    int holds[kMaxRounds];
+    int n = data_parse_session_text(buf, holds, kMaxRounds);
+    return std::vector<int>(holds, holds + n);
 }
 
-// "velu-HHMMSS" names the time of day the session was saved.
+// "velu-HHMMSS" names the time of day the session was saved; a name that
+// names no time of day gives none rather than an hour 99.
 std::string time_of(const char *name) {
-    if (std::strncmp(name, "velu-", 5) != 0) return {};
-    const char *t = name + 5;
-    for (int i = 0; i < 6; ++i)
-        if (t[i] < '0' || t[i] > '9') return {};
+    int h = 0, m = 0, s = 0;
+    if (!data_parse_session_name(name, &h, &m, &s)) return {};
     char out[16];
-    std::snprintf(out, sizeof out, "%c%c:%c%c:%c%c", t[0], t[1], t[2], t[3], t[4], t[5]);
+    std::snprintf(out, sizeof out, "%02d:%02d:%02d", h, m, s);
     return out;
 }
 

@@ -54,6 +54,13 @@ void post(const TransferResult &r) {
     g_jobs.has_result = true;
 }
 
+void not_local() {
+    g_jobs.phase = PHASE_IDLE;
+    TransferResult r;
+    r.outcome = TRANSFER_NOT_LOCAL;
+    post(r);
+}
+
 void run_worker(void (*body)(const std::string &path, TransferResult *out), const std::string &path) {
     g_jobs.worker_done = false;
     g_jobs.worker = std::thread([body, path] {
@@ -241,6 +248,7 @@ int transfer_poll(TransferResult *out) {
         switch (dialog_poll(&chosen)) {
         case DIALOG_CHOSEN: finish_export(chosen); break;
         case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
+        case DIALOG_NOT_LOCAL: not_local(); break;
         case DIALOG_UNAVAILABLE: fallback_export(true); break;
         default: break;
         }
@@ -252,6 +260,7 @@ int transfer_poll(TransferResult *out) {
             transfer_open_archive(chosen.c_str());
             break;
         case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
+        case DIALOG_NOT_LOCAL: not_local(); break;
         case DIALOG_UNAVAILABLE: start_pick(); break;
         default: break;
         }

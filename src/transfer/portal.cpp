@@ -167,6 +167,22 @@ std::string path_from_file_uri(const std::string &uri) {
     return path;
 }
 
+int portal_answer(unsigned response, const std::string &uri, std::string *path) {
+    // 1 is the user's cancel; anything else means the portal could not show
+    // its dialog, and the next one in line may.
+    if (response != 0 && response != 1) {
+        plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal's file dialog failed (%u)", response);
+        return DIALOG_UNAVAILABLE;
+    }
+    if (response != 0) return DIALOG_CANCELLED;
+    std::string chosen = path_from_file_uri(uri);
+    // A choice the program cannot open (a network place, say) is an answer
+    // too: the user must hear why nothing happens, not take it for a cancel.
+    if (chosen.empty()) return uri.empty() ? DIALOG_CANCELLED : DIALOG_NOT_LOCAL;
+    *path = chosen;
+    return DIALOG_CHOSEN;
+}
+
 bool portal_start(const DialogAsk &ask) {
     portal_abort();
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -277,17 +293,7 @@ int portal_poll(std::string *path) {
             }
             dbus_message_unref(msg);
             portal_abort();
-            // 1 is the user's cancel; anything else means the portal could
-            // not show its dialog, and the next one in line may.
-            if (response != 0 && response != 1) {
-                plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal's file dialog failed (%u)",
-                                static_cast<unsigned>(response));
-                return DIALOG_UNAVAILABLE;
-            }
-            std::string chosen = response == 0 ? path_from_file_uri(uri) : std::string();
-            if (chosen.empty()) return DIALOG_CANCELLED;
-            *path = chosen;
-            return DIALOG_CHOSEN;
+            return portal_answer(response, uri, path);
         }
         dbus_message_unref(msg);
     }

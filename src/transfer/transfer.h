@@ -49,6 +49,7 @@ enum TransferOutcome {
     TRANSFER_IMPORTED,    // imported / failed counts
     TRANSFER_IMPORT_FAILED,
     TRANSFER_IMPORT_CANCELLED,
+    TRANSFER_NOT_LOCAL, // the dialog's choice is no file on this computer
 };
 struct TransferResult {
     int outcome = TRANSFER_NONE;

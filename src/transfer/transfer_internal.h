@@ -5,7 +5,13 @@
 
 namespace transfer_detail {
 
-enum DialogState { DIALOG_RUNNING = 0, DIALOG_CHOSEN, DIALOG_CANCELLED, DIALOG_UNAVAILABLE };
+enum DialogState {
+    DIALOG_RUNNING = 0,
+    DIALOG_CHOSEN,
+    DIALOG_CANCELLED,
+    DIALOG_UNAVAILABLE,
+    DIALOG_NOT_LOCAL, // the user chose something that is no local file
+};
 
 struct DialogAsk {
     bool save = false;
@@ -31,5 +37,8 @@ void portal_abort();
 
 // A path from a file:// URI; empty for anything else.
 std::string path_from_file_uri(const std::string &uri);
+// The portal's answer (its response code and first URI) as a dialog state,
+// with the path of a chosen local file.
+int portal_answer(unsigned response, const std::string &uri, std::string *path);
 
 } // namespace transfer_detail

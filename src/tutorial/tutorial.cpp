@@ -71,11 +71,18 @@ int content_estimate(AppState *app, int page, int cw, int ts) {
     }
 }
 
+// What stands in a picture's place when it is not there: the reason when the
+// library that decodes photographs is missing (the user can install it),
+// else the file's name.
+const char *picture_placeholder(const char *file) {
+    return plat::is_library_missing(plat::LIBRARY_IMAGE) ? locale_get("picture_needs_image_library") : file;
+}
+
 void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
     Color text = kovra_colors().text;
     switch (page) {
     case 0:
-        kovra_image_panel(app->angel_texture, "angel.jpg", cx, y, cw, S(170));
+        kovra_image_panel(app->angel_texture, picture_placeholder("angel.jpg"), cx, y, cw, S(170));
         y += S(170) + S(22);
         tutorial_step_text(app, 0, cx, &y, cw, ts);
         break;
@@ -143,7 +150,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         break;
     }
     default:
-        kovra_image_panel(app->begin_texture, "begin.jpg", cx, y, cw, S(200));
+        kovra_image_panel(app->begin_texture, picture_placeholder("begin.jpg"), cx, y, cw, S(200));
         y += S(200) + S(22);
         tutorial_step_text(app, 5, cx, &y, cw, ts);
         break;

@@ -81,7 +81,12 @@ e2e_click $DATA_IMPORT
 e2e_click $(pick_first 3)
 sleep 1
 e2e_click $DIALOG_RIGHT
-e2e_wait_log "Velu/2023/" 10
+# Under way once the first session file is there (the log keeps a line per
+# import, not per session).
+for i in $(seq 1 100); do
+  [ -n "$(find "$E2E_DATA/Velu/2023" -type f -name 'velu-*' 2>/dev/null | head -n1)" ] && break
+  sleep 0.1
+done
 e2e_screenshot progress
 e2e_close_window
 e2e_wait_exit 30

@@ -65,7 +65,9 @@ TEST(Audio, SoundsPlayRestartOverlapAndStop) {
     EXPECT_TRUE(plat::is_sound_playing(b));
 
     plat::unload_sound(b);
-    Sound c = plat::load_sound_from_wave(plat::load_wave_from_memory(".wav", wav.data(), static_cast<int>(wav.size())));
+    Wave again = plat::load_wave_from_memory(".wav", wav.data(), static_cast<int>(wav.size()));
+    Sound c = plat::load_sound_from_wave(again);
+    plat::unload_wave(again);
     plat::play_sound(c);
     EXPECT_TRUE(plat::is_sound_playing(c));
     EXPECT_FALSE(plat::is_sound_playing(a));

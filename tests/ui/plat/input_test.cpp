@@ -4,6 +4,9 @@
 // window following a resize.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -188,6 +191,39 @@ TEST_F(InputTest, WheelSumsWithinAFrameAndResets) {
     end();
     begin();
     EXPECT_FLOAT_EQ(plat::get_mouse_wheel_move(), 0.0f);
+    end();
+}
+
+namespace freed {
+SDL_free_func real_free = nullptr;
+std::vector<void *> pointers;
+void record(void *p) {
+    pointers.push_back(p);
+    real_free(p);
+}
+} // namespace freed
+
+// Whatever is dropped on the window, its payload belongs to the receiver:
+// the snapshot frees dropped text (which it does not take) as it frees
+// dropped file names.
+TEST_F(InputTest, DroppedTextIsFreedByTheSnapshot) {
+    SDL_malloc_func m;
+    SDL_calloc_func c;
+    SDL_realloc_func r;
+    SDL_GetMemoryFunctions(&m, &c, &r, &freed::real_free);
+    // The same allocator underneath: only frees are watched.
+    ASSERT_EQ(SDL_SetMemoryFunctions(m, c, r, freed::record), 0);
+    freed::pointers.clear();
+    SDL_Event e{};
+    e.type = SDL_DROPTEXT;
+    e.drop.file = SDL_strdup("some dragged words");
+    void *payload = e.drop.file;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    empty_frame();
+    SDL_SetMemoryFunctions(m, c, r, freed::real_free);
+    EXPECT_NE(std::find(freed::pointers.begin(), freed::pointers.end(), payload), freed::pointers.end());
+    begin();
+    EXPECT_EQ(plat::get_dropped_file(), nullptr) << "text is no file";
     end();
 }
 

@@ -378,6 +378,52 @@ TEST_F(DataTransferTest, ImportOntoAFullDiskSaysTheDiskIsFull) {
     }
 }
 
+// A drop that is not taken says why, once: a few seconds of a message over
+// whatever screen is up, not a line in the log only. The file is left alone.
+TEST_F(DataTransferTest, RefusedDropsSayWhy) {
+    st::start_with(st::Config{});
+    save_sessions(1);
+    const std::string archive = docs + "/mine.zip", other = docs + "/other.zip";
+    ASSERT_EQ(data_export_archive(archive.c_str()), 1);
+    ASSERT_EQ(data_export_archive(other.c_str()), 1);
+    struct Case {
+        const char *what;
+        int screen;
+        int dialog_kind; // 0: none open
+        int files;
+        const char *key;
+    } cases[] = {
+        {"two files at once", SCREEN_HOME, 0, 2, "drop_one_file"},
+        {"three files on the history", SCREEN_HISTORY, 0, 3, "drop_one_file"},
+        {"during a session", SCREEN_SESSION, 0, 1, "drop_during_session"},
+        {"a dialog open", SCREEN_SETTINGS, DIALOG_DELETE_ALL, 1, "drop_during_dialog"},
+        {"the tutorial", SCREEN_TUTORIAL, 0, 1, "drop_not_here"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        app()->session.screen = c.screen;
+        app()->dialog_open = c.dialog_kind != 0;
+        app()->dialog_kind = c.dialog_kind;
+        app()->toast_key[0] = '\0';
+        app()->toast_frames = 0;
+        for (int i = 0; i < c.files; i++) plat::inject_file_drop((i % 2 ? other : archive).c_str());
+        ui::run_frames(1);
+        EXPECT_STREQ(app()->toast_key, c.key);
+        EXPECT_GT(app()->toast_frames, 0);
+        EXPECT_FALSE(transfer_busy());
+        EXPECT_EQ(app()->session.screen, c.screen);
+        EXPECT_EQ(app()->dialog_kind, c.dialog_kind);
+        // It goes by itself and is not raised again.
+        for (int i = 0; i < 10 * 60 && app()->toast_frames > 0; i++) ui::run_frames(1);
+        EXPECT_EQ(app()->toast_frames, 0);
+        ui::run_frames(3);
+        EXPECT_EQ(app()->toast_frames, 0);
+    }
+    app()->dialog_open = 0;
+    app()->dialog_kind = 0;
+    EXPECT_EQ(data_count_sessions(), 1);
+}
+
 // Pictures of the Data tab with a notice, the list, the confirmation and the
 // progress bar, in English, German and Japanese at both sizes.
 TEST_F(DataTransferTest, Gallery) {

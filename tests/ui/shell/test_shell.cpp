@@ -190,4 +190,45 @@ TEST_F(AppTest, SoundAndPicturesComeAfterTheFirstFrame) {
     EXPECT_EQ(app->startup_pending, 0);
 }
 
+// Without the sound library the program is silent for the whole run: the
+// first attempt to open the sound says so on screen, for a few seconds, and
+// later returns to the start (which try the device again) say nothing more.
+TEST_F(AppTest, AMissingSoundLibraryIsToldOnceARun) {
+    AppState *app = ui::app();
+    ui::run_frames(2); // the dummy device opens
+    for (Sound &cue : app->cue_sounds) {
+        plat::unload_sound(cue);
+        cue = Sound{};
+    }
+    plat::close_audio_device();
+    plat::set_library_file_for_test(plat::LIBRARY_MIXER, "libvelumo-no-such-mixer.so.0");
+    app->audio_ready = 0;
+    ui::restart_app();
+    EXPECT_EQ(app->audio_ready, 0);
+    EXPECT_TRUE(plat::is_library_missing(plat::LIBRARY_MIXER));
+    EXPECT_STREQ(app->toast_key, "sound_library_missing");
+
+    // On screen over home's lower part, then gone by itself.
+    ui::run_frames(1);
+    const ui::Pixels shown = ui::read_rect(0, 300, 320, 200);
+    for (int i = 0; i < 10 * 60 && app->toast_frames > 0; i++) ui::run_frames(1);
+    EXPECT_EQ(app->toast_frames, 0);
+    ui::run_frames(1);
+    const ui::Pixels gone = ui::read_rect(0, 300, 320, 200);
+    int differing = 0;
+    for (int y = 0; y < shown.h; y++)
+        for (int x = 0; x < shown.w; x++)
+            if (!ui::same_color(shown.at(x, y), gone.at(x, y), 8)) differing++;
+    EXPECT_GT(differing, 200) << "the message was drawn";
+
+    ui::restart_app();
+    ui::run_frames(1);
+    EXPECT_EQ(app->toast_frames, 0) << "said once a run";
+
+    plat::set_library_file_for_test(plat::LIBRARY_MIXER, nullptr);
+    ui::restart_app();
+    EXPECT_EQ(app->audio_ready, 1);
+    EXPECT_FALSE(plat::is_library_missing(plat::LIBRARY_MIXER));
+}
+
 } // namespace

@@ -53,6 +53,54 @@ bool scroll_bar_drawn() {
     return false;
 }
 
+// Lines of text-coloured ink inside a box: runs of inked rows, separated by
+// at least two bare rows.
+int ink_lines(int x0, int y0, int w, int h) {
+    ui::Pixels px = ui::read_rect(x0, y0, w, h);
+    int lines = 0, bare = 2;
+    for (int y = 0; y < px.h; y++) {
+        bool inked = false;
+        for (int x = 0; x < px.w && !inked; x++) inked = ui::same_color(px.at(x, y), app_colors.text, 60);
+        if (inked && bare >= 2) lines++;
+        bare = inked ? 0 : bare + 1;
+    }
+    return lines;
+}
+
+// Without the library that decodes photographs, the picture's place says why
+// and what to install (a sentence over several lines) rather than showing
+// the picture's file name as if that were all there was to know.
+TEST_F(AppTest, AMissingPictureLibraryIsExplainedInThePicturesPlace) {
+    struct Case {
+        const char *what;
+        const char *library; // null: the usual one
+        int min_lines, max_lines;
+    } cases[] = {
+        {"the picture could not be had, the library is there", nullptr, 1, 1},
+        {"the library is missing", "libvelumo-no-such-image.so.0", 2, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::set_library_file_for_test(plat::LIBRARY_IMAGE, c.library);
+        ui::start_app();
+        start_tutorial();
+        ui::run_frames(3); // the pictures load on the third frame
+        EXPECT_EQ(plat::is_library_missing(plat::LIBRARY_IMAGE), c.library != nullptr);
+        if (!c.library) {
+            ASSERT_NE(st::app().angel_texture.id, 0u);
+            plat::unload_texture(st::app().angel_texture);
+            st::app().angel_texture = Texture2D{};
+        }
+        EXPECT_EQ(st::app().angel_texture.id, 0u);
+        ui::run_frames(1);
+        // The panel: the column (12..308) from S(16) below the header, 170 high.
+        const int lines = ink_lines(12 + 4, VIEW_TOP + 16 + 4, 296 - 8, 170 - 8);
+        EXPECT_GE(lines, c.min_lines);
+        EXPECT_LE(lines, c.max_lines);
+    }
+    plat::set_library_file_for_test(plat::LIBRARY_IMAGE, nullptr);
+}
+
 TEST_F(AppTest, PagesLabelsAndButtons) {
     start_tutorial();
     const int label_y = 560 - 38 - 16 - 6;

@@ -113,14 +113,17 @@ TEST_F(ArchiveTest, RoundTripRestoresTheSameTreeInAnotherDataDirectory) {
     ASSERT_EQ(data_import_archive(zip.c_str()), 1);
     EXPECT_NE(data_change_counter(), before);
     EXPECT_TRUE(logged("[INFO] DATA: metadata validated, expecting 5 sessions"));
-    EXPECT_TRUE(logged("[INFO] DATA: imported session: " + other_root + "/2025/01/02/velu-080000 (2 rounds)"));
-    EXPECT_TRUE(logged("[INFO] DATA: import completed: 4 imported, 0 failed"));
+    EXPECT_TRUE(logged("[DEBUG] DATA: imported session: " + other_root + "/2025/01/02/velu-080000 (2 rounds)"));
+    // A name the program never gives a session (velu-x, put there by hand)
+    // goes out with the rest but is not taken back in.
+    EXPECT_TRUE(logged("[INFO] DATA: import completed: 3 imported, 1 failed"));
+    original.erase("2025/01/02/velu-x");
     EXPECT_EQ(tree_files(other_root), original);
 
     // Importing again replaces every session with the same content.
     captured_logs().clear();
     ASSERT_EQ(data_import_archive(zip.c_str()), 1);
-    EXPECT_TRUE(logged("[INFO] DATA: replacing existing imported session: " + other_root + "/2024/12/31/velu-235900"));
+    EXPECT_TRUE(logged("[DEBUG] DATA: replacing existing imported session: " + other_root + "/2024/12/31/velu-235900"));
     EXPECT_EQ(tree_files(other_root), original);
 }
 
@@ -201,6 +204,44 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedAndLeaveStoredSessionsUntouched) {
         {"year not digits",
          {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "20x5/01/01/velu-080000", "5\n"}},
          "[WARNING] DATA: invalid session path: %s"},
+        // Names the program never writes: no such day, no such time of day,
+        // or not its session name form at all.
+        {"31 February",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2024/02/31/velu-080000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"29 February outside a leap year",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2023/02/29/velu-080000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"29 February 2100",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2100/02/29/velu-080000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"31 April",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/04/31/velu-080000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"velu-.",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-.", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"velu-..",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-..", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"hour 99",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-999999", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"hour 24",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-240000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"second 60",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-125960", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"five digits",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-12000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"seven digits",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-1200000", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
+        {"time and more",
+         {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-120000.bak", "5\n"}},
+         "[WARNING] DATA: invalid session path: %s"},
         {"content 1000",
          {{"runel-data/metadata.txt", GOOD_METADATA}, {s + "2025/01/01/velu-080000", "45\n1000\n"}},
          "[WARNING] DATA: invalid session content: %s"},
@@ -240,6 +281,84 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedAndLeaveStoredSessionsUntouched) {
         EXPECT_TRUE(logged(line)) << line;
         EXPECT_EQ(tree_files(root), stored);
     }
+}
+
+TEST_F(ArchiveTest, RealDatesAndTimesAtTheirEdgesAreImported) {
+    const std::string s = "runel-data/sessions/";
+    const std::vector<std::string> names = {
+        "2024/02/29/velu-000000", // a leap day
+        "2000/02/29/velu-235959", // a leap day of a century year
+        "2025/12/31/velu-120000", "1970/01/01/velu-000001", "2100/02/28/velu-075959",
+    };
+    Entries entries = {{"runel-data/metadata.txt", GOOD_METADATA}};
+    for (const std::string &n : names) entries.emplace_back(s + n, "5\n");
+    std::string zip = work + "/edges.zip";
+    make_zip(zip, entries);
+    ASSERT_EQ(data_import_archive(zip.c_str()), 1);
+    for (const std::string &n : names) EXPECT_EQ(read_text(root + "/" + n), "5\n") << n;
+}
+
+// The log a user reads (INFO and above) gets the import's summary, not a line
+// per session: one session or sixty, new or replacing, it says as much.
+TEST_F(ArchiveTest, AnImportLogsTheSameFewLinesWhateverItsSize) {
+    auto info_lines = [](const std::vector<std::string> &logs) {
+        std::vector<std::string> out;
+        for (const std::string &l : logs)
+            if (l.rfind("[DEBUG]", 0) != 0 && l.rfind("[TRACE]", 0) != 0) out.push_back(l);
+        return out;
+    };
+    auto archive = [&](int sessions) {
+        Entries entries = {{"runel-data/metadata.txt", GOOD_METADATA}};
+        for (int i = 0; i < sessions; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "runel-data/sessions/2024/%02d/%02d/velu-0800%02d", 1 + i % 12, 1 + i % 28,
+                          i % 60);
+            entries.emplace_back(name, "45\n");
+        }
+        std::string zip = work + "/n" + std::to_string(sessions) + ".zip";
+        make_zip(zip, entries);
+        return zip;
+    };
+    const std::string one = archive(1), many = archive(60);
+    captured_logs().clear();
+    ASSERT_EQ(data_import_archive(one.c_str()), 1);
+    const std::vector<std::string> small = info_lines(captured_logs());
+    for (int round = 0; round < 2; ++round) { // new sessions, then all replacing
+        captured_logs().clear();
+        ASSERT_EQ(data_import_archive(many.c_str()), 1);
+        const std::vector<std::string> large = info_lines(captured_logs());
+        EXPECT_EQ(large.size(), small.size()) << ::testing::PrintToString(large);
+    }
+}
+
+TEST(SessionNames, OnlyRealDaysAndTimesOfDay) {
+    struct DateCase {
+        int y, m, d, real;
+    } dates[] = {{2024, 2, 29, 1}, {2023, 2, 29, 0},  {2000, 2, 29, 1},  {2100, 2, 29, 0}, {2024, 2, 31, 0},
+                 {2025, 4, 30, 1}, {2025, 4, 31, 0},  {2025, 12, 31, 1}, {2025, 13, 1, 0}, {2025, 0, 1, 0},
+                 {2025, 1, 0, 0},  {1969, 12, 31, 0}, {2101, 1, 1, 0},   {1970, 1, 1, 1}};
+    for (const DateCase &c : dates)
+        EXPECT_EQ(data_is_real_date(c.y, c.m, c.d), c.real) << c.y << "-" << c.m << "-" << c.d;
+
+    struct NameCase {
+        const char *name;
+        int ok, h, m, s;
+    } names[] = {{"velu-071502", 1, 7, 15, 2}, {"velu-000000", 1, 0, 0, 0}, {"velu-235959", 1, 23, 59, 59},
+                 {"velu-240000", 0, 0, 0, 0},  {"velu-126000", 0, 0, 0, 0}, {"velu-120060", 0, 0, 0, 0},
+                 {"velu-999999", 0, 0, 0, 0},  {"velu-.", 0, 0, 0, 0},      {"velu-..", 0, 0, 0, 0},
+                 {"velu-", 0, 0, 0, 0},        {"velu-12345", 0, 0, 0, 0},  {"velu-1234567", 0, 0, 0, 0},
+                 {"velu-12345x", 0, 0, 0, 0},  {"Velu-120000", 0, 0, 0, 0}, {"velu-120000 ", 0, 0, 0, 0},
+                 {"velu--12000", 0, 0, 0, 0}};
+    for (const NameCase &c : names) {
+        int h = -1, m = -1, sec = -1;
+        EXPECT_EQ(data_parse_session_name(c.name, &h, &m, &sec), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(h, c.h) << c.name;
+            EXPECT_EQ(m, c.m) << c.name;
+            EXPECT_EQ(sec, c.s) << c.name;
+        }
+    }
+    EXPECT_EQ(data_parse_session_name(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(ArchiveTest, DamagedEntryFailsItsChecksumAndIsNotImported) {

@@ -3,15 +3,20 @@
 // scale bookkeeping of the layout metrics, and the global record pointer.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/log.h"
 #include "app/main_loop.h"
@@ -221,6 +226,149 @@ TEST(LogPlace, MissingFoldersAreMadeAndALargeLogIsMovedAside) {
     }
     log_reset_startup_report();
     EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+// A scratch folder for the log's own place, removed at the end.
+class LogFolder : public ::testing::Test {
+  protected:
+    std::string root, path;
+    void SetUp() override {
+        char tmpl[] = "/tmp/velumo-logrun-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        path = root + "/velu.log";
+        log_reset_startup_report();
+        plat::set_trace_log_level(plat::LOG_INFO);
+    }
+    void TearDown() override {
+        log_close();
+        log_reset_startup_report();
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+    static std::string slurp(const std::string &p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    static long long size_of(const std::string &p) {
+        struct stat st;
+        return lstat(p.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+    }
+};
+
+// Lines of a known width: "[INFO] line NNNNN " and padding, 100 bytes each.
+void write_lines(int first, int count) {
+    for (int i = first; i < first + count; i++) plat::trace_log(plat::LOG_INFO, "line %05d %081d", i, 0);
+}
+
+TEST_F(LogFolder, ALongRunMovesTheLogAsideWhileRunningAndLosesNoRecentLine) {
+    struct Case {
+        const char *what;
+        bool folder_at_old; // something that cannot be replaced sits at velu.log.1
+    } cases[] = {{"plain", false}, {"a folder at velu.log.1", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + path + "' '" + path + ".1'").c_str());
+        if (c.folder_at_old) {
+            ASSERT_EQ(mkdir((path + ".1").c_str(), 0700), 0);
+        }
+        const long long limit = 4096;
+        ASSERT_TRUE(log_open_rotated(path.c_str(), limit));
+        write_lines(0, 200); // 20000 bytes: several times the limit
+        plat::trace_log(plat::LOG_INFO, "last");
+        log_close();
+        EXPECT_LE(size_of(path), limit + 200);
+        EXPECT_NE(slurp(path).find("[INFO] last\n"), std::string::npos);
+        if (c.folder_at_old) {
+            struct stat st;
+            ASSERT_EQ(stat((path + ".1").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the folder is left as it was";
+        } else {
+            // Nothing is lost between the two generations since the last move.
+            std::string both = slurp(path + ".1") + slurp(path);
+            EXPECT_LE(size_of(path + ".1"), limit + 200);
+            EXPECT_NE(both.find("line 00199"), std::string::npos);
+            size_t from = both.find("[INFO] line ");
+            ASSERT_NE(from, std::string::npos);
+            int first = std::atoi(both.c_str() + from + 12);
+            for (int i = first; i < 200; i++) {
+                char want[32];
+                std::snprintf(want, sizeof want, "[INFO] line %05d ", i);
+                EXPECT_NE(both.find(want), std::string::npos) << want;
+            }
+        }
+    }
+}
+
+TEST_F(LogFolder, LinksAndSpecialFilesAtTheLogsNameAreNeverOpened) {
+    // A link to a file elsewhere: neither followed nor written through.
+    const std::string target = root + "/elsewhere";
+    { std::ofstream(target) << "keep\n"; }
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(log_open_rotated(path.c_str()));
+    plat::trace_log(plat::LOG_WARNING, "not here");
+    log_close();
+    EXPECT_EQ(slurp(target), "keep\n");
+    unlink(path.c_str());
+
+    // A pipe nobody reads: opening it must come back at once, not wait for a
+    // reader. The open runs on a thread; if it is still waiting when the
+    // deadline passes, the test opens the pipe for reading to let it go.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::atomic<int> result{-1};
+    std::thread opener([&] { result = log_open_rotated(path.c_str()) ? 1 : 0; });
+    for (int i = 0; i < 500 && result.load() < 0; i++) usleep(10000);
+    const bool came_back = result.load() >= 0;
+    int release = came_back ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    opener.join();
+    if (release >= 0) close(release);
+    EXPECT_TRUE(came_back) << "opening the log waited on a pipe";
+    EXPECT_EQ(result.load(), 0);
+    log_close();
+}
+
+// Two copies of the program at once: the second one starting finds the log
+// above the limit while the first one writes it. It must neither move the
+// first one's file aside nor stop the first one's lines reaching velu.log.
+TEST_F(LogFolder, ASecondCopyNeverMovesTheLogTheFirstIsWriting) {
+    int to_child[2], to_parent[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The first copy: a large limit, so it never moves the file itself.
+        char c = 0;
+        bool ok = log_open_rotated(path.c_str());
+        write_lines(0, 20);
+        plat::trace_log(plat::LOG_INFO, "first copy before");
+        ok = ok && write(to_parent[1], "r", 1) == 1;
+        ok = ok && ::read(to_child[0], &c, 1) == 1;
+        plat::trace_log(plat::LOG_INFO, "first copy after");
+        log_close();
+        _exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(to_parent[0], &c, 1), 1);
+    // The second copy: to it the log is far too large.
+    ASSERT_TRUE(log_open_rotated(path.c_str(), 100));
+    plat::trace_log(plat::LOG_INFO, "second copy");
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+    const std::string log = slurp(path);
+    for (const char *line : {"first copy before", "first copy after", "second copy"})
+        EXPECT_NE(log.find(std::string("[INFO] ") + line + "\n"), std::string::npos) << line;
+    EXPECT_LT(size_of(path + ".1"), 0) << "nothing was moved aside";
+
+    // Once the first copy has gone, the second one keeps the log small again.
+    plat::trace_log(plat::LOG_INFO, "alone");
+    log_close();
+    EXPECT_EQ(slurp(path), "[INFO] alone\n");
+    EXPECT_NE(slurp(path + ".1").find("first copy after"), std::string::npos);
 }
 
 TEST(TextContains, CaseSensitiveAndNeverForAnEmptyPart) {

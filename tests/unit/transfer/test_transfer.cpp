@@ -13,6 +13,7 @@
 #include "common/read_file.h"
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
+#include "history/history.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -74,6 +75,37 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
                                  "2025-03-07,21:30:00,1,90\r\n"
                                  "2025-03-08,00:05:10,1,120\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
+}
+
+// A hand-edited file gives the rows the history lists for it: both read the
+// text with the store's one reader. A name that names no time of day gives
+// no time rather than an hour 99.
+TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
+    ScratchDataDir dir("csv-hand");
+    struct Case {
+        const char *name, *text;
+    } cases[] = {
+        {"velu-080000", "17 18"},       {"velu-080100", "17,18;19\n"}, {"velu-080200", "0\n-5\n40\n"},
+        {"velu-080300", "45 sec 60\n"}, {"velu-080400", "1000\n2\n"},  {"velu-080500", "  \t7\r\n\r\n8"},
+    };
+    for (const Case &c : cases) session("2025/03/07", c.name, c.text);
+    session("2025/03/08", "velu-999999", "30\n");
+    const std::string csv = transfer_sessions_csv();
+    for (const Case &c : cases) {
+        HistoryEntry entry{};
+        history_read_session((root() + "/2025/03/07/" + c.name).c_str(), &entry);
+        std::string time =
+            std::string(c.name + 5, 2) + ":" + std::string(c.name + 7, 2) + ":" + std::string(c.name + 9, 2);
+        std::string rows;
+        for (int i = 0; i < entry.hold_count; ++i)
+            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + "\r\n";
+        EXPECT_GT(entry.hold_count, 0) << c.text;
+        EXPECT_NE(csv.find(rows), std::string::npos) << c.text << "\n" << csv;
+        // No more rows for that session than the history shows.
+        std::string next = "2025-03-07," + time + "," + std::to_string(entry.hold_count + 1) + ",";
+        EXPECT_EQ(csv.find(next), std::string::npos) << c.text;
+    }
+    EXPECT_NE(csv.find("2025-03-08,,1,30\r\n"), std::string::npos) << csv;
 }
 
 // ---- Archive summary, progress and stop ----
@@ -286,4 +318,30 @@ TEST(DesktopOpen, FallsBackToXdgOpenAndSaysWhenNothingCanOpen) {
     setenv("PATH", saved_path.c_str(), 1);
     if (!saved_bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus.c_str(), 1);
     std::filesystem::remove_all(dir);
+}
+
+// The portal's answer: a local file is chosen, anything else the user picked
+// (a network place) is told apart from a cancel, so it can be explained.
+TEST(PortalUri, AnswersTellANonLocalChoiceFromACancel) {
+    using namespace transfer_detail;
+    struct Case {
+        unsigned response;
+        const char *uri;
+        int state;
+        const char *path;
+    } cases[] = {
+        {0, "file:///home/me/export.zip", DIALOG_CHOSEN, "/home/me/export.zip"},
+        {0, "smb://nas/share/export.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "sftp://host/export.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "file://otherhost/tmp/x.zip", DIALOG_NOT_LOCAL, ""},
+        {0, "", DIALOG_CANCELLED, ""},
+        {1, "", DIALOG_CANCELLED, ""},
+        {1, "file:///home/me/export.zip", DIALOG_CANCELLED, ""},
+        {2, "smb://nas/share/export.zip", DIALOG_CANCELLED, ""},
+    };
+    for (const Case &c : cases) {
+        std::string path;
+        EXPECT_EQ(portal_answer(c.response, c.uri, &path), c.state) << c.response << " " << c.uri;
+        EXPECT_EQ(path, c.path) << c.uri;
+    }
 }
