@@ -286,7 +286,6 @@ void history_screen(AppState *app) {
     bool outside = mouse.y < (float)header_h || mouse.y >= (float)(header_h + view_h);
     KovraPointerBlock block(outside && !modal);
 
-    KovraColors c = kovra_colors();
     int y = S(12) + header_h - h.scroll_offset;
     bool drawn_all = true;
     const bool day_has_entries = day_end > day_begin;

@@ -399,7 +399,6 @@ void progress_view(AppState *app, int top) {
     const int W = g_frame_w, H = g_frame_h;
     int col_x = 0, col_w = 0;
     kovra_content_column(std::max((int)((float)W * 0.96f), S(296)), kovra_side_margin(), &col_x, &col_w);
-    KovraColors c = kovra_colors();
     int y = top + S(12);
 
     if (g_progress.stats.days.empty()) {

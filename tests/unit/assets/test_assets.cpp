@@ -40,7 +40,6 @@ const ExpectedFile kExpectedFiles[] = {
     {"lib/kovra/themes/sky_dark.ini", "text/plain"},
     {"lib/kovra/themes/sunset.ini", "text/plain"},
     {"lib/kovra/themes/sunset_dark.ini", "text/plain"},
-    {"lib/kovra/themes/sky.ini", "themes/sky.ini"},
     {"locales/cs.txt", "text/plain"},
     {"locales/de.txt", "text/plain"},
     {"locales/en.txt", "text/plain"},
@@ -98,6 +97,7 @@ TEST(AssetKey, FollowsThePathRules) {
         const char *key;
     };
     const Case cases[] = {
+        {"lib/kovra/themes/sky.ini", "themes/sky.ini"},
         {"themes/sky.ini", "themes/sky.ini"},
         {"./assets/angel.jpg", "assets/angel.jpg"},
         {"/assets/angel.jpg", "assets/angel.jpg"},

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -243,7 +244,7 @@ class LogFolder : public ::testing::Test {
     void TearDown() override {
         log_close();
         log_reset_startup_report();
-        std::system(("rm -rf '" + root + "'").c_str());
+        std::filesystem::remove_all(root);
     }
     static std::string slurp(const std::string &p) {
         std::ifstream f(p, std::ios::binary);
@@ -269,7 +270,8 @@ TEST_F(LogFolder, ALongRunMovesTheLogAsideWhileRunningAndLosesNoRecentLine) {
     } cases[] = {{"plain", false}, {"a folder at velu.log.1", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + path + "' '" + path + ".1'").c_str());
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path + ".1");
         if (c.folder_at_old) {
             ASSERT_EQ(mkdir((path + ".1").c_str(), 0700), 0);
         }

@@ -337,7 +337,7 @@ TEST(PortalUri, AnswersTellANonLocalChoiceFromACancel) {
         {0, "", DIALOG_CANCELLED, ""},
         {1, "", DIALOG_CANCELLED, ""},
         {1, "file:///home/me/export.zip", DIALOG_CANCELLED, ""},
-        {2, "smb://nas/share/export.zip", DIALOG_CANCELLED, ""},
+        {2, "smb://nas/share/export.zip", DIALOG_UNAVAILABLE, ""}, // the portal could not show its dialog
     };
     for (const Case &c : cases) {
         std::string path;
