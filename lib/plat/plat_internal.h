@@ -77,6 +77,10 @@ void *populated(void *block, size_t size);
 // changed the library under them.
 void forget_mixer();
 
+// Reads SDL's event queue into the frame's input snapshot (input.cpp); called
+// once by begin_drawing.
+void take_input_snapshot();
+
 // A decoded picture's rows go to row() in order as 8-bit RGBA, after begin()
 // has been told its size (false there gives up). PNG is read by libpng
 // (png.cpp; false when the data is not a PNG or is damaged), other pictures

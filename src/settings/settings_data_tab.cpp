@@ -1,0 +1,582 @@
+// The Data tab of the settings screen: its figures (walked on a worker
+// thread), its buttons, the notice line that reports what they did, the
+// import's confirmation and pick dialogs, and the delete-all dialog.
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/scaled.h"
+#include "data/data.h"
+#include "kovra.h"
+#include "locale/locale.h"
+#include "settings/settings_file.h"
+#include "settings/settings_pages.h"
+#include "settings/settings_pages_internal.h"
+#include "transfer/transfer.h"
+
+using namespace settings_detail;
+
+namespace {
+
+Notice g_notice;
+
+void set_line(char *dst, const char *text) { snprintf(dst, 256, "%.255s", text ? text : ""); }
+
+// A path too long for the line keeps its end, where the file's name is.
+void set_line_end(char *dst, const char *text) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n <= 255) return set_line(dst, text);
+    const char *from = text + n - 252;
+    while ((*from & 0xC0) == 0x80) from++;
+    snprintf(dst, 256, "...%s", from);
+}
+
+void take_transfer_results();
+
+// The import waiting for its confirmation, and the fallback's choices.
+struct ImportAsk {
+    int waiting; // a confirmation or a pick list is due
+    int shown;   // its dialog is open
+    int kind;    // DIALOG_IMPORT_CONFIRM or DIALOG_IMPORT_PICK
+    DataArchiveSummary summary;
+    std::vector<std::string> picks;
+};
+ImportAsk g_ask;
+
+void open_data_tab(AppState *app) {
+    app->session.screen = SCREEN_SETTINGS;
+    app->settings_category = 2;
+    app->settings_tab = 0;
+}
+
+// The notice of a finished export: the file's name, the folder below it, and
+// a button that opens the folder. Saved without asking (every dialog failed),
+// it says so first.
+void notice_exported(const std::string &path, bool unasked) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    char line[256];
+    locale_format(line, sizeof line, unasked ? "exported_unasked" : "exported_to", plat::get_file_name(path.c_str()));
+    char shown[512];
+    settings_display_path(dir.c_str(), shown, sizeof shown);
+    notice_info(line, shown);
+    notice_set_folder(dir.c_str());
+}
+
+} // namespace
+
+// ---- Notice ----
+
+void notice_clear() {
+    g_notice.line1[0] = g_notice.line2[0] = g_notice.folder[0] = '\0';
+    g_notice.kind = 0;
+    g_notice.line2_error = 0;
+}
+
+void notice_error(const char *text) {
+    set_line(g_notice.line1, text);
+    g_notice.line2[0] = g_notice.folder[0] = '\0';
+    g_notice.kind = 2;
+    g_notice.line2_error = 0;
+}
+
+void notice_info(const char *line1, const char *line2) {
+    set_line(g_notice.line1, line1);
+    set_line(g_notice.line2, line2);
+    g_notice.folder[0] = '\0';
+    g_notice.kind = 1;
+    g_notice.line2_error = 0;
+}
+
+void notice_set_folder(const char *dir) { snprintf(g_notice.folder, sizeof g_notice.folder, "%s", dir ? dir : ""); }
+
+const Notice &notice_current() { return g_notice; }
+
+// ---- Helpers shared with tests ----
+
+void settings_format_size(long long bytes, char *buf, int size) {
+    if (!buf || size <= 0) return;
+    if (bytes <= 1023)
+        snprintf(buf, (size_t)size, "%lld B", bytes);
+    else if (bytes <= 1048575)
+        snprintf(buf, (size_t)size, "%.1f KB", (double)((float)bytes * 0.0009765625f));
+    else
+        snprintf(buf, (size_t)size, "%.1f MB", (double)((float)bytes * 0.00000095367431640625f));
+}
+
+void settings_display_path(const char *root, char *buf, int size) {
+    if (!buf || size <= 0) return;
+    if (!root) root = "";
+    const char *rest = strncmp(root, "/home/", 6) == 0 ? strchr(root + 6, '/') : nullptr;
+    if (rest)
+        snprintf(buf, (size_t)size, "~%s", rest);
+    else
+        snprintf(buf, (size_t)size, "%s", root);
+}
+
+void settings_storage_text(const char *root, int room, int size, char *buf, int bufsize) {
+    if (!buf || bufsize <= 0) return;
+    char shown[512];
+    settings_display_path(root, shown, sizeof shown);
+    locale_format(buf, (size_t)bufsize, "storage_label", shown);
+    if (kovra_measure_text(buf, size) <= room) return;
+    // A path too long for the box keeps its end, the part that names the
+    // folder, behind "...": dropping whole characters from its front until
+    // the line fits (or only the last character is left).
+    const char *tail = shown;
+    char cut[516];
+    while (tail[0] && tail[1]) {
+        tail++;
+        while ((*tail & 0xC0) == 0x80) tail++; // never split a UTF-8 sequence
+        snprintf(cut, sizeof cut, "...%s", tail);
+        locale_format(buf, (size_t)bufsize, "storage_label", cut);
+        if (kovra_measure_text(buf, size) <= room) return;
+    }
+}
+
+// ---- The tab ----
+
+namespace {
+
+// The Data tab's count and size walk the whole tree (about 10 ms with ten
+// years of daily sessions), so they are kept, and taken again in the
+// background: when the store wrote something, when the data root changed,
+// when the tab is opened again, and otherwise every few seconds for changes
+// made by other programs. The figures shown meanwhile are the last ones; only
+// a tab with nothing to show yet, or one opened again after the program's own
+// writes, waits for a walk in the frame, so it never opens on a wrong number.
+constexpr double FIGURES_MAX_AGE_S = 3.0;
+
+struct DataFigures {
+    bool valid;
+    unsigned counter;
+    std::string root;
+    double taken_at;
+    long long last_frame; // the frame that last showed them
+    int count;
+    long long bytes;
+};
+DataFigures g_figures{};
+
+// One walk at a time on its own thread; the frame thread collects the result.
+class FiguresWalker {
+  public:
+    ~FiguresWalker() { join(); }
+    bool busy() const { return thread_.joinable(); }
+    void start(const std::string &root, unsigned counter) {
+        join();
+        done_.store(false);
+        result_ = DataFigures{};
+        result_.root = root;
+        result_.counter = counter;
+        thread_ = std::thread([this] {
+            data_count_and_size_at(result_.root.c_str(), &result_.count, &result_.bytes);
+            done_.store(true, std::memory_order_release);
+        });
+    }
+    // The walk's figures, once: false when none ran, or while it runs unless
+    // told to wait for it.
+    bool take(DataFigures *out, bool wait) {
+        if (!thread_.joinable() || (!wait && !done_.load(std::memory_order_acquire))) return false;
+        join();
+        *out = result_;
+        return true;
+    }
+
+  private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    DataFigures result_{};
+};
+FiguresWalker g_walker;
+
+std::string current_root() {
+    const char *root = data_root_dir();
+    return root ? root : "";
+}
+
+const DataFigures &data_figures() {
+    const std::string root = current_root();
+    const double now = plat::get_time();
+    const long long frame = plat::get_frame_count();
+    const unsigned counter = data_change_counter();
+    DataFigures &f = g_figures;
+
+    DataFigures fresh;
+    if (g_walker.take(&fresh, false) && fresh.root == root) {
+        f.count = fresh.count;
+        f.bytes = fresh.bytes;
+        f.counter = fresh.counter;
+        f.root = root;
+        f.taken_at = now;
+        f.valid = true;
+    }
+
+    const bool reopened = frame > f.last_frame + 1;
+    const bool wrong_root = f.root != root;
+    const bool written = f.counter != counter;
+    if (!f.valid || wrong_root || (reopened && written)) {
+        // Nothing right to show: a walk already under way for this store and
+        // its state is waited for (it began before the tab opened), otherwise
+        // one is made now. The counter is read first, so a write during the
+        // walk shows next time.
+        DataFigures running;
+        if (g_walker.take(&running, true) && running.root == root && running.counter == counter) {
+            f.count = running.count;
+            f.bytes = running.bytes;
+        } else {
+            data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
+        }
+        f.counter = counter;
+        f.root = root;
+        f.taken_at = now;
+        f.valid = true;
+    } else if (!g_walker.busy() && (written || reopened || now - f.taken_at >= FIGURES_MAX_AGE_S || now < f.taken_at)) {
+        g_walker.start(root, counter);
+        f.taken_at = now; // the next timed refresh counts from this one
+    }
+    f.last_frame = frame;
+    return f;
+}
+
+} // namespace
+
+void settings_data_figures_warm() {
+    const std::string root = current_root();
+    DataFigures &f = g_figures;
+    if ((f.valid && f.root == root) || g_walker.busy()) return;
+    g_walker.start(root, data_change_counter());
+}
+
+void settings_data_figures_shown(int *count, long long *bytes) {
+    if (count) *count = g_figures.count;
+    if (bytes) *bytes = g_figures.bytes;
+}
+
+void settings_data_tab(AppState *app, int cx, int cw, int y) {
+    const int ts = kovra_text_size();
+    KovraColors c = kovra_colors();
+    const DataFigures &figures = data_figures();
+    int n = figures.count;
+    long long bytes = figures.bytes;
+    char size_text[32];
+    settings_format_size(bytes, size_text, sizeof size_text);
+
+    kovra_draw_text(locale_get("data_management_label"), cx, y, ts, c.text);
+    const int b = y + S(30);
+    plat::draw_rectangle(cx, b, cw, S(90), kovra_darken(c.background, 8));
+    kovra_draw_bevel(cx, b, cw, S(90), kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    const int tx = cx + S(16);
+    char line[64];
+    locale_format(line, sizeof line, "total_sessions_label", n);
+    kovra_draw_text(line, tx, b + S(16), ts, c.text);
+    locale_format(line, sizeof line, "data_size_label", size_text);
+    kovra_draw_text(line, tx, b + S(16) + S(22), ts, c.text);
+    char storage[544];
+    settings_storage_text(data_root_dir(), cw - 2 * S(16), ts, storage, sizeof storage);
+    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, c.muted);
+
+    const char *import_label = locale_get("import_data_button");
+    const char *export_label = locale_get("export_data_button");
+    const char *csv_label = locale_get("export_csv_button");
+    const char *delete_label = locale_get("delete_all_data_button");
+    // While a dialog is open or an import runs, the buttons rest: one
+    // transfer at a time, and nothing deleted under an import.
+    const bool busy = transfer_busy() != 0;
+    const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
+    const int yi = b + S(90) + S(24);
+    const int ye = yi + S(36) + S(12);
+    // Export CSV sits beside Export when both fit the column, else below it.
+    const int ew = button_width(export_label), csw = button_width(csv_label);
+    const bool side = ew + S(12) + csw <= cw;
+    const int ycsv = side ? ye : ye + S(36) + S(12);
+    const int xcsv = side ? cx + ew + S(12) : cx;
+    const int yd = ycsv + S(36) + S(12);
+    if (kovra_button(cx, yi, button_width(import_label), S(36), import_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import();
+        // A list to pick from opens from the next frame, away from this click.
+        take_transfer_results();
+    }
+    if (kovra_button(cx, ye, ew, S(36), export_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_export(TRANSFER_EXPORT_ZIP);
+        take_transfer_results();
+    }
+    if (kovra_button(xcsv, ycsv, csw, S(36), csv_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_export(TRANSFER_EXPORT_CSV);
+        take_transfer_results();
+    }
+    if (kovra_button(cx, yd, button_width(delete_label), S(36), delete_label,
+                     busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_DANGER) &&
+        !busy) {
+        if (data_has_sessions()) {
+            app->dialog_open = 1;
+            app->dialog_kind = DIALOG_DELETE_ALL;
+        } else {
+            notice_error(locale_get("no_data_to_delete"));
+        }
+    }
+    int ny = yd + S(36) + S(16);
+    TransferProgress progress = transfer_progress();
+    if (progress.importing) {
+        char line[128];
+        if (progress.importing == 2 && progress.total > 0)
+            locale_format(line, sizeof line, "importing_label", (int)((long long)progress.done * 100 / progress.total));
+        else
+            locale_format(line, sizeof line, "import_reading");
+        kovra_draw_text(line, cx, ny, ts, c.text);
+        const int by = ny + S(22), bh = S(10);
+        plat::draw_rectangle(cx, by, cw, bh, kovra_darken(c.background, 12));
+        const long long filled = progress.total > 0 ? (long long)cw * progress.done / progress.total : 0;
+        if (filled > 0) plat::draw_rectangle(cx, by, (int)filled, bh, c.button);
+        kovra_draw_bevel(cx, by, cw, bh, kovra_darken(c.background, 45), kovra_lighten(c.background, 35));
+        ny = by + bh + S(16);
+    }
+    if (g_notice.line1[0]) {
+        // The error red is deepened or lightened as far as the page needs.
+        const Color red = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
+        Color col = g_notice.kind == 2 ? red : c.text;
+        // Long file names and folders wrap, or keep their end, within the column.
+        int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
+        if (g_notice.line2[0])
+            lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, g_notice.line2_error ? red : c.muted);
+        if (g_notice.folder[0]) {
+            const char *open_label = locale_get("open_folder_button");
+            const int oy = ny + lines * S(16) + S(12);
+            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED) &&
+                !transfer_open_folder(g_notice.folder)) {
+                // Nothing could show it: say so, and where it is.
+                char folder[sizeof g_notice.folder];
+                std::snprintf(folder, sizeof folder, "%s", g_notice.folder);
+                notice_error(locale_get("open_folder_failed"));
+                set_line(g_notice.line2, folder);
+            }
+        }
+    }
+}
+
+void settings_import_summary_text(int sessions, int fresh, int replace, char *buf, int size) {
+    locale_format(buf, (size_t)size, "import_summary", sessions, fresh, replace);
+}
+
+void settings_failure_reason(int failure, int error, char *buf, int size) {
+    const char *key = "reason_unknown";
+    switch (failure) {
+    case DATA_FAIL_EXISTS: key = "reason_exists"; break;
+    case DATA_FAIL_NOT_REGULAR: key = "reason_not_regular"; break;
+    case DATA_FAIL_SYSTEM:
+        switch (error) {
+        case EROFS: key = "reason_read_only"; break;
+        case EACCES:
+        case EPERM: key = "reason_no_permission"; break;
+        case ENOSPC:
+        case EDQUOT: key = "reason_disk_full"; break;
+        case ENAMETOOLONG: key = "reason_name_too_long"; break;
+        case EISDIR: key = "reason_not_regular"; break;
+        case ENOENT:
+        case ENOTDIR: key = "reason_no_folder"; break;
+        default: key = error ? "reason_system_error" : "reason_unknown"; break;
+        }
+        break;
+    default: break;
+    }
+    locale_format(buf, (size_t)size, key, error);
+}
+
+namespace {
+
+// What finished since the last look becomes a notice or a waiting dialog.
+// Called by the frame and right after each action, so an answer that is
+// ready at once shows in the same frame.
+void take_transfer_results() {
+    TransferResult r;
+    if (transfer_poll(&r)) {
+        char line[256];
+        switch (r.outcome) {
+        case TRANSFER_EXPORTED: notice_exported(r.path, r.unasked != 0); break;
+        case TRANSFER_EXPORT_FAILED: {
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_write", DATA_ZIP_PACKAGE);
+            } else {
+                char reason[160];
+                settings_failure_reason(r.failure, r.error, reason, sizeof reason);
+                locale_format(line, sizeof line, "export_failed_because", reason);
+            }
+            notice_error(line);
+            // Where it was meant to go, as the storage line shows paths.
+            char shown[512];
+            settings_display_path(r.path.c_str(), shown, sizeof shown);
+            set_line_end(g_notice.line2, shown);
+            break;
+        }
+        case TRANSFER_NOTHING_TO_EXPORT: notice_error(locale_get("no_data_to_export")); break;
+        case TRANSFER_NOT_ARCHIVE:
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_read", DATA_ZIP_PACKAGE);
+                notice_error(line);
+            } else {
+                notice_error(locale_get("import_not_archive"));
+            }
+            set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
+            break;
+        case TRANSFER_CONFIRM:
+            if (r.summary.sessions < 1) {
+                transfer_confirm(0);
+                transfer_poll(nullptr); // its "cancelled" would hide the reason
+                notice_error(locale_get("import_empty_archive"));
+                set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
+                break;
+            }
+            g_ask = ImportAsk{1, 0, DIALOG_IMPORT_CONFIRM, r.summary, {}};
+            break;
+        case TRANSFER_PICK: {
+            std::vector<std::string> dirs = {transfer_documents_dir(), transfer_downloads_dir()};
+            g_ask = ImportAsk{1, 0, DIALOG_IMPORT_PICK, {}, transfer_zip_files(dirs, 6)};
+            break;
+        }
+        case TRANSFER_IMPORTED:
+            locale_format(line, sizeof line, "imported_sessions", r.imported);
+            if (r.unwritten > 0) {
+                // The archive was fine; the disk or the folder was not.
+                char reason[160], second[256];
+                settings_failure_reason(DATA_FAIL_SYSTEM, r.error, reason, sizeof reason);
+                locale_format(second, sizeof second, "import_unwritten", r.unwritten, reason);
+                notice_error(line);
+                set_line(g_notice.line2, second);
+                g_notice.line2_error = 1;
+            } else if (r.failed > 0) {
+                char second[256];
+                locale_format(second, sizeof second, "import_partial", r.failed);
+                notice_info(line, second);
+            } else {
+                notice_info(line, nullptr);
+            }
+            break;
+        case TRANSFER_IMPORT_FAILED:
+            if (r.failure == DATA_FAIL_NO_ZIP_LIBRARY) {
+                locale_format(line, sizeof line, "zip_library_missing_read", DATA_ZIP_PACKAGE);
+                notice_error(line);
+            } else if (r.unwritten > 0) {
+                char reason[160];
+                settings_failure_reason(DATA_FAIL_SYSTEM, r.error, reason, sizeof reason);
+                locale_format(line, sizeof line, "import_failed_because", reason);
+                notice_error(line);
+            } else {
+                notice_error(locale_get("import_failed"));
+            }
+            break;
+        case TRANSFER_IMPORT_CANCELLED: notice_error(locale_get("import_cancelled")); break;
+        case TRANSFER_NOT_LOCAL: notice_error(locale_get("only_local_files")); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+void settings_transfer_frame(AppState *app, int can_show) {
+    take_transfer_results();
+    if (!g_ask.waiting) return;
+    if (g_ask.shown) {
+        // Closed without an answer (the back key): the same as Cancel.
+        if (!(app->dialog_open && app->dialog_kind == g_ask.kind)) {
+            g_ask.waiting = g_ask.shown = 0;
+            if (g_ask.kind == DIALOG_IMPORT_CONFIRM)
+                transfer_confirm(0);
+            else
+                transfer_pick(nullptr);
+        }
+        return;
+    }
+    if (!can_show || app->dialog_open) return;
+    open_data_tab(app);
+    app->dialog_open = 1;
+    app->dialog_kind = g_ask.kind;
+    g_ask.shown = 1;
+}
+
+void settings_import_file(AppState *app, const char *path) {
+    if (transfer_busy() || g_ask.waiting) return;
+    open_data_tab(app);
+    notice_clear();
+    transfer_open_archive(path);
+}
+
+void settings_import_confirm_dialog(AppState *app) {
+    char message[256];
+    settings_import_summary_text(g_ask.summary.sessions, g_ask.summary.fresh, g_ask.summary.replace, message,
+                                 sizeof message);
+    int r = kovra_dialog(locale_get("import_data_dialog_title"), message, locale_get("cancel_button"),
+                         locale_get("import_confirm_button"));
+    if (r == 0) return;
+    app->dialog_open = 0;
+    app->dialog_kind = DIALOG_NONE;
+    g_ask.waiting = g_ask.shown = 0;
+    transfer_confirm(r == 2 ? 1 : 0);
+    take_transfer_results();
+}
+
+void settings_import_pick_dialog(AppState *app) {
+    const int W = g_frame_w, H = g_frame_h;
+    const int ts = kovra_text_size();
+    KovraColors c = kovra_colors();
+    const int rows = (int)g_ask.picks.size();
+    const int w = std::min(W - 2 * S(16), S(300));
+    const int row_h = S(36), gap = S(8);
+    const int h = S(16) + S(24) + std::max(rows, 1) * (row_h + gap) + S(8) + row_h + S(16);
+    const int x = (W - w) / 2, y = std::max(0, (H - h) / 2);
+    plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 100});
+    plat::draw_rectangle(x, y, w, h, c.background);
+    kovra_draw_bevel(x, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    kovra_draw_text(locale_get("import_pick_title"), x + S(16), y + S(16), ts, c.text);
+    int ry = y + S(16) + S(24) + S(8);
+    const char *chosen = nullptr;
+    if (rows == 0) kovra_draw_text(locale_get("import_pick_empty"), x + S(16), ry + S(8), ts, kovra_darken(c.text, 40));
+    for (int i = 0; i < rows; i++, ry += row_h + gap) {
+        // A name wider than the row keeps its end: dates differ there.
+        std::string name = fit_end(plat::get_file_name(g_ask.picks[i].c_str()), w - 2 * S(16) - S(16), ts);
+        if (kovra_button(x + S(16), ry, w - 2 * S(16), row_h, name.c_str(), KOVRA_BUTTON_MUTED))
+            chosen = g_ask.picks[i].c_str();
+    }
+    if (rows == 0) ry += row_h + gap;
+    const char *cancel = locale_get("cancel_button");
+    const bool cancelled = kovra_button(x + w - S(16) - button_width(cancel), ry + S(8), button_width(cancel), row_h,
+                                        cancel, KOVRA_BUTTON_NORMAL) != 0;
+    if (!chosen && !cancelled) return;
+    std::string path = chosen ? chosen : "";
+    app->dialog_open = 0;
+    app->dialog_kind = DIALOG_NONE;
+    g_ask.waiting = g_ask.shown = 0;
+    transfer_pick(chosen ? path.c_str() : nullptr);
+}
+
+void settings_delete_all_dialog(AppState *app) {
+    int r = kovra_dialog(locale_get("delete_all_data_title"), locale_get("delete_all_data_message"),
+                         locale_get("cancel_button"), locale_get("delete_button"));
+    if (r == 1) {
+        app->dialog_open = 0;
+        app->dialog_kind = DIALOG_NONE;
+        notice_error(locale_get("delete_cancelled"));
+    } else if (r == 2) {
+        long long d = data_delete_all_sessions();
+        app->dialog_open = 0;
+        app->dialog_kind = DIALOG_NONE;
+        if (d < 1) {
+            notice_error(locale_get("no_data_to_delete"));
+        } else {
+            char text[128];
+            locale_format(text, sizeof text, d == 1 ? "deleted_session_one" : "deleted_sessions", d);
+            notice_info(text, nullptr);
+        }
+    }
+}
