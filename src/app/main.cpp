@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
 
     // One window per data directory: a second launch brings the first one
     // forward instead of opening a window that would write the same files.
-    if (desktop_start(VELUMO_APP_ID, data_root_dir()) == DESKTOP_OTHER) {
+    if (desktop_start(VELUMO_APP_ID, data_root_path()) == DESKTOP_OTHER) {
         std::fputs("velumo: already running; its window was brought to the front\n", stderr);
         return 0;
     }

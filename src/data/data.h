@@ -16,6 +16,10 @@ using DatedSessionVisitor = int (*)(const char *path, int year, int month, int d
 // ---- Directory and root ----
 // The data root, computed and created on first call, cached for the run.
 const char *data_root_dir();
+// The same path, computed but not created and nothing cleaned up: for asking
+// which data a program would use (one window per data folder) before it
+// starts.
+const char *data_root_path();
 // Creates a directory and its missing parents; 1 if it exists at the end.
 int ensure_dir(const char *path);
 

@@ -23,6 +23,7 @@ struct StoreState {
     // The program's entry point removes the leftovers itself, after the first
     // frame, so a large store does not delay the window's first picture.
     bool cleanup_deferred;
+    bool root_ready; // made and announced once per computed root
 };
 StoreState g_store{};
 
@@ -91,7 +92,7 @@ bool root_below(const char *name, const char *base, const char *below) {
 
 } // namespace
 
-const char *data_root_dir() {
+const char *data_root_path() {
     if (g_store.root[0]) return g_store.root;
     // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
     // XDG places are the Linux convention. The relative last resort is never
@@ -103,7 +104,13 @@ const char *data_root_dir() {
         !root_below("HOME", plat::home_folder(home, sizeof home) ? home : nullptr, "/.local/share/Velu")) {
         std::snprintf(g_store.root, sizeof g_store.root, "%s", "Velu");
     }
-    const char *root = g_store.root;
+    return g_store.root;
+}
+
+const char *data_root_dir() {
+    if (g_store.root_ready) return g_store.root;
+    const char *root = data_root_path();
+    g_store.root_ready = true;
     ensure_dir(root);
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
     // Once per run, before anything is written: temporary files of writes a
@@ -165,6 +172,9 @@ int data_detail::ensure_dir_logged(const char *path, int info_level) {
 
 unsigned data_change_counter() { return g_store.changes.load(std::memory_order_relaxed); }
 
-void data_reset_root_for_test() { g_store.root[0] = '\0'; }
+void data_reset_root_for_test() {
+    g_store.root[0] = '\0';
+    g_store.root_ready = false;
+}
 
 void data_set_clock_for_test(time_t (*clock)()) { g_store.clock = clock; }
