@@ -13,6 +13,7 @@
 #include "assets.h"
 #include "data/data.h"
 #include "plat.h"
+#include "remind/remind.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -44,6 +45,14 @@ int main(int argc, char **argv) {
     // read HOME themselves; an empty or relative one would have them write their
     // caches into the working directory after all.
     if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
+
+    // The timer's run: a notification and no window, unless its action asks
+    // for the practice, which then starts like any other launch.
+    if (cl.remind) {
+        bool start_app = false;
+        const int code = remind_run(&start_app);
+        if (!start_app) return code;
+    }
 
     const int width = g_window_config.width;
     const int height = g_window_config.height;

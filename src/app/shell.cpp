@@ -29,6 +29,7 @@
 #include "session/results.h"
 #include "session/session_screen.h"
 #include "settings/language_picker.h"
+#include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
@@ -401,6 +402,8 @@ void app_frame(AppState *app, Rectangle frame) {
         }
     }
     settings_transfer_frame(app, can_leave ? 1 : 0);
+    // A reminder change settles here even after its tab was left.
+    settings_reminder_frame(app);
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {

@@ -14,6 +14,7 @@
 #include "kovra.h"
 #include "locale/locale.h"
 #include "settings/language_picker.h"
+#include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "transfer/transfer.h"
 
@@ -218,6 +219,7 @@ void settings_sound_tab(AppState *app, int cx, int cw, int y) {
         app->sound_volume = v;
         settings_save(app);
     }
+    settings_reminder_section(app, cx, cw, y + S(96));
 }
 
 void settings_appearance_tab(AppState *app, int cx, int cw, int y) {
