@@ -202,6 +202,12 @@ RemindManager remind_find_manager() {
     return found;
 }
 
+bool remind_timer_exists() {
+    const std::string dir = remind_unit_dir();
+    struct stat st;
+    return !dir.empty() && stat((dir + "/" + REMIND_TIMER).c_str(), &st) == 0;
+}
+
 std::string remind_program_path() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

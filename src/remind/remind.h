@@ -34,6 +34,8 @@ void remind_days_text(int days, char *buf);
 // The folder of the user's own units: $XDG_CONFIG_HOME/systemd/user when that
 // is absolute, else $HOME/.config/systemd/user; empty when neither is known.
 std::string remind_unit_dir();
+// true when the timer's file is in the unit folder.
+bool remind_timer_exists();
 // The texts of the two units. The service runs program (an absolute path)
 // with --remind; empty when the path is not absolute or holds characters no
 // unit file line may carry.

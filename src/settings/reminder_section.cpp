@@ -91,6 +91,12 @@ void settings_reminder_section(AppState *app, int cx, int cw, int y) {
     if (!g_section.probed || frame > g_section.last_frame + 1) {
         g_section.manager = remind_find_manager();
         g_section.probed = true;
+        // A reminder that is on in the settings but has no timer here (the
+        // settings came from another computer, or the files were deleted)
+        // gets it back.
+        if (app->reminder_enabled && g_section.manager != REMIND_NO_MANAGER && !g_section.apply_at &&
+            !remind_timer_exists())
+            g_section.apply_at = frame;
     }
     g_section.last_frame = frame;
 

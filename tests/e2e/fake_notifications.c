@@ -1,8 +1,9 @@
 /* A stand-in for the desktop's notification server on a private session bus:
  * it owns org.freedesktop.Notifications, appends every Notify call to the log
  * file as "Notify summary|body|action,label,...", answers with an id and then
- * closes the notification at once (reason 2, dismissed), so the caller's wait
- * ends without anyone clicking. */
+ * at once either closes the notification (reason 2, dismissed), so the
+ * caller's wait ends without anyone clicking, or, given a second argument,
+ * invokes that action as a click would. */
 #include <dbus/dbus.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,7 +39,7 @@ static void record(DBusMessage *msg, const char *path) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: fake_notifications LOG\n");
+        fprintf(stderr, "usage: fake_notifications LOG [ACTION]\n");
         return 2;
     }
     DBusError err;
@@ -58,9 +59,13 @@ int main(int argc, char **argv) {
                 dbus_message_append_args(r, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
                 dbus_connection_send(conn, r, NULL);
                 dbus_message_unref(r);
-                DBusMessage *sig =
-                    dbus_message_new_signal("/org/freedesktop/Notifications", IFACE, "NotificationClosed");
-                dbus_message_append_args(sig, DBUS_TYPE_UINT32, &id, DBUS_TYPE_UINT32, &reason, DBUS_TYPE_INVALID);
+                const char *action = argc > 2 ? argv[2] : NULL;
+                DBusMessage *sig = dbus_message_new_signal("/org/freedesktop/Notifications", IFACE,
+                                                           action ? "ActionInvoked" : "NotificationClosed");
+                if (action)
+                    dbus_message_append_args(sig, DBUS_TYPE_UINT32, &id, DBUS_TYPE_STRING, &action, DBUS_TYPE_INVALID);
+                else
+                    dbus_message_append_args(sig, DBUS_TYPE_UINT32, &id, DBUS_TYPE_UINT32, &reason, DBUS_TYPE_INVALID);
                 dbus_connection_send(conn, sig, NULL);
                 dbus_connection_flush(conn);
                 dbus_message_unref(sig);

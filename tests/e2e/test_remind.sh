@@ -137,5 +137,26 @@ e2e_screenshot reminder_unavailable
 
 e2e_close_window
 e2e_wait_exit 10
+
+# The notification's action is the one way --remind opens the window.
+kill "$notify_pid" 2>/dev/null
+wait "$notify_pid" 2>/dev/null
+remind_wait_name org.freedesktop.Notifications absent
+"$E2E_TMP/fake_notifications" "$notify_calls" start-practice &
+notify_pid=$!
+remind_wait_name org.freedesktop.Notifications present
+rm -f "$today"/velu-*
+(
+  cd "$E2E_WORK" || exit 1
+  unset LOCALAPPDATA APPDATA
+  export XDG_DATA_HOME=$E2E_DATA XDG_STATE_HOME=$E2E_STATE
+  exec env "${env_common[@]}" "$E2E_BIN" --remind >"$E2E_TMP/stdout.txt" 2>"$E2E_STDERR"
+) &
+E2E_APP_PID=$!
+e2e_wait_window
+e2e_check "Start practice opens the program" test -n "$E2E_WID"
+e2e_close_window
+e2e_wait_exit 10
+e2e_check "which closes as usual (got $E2E_RC)" test "$E2E_RC" = 0
 stop_stand_ins
 e2e_finish
