@@ -24,6 +24,11 @@ struct ReminderChoice {
 std::string remind_calendar(int days, int minute);
 // "HH:MM" for a minute of the day; false (and nothing written) when out of range.
 bool remind_time_text(int minute, char *buf, int size);
+// The time one step of the section's buttons away: hours +1/-1 keep the
+// minutes and wrap around midnight; minutes +1/-1 move to the next or previous
+// multiple of five within the hour (a hand-edited 07:07 steps to 07:10 or
+// 07:05) and wrap within it.
+int remind_step_time(int minute, int hours, int fives);
 // Reads "HH:MM" strictly (two digits, colon, two digits, 00:00..23:59).
 bool remind_parse_time(const char *text, int *minute);
 // Reads the day bits from seven '0'/'1' characters, Monday first.

@@ -28,6 +28,16 @@ bool remind_time_text(int minute, char *buf, int size) {
     return true;
 }
 
+int remind_step_time(int minute, int hours, int fives) {
+    constexpr int STEP = 5;
+    if (!valid_minute(minute)) return minute;
+    int h = minute / 60, m = minute % 60;
+    h = ((h + hours) % 24 + 24) % 24;
+    if (fives > 0) m = (m / STEP * STEP + STEP) % 60;
+    if (fives < 0) m = ((m + 60 - 1) / STEP * STEP) % 60;
+    return h * 60 + m;
+}
+
 bool remind_parse_time(const char *text, int *minute) {
     if (!text || std::strlen(text) != 5 || text[2] != ':') return false;
     for (int i : {0, 1, 3, 4})

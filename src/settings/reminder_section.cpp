@@ -17,7 +17,6 @@ namespace {
 
 // Frames of quiet after the last change before the timer is rewritten.
 constexpr int APPLY_AFTER_FRAMES = 30;
-constexpr int MINUTE_STEP = 5;
 
 const char *const kDayKeys[7] = {"reminder_day_mon", "reminder_day_tue", "reminder_day_wed", "reminder_day_thu",
                                  "reminder_day_fri", "reminder_day_sat", "reminder_day_sun"};
@@ -124,18 +123,15 @@ void settings_reminder_section(AppState *app, int cx, int cw, int y) {
     std::snprintf(hh, sizeof hh, "%02d", minute / 60);
     std::snprintf(mm, sizeof mm, "%02d", minute % 60);
     const int digits = kovra_measure_text("00", ts) + S(8);
-    if (kovra_button(x, y, bw, bh, "-", style)) minute = (minute + 1440 - 60) % 1440;
+    if (kovra_button(x, y, bw, bh, "-", style)) minute = remind_step_time(minute, -1, 0);
     kovra_draw_text(hh, x + bw + S(4), y + S(7), ts, c.text);
-    if (kovra_button(x + bw + digits, y, bw, bh, "+", style)) minute = (minute + 60) % 1440;
+    if (kovra_button(x + bw + digits, y, bw, bh, "+", style)) minute = remind_step_time(minute, 1, 0);
     x += 2 * bw + digits + S(6);
     kovra_draw_text(":", x, y + S(7), ts, c.text);
     x += kovra_measure_text(":", ts) + S(6);
-    // Minutes step on a five-minute grid, from wherever a hand-edited file left them.
-    if (kovra_button(x, y, bw, bh, "-", style))
-        minute = minute / 60 * 60 + ((minute % 60 + 59) / MINUTE_STEP * MINUTE_STEP) % 60;
+    if (kovra_button(x, y, bw, bh, "-", style)) minute = remind_step_time(minute, 0, -1);
     kovra_draw_text(mm, x + bw + S(4), y + S(7), ts, c.text);
-    if (kovra_button(x + bw + digits, y, bw, bh, "+", style))
-        minute = minute / 60 * 60 + (minute % 60 / MINUTE_STEP * MINUTE_STEP + MINUTE_STEP) % 60;
+    if (kovra_button(x + bw + digits, y, bw, bh, "+", style)) minute = remind_step_time(minute, 0, 1);
     if (minute != app->reminder_minute) {
         app->reminder_minute = minute;
         changed(app, false);

@@ -42,6 +42,26 @@ TEST(RemindCalendar, DaysAndTimeGiveTheExpression) {
     for (const auto &c : cases) EXPECT_EQ(remind_calendar(c.days, c.minute), c.want) << c.days << " " << c.minute;
 }
 
+TEST(RemindValues, StepsWrapAndKeepToTheFiveMinuteGrid) {
+    struct {
+        const char *from;
+        int hours, fives;
+        const char *want;
+    } cases[] = {
+        {"20:00", 1, 0, "21:00"}, {"23:30", 1, 0, "00:30"},  {"00:15", -1, 0, "23:15"}, {"07:07", 1, 0, "08:07"},
+        {"20:00", 0, 1, "20:05"}, {"20:55", 0, 1, "20:00"},  {"20:00", 0, -1, "20:55"}, {"20:05", 0, -1, "20:00"},
+        {"07:07", 0, 1, "07:10"}, {"07:07", 0, -1, "07:05"}, {"07:59", 0, 1, "07:00"},  {"23:59", 1, 0, "00:59"},
+    };
+    for (const auto &c : cases) {
+        int from = 0;
+        ASSERT_TRUE(remind_parse_time(c.from, &from)) << c.from;
+        char got[8];
+        ASSERT_TRUE(remind_time_text(remind_step_time(from, c.hours, c.fives), got, sizeof got));
+        EXPECT_STREQ(got, c.want) << c.from << " " << c.hours << " " << c.fives;
+    }
+    EXPECT_EQ(remind_step_time(-3, 1, 0), -3) << "out of range stays out of range, never becomes a time";
+}
+
 TEST(RemindValues, TimeAndDaysReadOnlyInTheirExactForm) {
     struct {
         const char *text;
