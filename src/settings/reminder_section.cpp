@@ -47,6 +47,8 @@ void apply(AppState *app) {
 void changed(AppState *app, bool at_once) {
     app->settings_dirty = 1;
     settings_save(app);
+    // Time and days picked while the reminder is off wait for it to be turned on.
+    if (!at_once && !app->reminder_enabled) return;
     g_section.apply_at = at_once ? plat::get_frame_count() : plat::get_frame_count() + APPLY_AFTER_FRAMES;
 }
 
