@@ -14,6 +14,7 @@
 #include "data/data.h"
 #include "plat.h"
 #include "remind/remind.h"
+#include "settings/reminder_section.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -117,6 +118,8 @@ int main(int argc, char **argv) {
     frame_stats_report();
     // An import still running finishes the session it is writing first.
     transfer_shutdown();
+    // A reminder time changed just before closing still reaches the timer.
+    settings_reminder_finish(&g_app_state);
 
     plat::close_window();
     log_close();

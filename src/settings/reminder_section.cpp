@@ -84,6 +84,10 @@ void settings_reminder_frame(AppState *app) {
     if (g_section.apply_at && plat::get_frame_count() >= g_section.apply_at) apply(app);
 }
 
+void settings_reminder_finish(AppState *app) {
+    if (g_section.apply_at) apply(app);
+}
+
 void settings_reminder_section(AppState *app, int cx, int cw, int y) {
     const int ts = kovra_text_size();
     KovraColors c = kovra_colors();
