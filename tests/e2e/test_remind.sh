@@ -29,8 +29,7 @@ stop_stand_ins() {
 
 # remind_wait_name NAME present|absent
 remind_wait_name() {
-  local i
-  for i in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
       "string:$1" 2>/dev/null | grep -q "boolean true"; then
       [ "$2" = present ] && return 0
@@ -46,8 +45,7 @@ remind_wait_name org.freedesktop.Notifications present || { e2e_fail "the stand-
 
 # remind_wait CONDITION...: polls a command for up to five seconds.
 remind_wait() {
-  local i
-  for i in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     "$@" && return 0
     sleep 0.1
   done
