@@ -16,7 +16,25 @@ set(VELUMO_MAINTAINER "The Velumo developers <velumo@velumo.org>" CACHE STRING "
 
 set(VELUMO_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 configure_file(${CMAKE_SOURCE_DIR}/dist/velumo.metainfo.xml.in
-               ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml @ONLY)
+               ${VELUMO_DIST_DIR}/velumo.metainfo.xml.untranslated @ONLY)
+
+# The menu entry's and the metadata's texts in every language, taken from the
+# program's catalogue (locales/*.txt) at build time: the files installed are
+# these generated ones, so a translation changed there reaches the desktop too.
+add_executable(gen_desktop_l10n ${CMAKE_SOURCE_DIR}/tools/gen_desktop_l10n.cpp)
+target_compile_options(gen_desktop_l10n PRIVATE -fno-sanitize=all)
+target_link_options(gen_desktop_l10n PRIVATE -fno-sanitize=all)
+file(GLOB VELUMO_DIST_LOCALES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.txt)
+add_custom_command(
+  OUTPUT ${VELUMO_DIST_DIR}/velumo.desktop ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml
+  COMMAND gen_desktop_l10n desktop ${CMAKE_SOURCE_DIR}/locales ${CMAKE_SOURCE_DIR}/dist/velumo.desktop
+          ${VELUMO_DIST_DIR}/velumo.desktop GenericName=desktop_generic_name Keywords=desktop_keywords
+  COMMAND gen_desktop_l10n metainfo ${CMAKE_SOURCE_DIR}/locales ${VELUMO_DIST_DIR}/velumo.metainfo.xml.untranslated
+          ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml
+  DEPENDS gen_desktop_l10n ${CMAKE_SOURCE_DIR}/dist/velumo.desktop
+          ${VELUMO_DIST_DIR}/velumo.metainfo.xml.untranslated ${VELUMO_DIST_LOCALES}
+  COMMENT "Translating the menu entry and the metadata from the catalogue"
+  VERBATIM)
 configure_file(${CMAKE_SOURCE_DIR}/dist/changelog.in ${VELUMO_DIST_DIR}/changelog @ONLY)
 
 # Debian wants the manual page and the changelog compressed, reproducibly.
@@ -29,7 +47,8 @@ add_custom_command(
   COMMENT "Compressing the manual page and changelog"
   VERBATIM)
 add_custom_target(velumo_dist ALL DEPENDS ${VELUMO_DIST_DIR}/velumo.1.gz ${VELUMO_DIST_DIR}/changelog.gz
-                                          ${VELUMO_GEN_DIR}/icons.stamp)
+                                          ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_DIST_DIR}/velumo.desktop
+                                          ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml)
 
 install(TARGETS velumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The compiler's version strings in .comment serve nobody who runs the
@@ -42,7 +61,7 @@ if(CMAKE_OBJCOPY)
       message(FATAL_ERROR \"objcopy could not remove .comment from \${program}\")
     endif()")
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/dist/velumo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VELUMO_DIST_DIR}/velumo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VELUMO_DIST_DIR}/${VELUMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${VELUMO_APP_ICON_DIR}/velumo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 22 24 32 48 64 128 256 512)

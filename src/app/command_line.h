@@ -1,5 +1,6 @@
 // The command line: the program takes no arguments of its own beyond asking
-// for its usage or its version, both answered without opening a window.
+// for its usage or its version, both answered without opening a window, and
+// --remind, the daily reminder's run started by the user's timer.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 struct CommandLine {
     bool run;      // start the program as usual
     int exit_code; // when not run: the process's exit code
+    bool remind;   // when run: the reminder's run (a notification, no window)
 };
 
 // Reads argv; prints the usage (to out for --help, to err with a complaint

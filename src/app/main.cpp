@@ -14,6 +14,8 @@
 #include "data/data.h"
 #include "desktop/desktop.h"
 #include "plat.h"
+#include "remind/remind.h"
+#include "settings/reminder_section.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -45,6 +47,14 @@ int main(int argc, char **argv) {
     // read HOME themselves; an empty or relative one would have them write their
     // caches into the working directory after all.
     if (const char *env = std::getenv("HOME"); !env || env[0] != '/') setenv("HOME", home, 1);
+
+    // The timer's run: a notification and no window, unless its action asks
+    // for the practice, which then starts like any other launch.
+    if (cl.remind) {
+        bool start_app = false;
+        const int code = remind_run(&start_app);
+        if (!start_app) return code;
+    }
 
     // One window per data directory: a second launch brings the first one
     // forward instead of opening a window that would write the same files.
@@ -118,6 +128,8 @@ int main(int argc, char **argv) {
     frame_stats_report();
     // An import still running finishes the session it is writing first.
     transfer_shutdown();
+    // A reminder time changed just before closing still reaches the timer.
+    settings_reminder_finish(&g_app_state);
     desktop_stop();
 
     plat::close_window();

@@ -32,6 +32,7 @@
 #include "session/results.h"
 #include "session/session_screen.h"
 #include "settings/language_picker.h"
+#include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
@@ -530,6 +531,8 @@ void app_frame(AppState *app, Rectangle frame) {
                                                  (screen == SCREEN_HISTORY && !history_is_editing(app)));
     take_dropped_files(app, can_leave);
     settings_transfer_frame(app, can_leave ? 1 : 0);
+    // A reminder change settles here even after its tab was left.
+    settings_reminder_frame(app);
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {

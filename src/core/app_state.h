@@ -119,6 +119,10 @@ struct AppState {
 
     int advanced_session_controls;
     int hold_display_mode; // 0 circle, 1 stopwatch
+    // The daily reminder (src/remind): on or off, minute of the day, day bits Monday first.
+    int reminder_enabled;
+    int reminder_minute;
+    int reminder_days;
 
     int paused;
     int session_saved;

@@ -1,5 +1,6 @@
 // The settings file: the loader that turns the file into the running values,
-// and the writer with its fixed sixteen-line form. The tolerant reader of the
+// and the writer with its fixed form (sixteen lines, then the reminder's three). The
+// tolerant reader of the
 // line syntax is in ini_reader.cpp, apart from the settings, so its syntax
 // can be tested and fuzzed on plain texts.
 #include "settings/settings_file.h"
@@ -7,6 +8,7 @@
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "remind/remind.h"
 #include "session/engine.h"
 
 #include <cstdio>
@@ -24,7 +26,12 @@ bool g_keep_unreadable_file = false;
 const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npause_seconds %d\nsound_volume %d\n"
                                     "tutorial_seen %d\ntheme %d\ndark_mode %d\nfullscreen %d\non_screen_keyboard %d\n"
                                     "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
-                                    "hold_display_mode %d\nlanguage %s\nappearance %s\n";
+                                    "hold_display_mode %d\nlanguage %s\nappearance %s\n"
+                                    // Read by the reminder; a version without one passes over them.
+                                    "reminder %d\nreminder_time %s\nreminder_days %s\n";
+
+// Until the user picks them: every day, in the evening.
+constexpr int REMINDER_DEFAULT_MINUTE = 20 * 60;
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 int as_flag(int v) { return v != 0 ? 1 : 0; }
@@ -62,6 +69,9 @@ Settings settings_current(const AppState *app) {
     out.advanced_session_controls = as_flag(app->advanced_session_controls);
     out.hold_display_mode = app->hold_display_mode;
     out.appearance = app->appearance;
+    out.reminder_enabled = as_flag(app->reminder_enabled);
+    out.reminder_minute = app->reminder_minute;
+    out.reminder_days = app->reminder_days;
     if (app->language_chosen && app->language[0]) {
         std::memcpy(out.language, app->language, sizeof out.language);
         out.language[sizeof out.language - 1] = '\0';
@@ -73,10 +83,14 @@ void settings_save(AppState *app) {
     if (!app) return;
     Settings v = settings_current(app);
     char text[SETTINGS_TEXT_SIZE];
+    char reminder_time[8], reminder_days[8];
+    if (!remind_time_text(v.reminder_minute, reminder_time, sizeof reminder_time))
+        remind_time_text(REMINDER_DEFAULT_MINUTE, reminder_time, sizeof reminder_time);
+    remind_days_text(v.reminder_days, reminder_days);
     std::snprintf(text, sizeof text, SETTINGS_FORMAT, v.speed, v.max_rounds, v.max_breaths, v.pause_seconds,
                   v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode, v.fullscreen, v.on_screen_keyboard,
                   v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
-                  v.language, appearance_word(v.appearance));
+                  v.language, appearance_word(v.appearance), v.reminder_enabled, reminder_time, reminder_days);
     char path[512];
     settings_path(path, sizeof path);
     // Replaced through a temporary file, so a crash never leaves half a file;
@@ -137,6 +151,14 @@ void settings_load(AppState *app) {
     app->session.start_speed = clamp_int(ini_get_int(&ini, "progressive_start_speed", 3), 1, 12);
     app->advanced_session_controls = as_flag(ini_get_int(&ini, "advanced_session_controls", 0));
     app->hold_display_mode = clamp_int(ini_get_int(&ini, "hold_display_mode", 0), 0, 1);
+    // A time or day list that does not read exactly keeps the default: the
+    // values go into a timer, so nothing half-read is passed on.
+    app->reminder_minute = REMINDER_DEFAULT_MINUTE;
+    app->reminder_days = REMIND_ALL_DAYS;
+    remind_parse_time(ini_get_text(&ini, "reminder_time"), &app->reminder_minute);
+    int days = 0;
+    if (remind_parse_days(ini_get_text(&ini, "reminder_days"), &days) && days != 0) app->reminder_days = days;
+    app->reminder_enabled = as_flag(ini_get_int(&ini, "reminder", 0));
     app->settings_rewrite = 0;
 
     const char *language = ini_get_text(&ini, "language");

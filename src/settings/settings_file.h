@@ -1,6 +1,6 @@
 // The user's settings on disk: a tolerant reader for the key/value line
 // syntax, the loader that applies every value at start-up, and the writer
-// with its fixed sixteen-line format. Screens change values in AppState, set
+// with its fixed format (sixteen lines, then the reminder's three). Screens change values in AppState, set
 // settings_dirty and call settings_save when a change must reach the disk.
 #pragma once
 
@@ -69,6 +69,10 @@ struct Settings {
     int hold_display_mode;
     char language[16];
     int appearance; // Appearance; written as a word after the language
+    // Written after the fifteen lines above, under keys older versions skip.
+    int reminder_enabled;
+    int reminder_minute;
+    int reminder_days;
 };
 
 // The values as they would be written now (the user's pause during a countdown).

@@ -17,6 +17,7 @@
 #include "kovra.h"
 #include "locale/locale.h"
 #include "settings/language_picker.h"
+#include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages_internal.h"
 #include "transfer/transfer.h"
@@ -127,6 +128,7 @@ void settings_sound_tab(AppState *app, int cx, int cw, int y) {
         app->sound_volume = v;
         settings_save(app);
     }
+    settings_reminder_section(app, cx, cw, y + S(96));
 }
 
 void settings_appearance_tab(AppState *app, int cx, int cw, int y) {

@@ -93,7 +93,10 @@ progressive_start_speed 3
 advanced_session_controls 0
 hold_display_mode 0
 language de
-appearance follow"
+appearance follow
+reminder 0
+reminder_time 20:00
+reminder_days 1111111"
 e2e_check "settings.ini after the first run is the defaults with tutorial_seen 1 and language de" \
   test "$(cat "$E2E_TMP/settings-after-first-run.ini")" = "$expected"
 

@@ -26,6 +26,20 @@ for size in 16 22 24 32 48 64 128 256 512; do
 done
 e2e_check "the menu entry validates" desktop-file-validate "$desktop"
 e2e_check "the metadata validates" appstreamcli validate --no-net "$metainfo"
+# The entry's and the metadata's translations are the catalogue's own texts.
+locales=$(dirname "$0")/../../locales
+catalogue() { awk -v key="[$2]" '$0 == key { getline; print; exit }' "$locales/$1.txt"; }
+while IFS='|' read -r code _; do
+  [ "$code" = en ] && continue
+  tag=$code; [ "$code" = zh ] && tag=zh_CN
+  e2e_check "GenericName[$tag] and Keywords[$tag] are the catalogue's" \
+    test "$(sed -n "s/^GenericName\[$tag\]=//p; s/^Keywords\[$tag\]=//p" "$desktop")" = \
+    "$(catalogue "$code" desktop_generic_name; catalogue "$code" desktop_keywords)"
+  e2e_check "the metadata's summary in $tag is the catalogue's" \
+    grep -qF "<summary xml:lang=\"$tag\">$(catalogue "$code" metainfo_summary)</summary>" "$metainfo"
+  e2e_check "the metadata's description has its $tag paragraphs" \
+    test "$(grep -c "<p xml:lang=\"$tag\">" "$metainfo")" -eq 2
+done <"$locales/index.txt"
 e2e_check "the metadata launches the menu entry" grep -qF '<launchable type="desktop-id">velumo.desktop</launchable>' "$metainfo"
 e2e_check "the menu entry says one window" grep -qx 'X-GNOME-SingleWindow=true' "$desktop"
 e2e_check "the metadata says one main window" grep -qF '<value key="SingleMainWindow">true</value>' "$metainfo"

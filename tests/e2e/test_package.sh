@@ -48,6 +48,12 @@ e2e_check "Recommends names xdg-utils" grep -qE "(^|, )xdg-utils( |,|$)" <<<"$(d
 # the compiler's notes.
 dpkg-deb -x "$deb" "$E2E_TMP/root"
 program=$E2E_TMP/root/usr/bin/velumo
+# The menu entry and metadata shipped are the translated ones made at build time.
+e2e_check "the packaged menu entry is translated" \
+  grep -qx "GenericName\[de\]=$(awk '$0 == "[desktop_generic_name]" { getline; print; exit }' "$SOURCE_DIR/locales/de.txt")" \
+  "$E2E_TMP/root/usr/share/applications/velumo.desktop"
+e2e_check "the packaged metadata is translated" \
+  bash -c 'grep -q "<summary xml:lang=\"ja\">" "$1"/usr/share/metainfo/*.metainfo.xml' _ "$E2E_TMP/root"
 e2e_check "the program has no .comment section" bash -c '! readelf -SW "$1" | grep -qF " .comment "' _ "$program"
 e2e_check "the program binds every symbol at start (BIND_NOW)" bash -c 'readelf -dW "$1" | grep -qE "BIND_NOW|FLAGS.* NOW"' _ "$program"
 e2e_check "the program has read-only relocations" bash -c 'readelf -lW "$1" | grep -q GNU_RELRO' _ "$program"

@@ -48,7 +48,8 @@ TEST(CommandLine, EachArgumentGivesItsAnswer) {
         bool run;
         int code;
         const char *out_starts, *err_starts;
-        bool full = false; // standard output refuses every write
+        bool full = false;   // standard output refuses every write
+        bool remind = false; // the reminder's run
     } cases[] = {
         {{}, true, 0, "", ""},
         {{"--help"}, false, 0, "Usage: velumo", ""},
@@ -67,12 +68,21 @@ TEST(CommandLine, EachArgumentGivesItsAnswer) {
         // Nothing is written to standard output on the way to an error or a start.
         {{"--bogus"}, false, 2, "", "velumo: unknown option '--bogus'\nUsage: velumo", true},
         {{}, true, 0, "", "", true},
+        // The reminder's run starts without a window of its own; it still
+        // yields to the help and to a mistake after it.
+        {{"--remind"}, true, 0, "", "", false, true},
+        {{"--remind", "--help"}, false, 0, "Usage: velumo", ""},
+        {{"--remind", "--bogus"}, false, 2, "", "velumo: unknown option '--bogus'"},
+        {{"--remind=yes"}, false, 2, "", "velumo: unknown option '--remind=yes'"},
     };
     for (const Case &c : cases) {
         std::string label = std::string(c.args.empty() ? "(none)" : c.args[0]) + (c.full ? " >/dev/full" : "");
         Captured got = run(c.args, c.full);
         EXPECT_EQ(got.result.run, c.run) << label;
         EXPECT_EQ(got.result.exit_code, c.code) << label;
+        if (c.run) {
+            EXPECT_EQ(got.result.remind, c.remind) << label;
+        }
         EXPECT_EQ(got.out.rfind(c.out_starts, 0), 0u) << label << ": " << got.out;
         EXPECT_EQ(got.err.rfind(c.err_starts, 0), 0u) << label << ": " << got.err;
         if (c.out_starts[0] == '\0') {
@@ -84,9 +94,9 @@ TEST(CommandLine, EachArgumentGivesItsAnswer) {
     }
 }
 
-TEST(CommandLine, UsageListsBothOptionsAndTheProgramsPlaces) {
+TEST(CommandLine, UsageListsEveryOptionAndTheProgramsPlaces) {
     Captured got = run({"--help"});
-    for (const char *part : {"--help", "--version", "~/.local/share/Velu", "~/.local/state/Velu/velu.log"})
+    for (const char *part : {"--help", "--version", "--remind", "~/.local/share/Velu", "~/.local/state/Velu/velu.log"})
         EXPECT_NE(got.out.find(part), std::string::npos) << part;
     EXPECT_EQ(got.out, run({"--nope"}).err.substr(std::string("velumo: unknown option '--nope'\n").size()));
 }

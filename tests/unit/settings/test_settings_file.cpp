@@ -28,7 +28,8 @@ namespace {
 const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
                                  "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
-                                 "hold_display_mode 0\nlanguage \nappearance follow\n";
+                                 "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
+                                 "reminder_days 1111111\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -107,6 +108,8 @@ Settings defaults() {
     s.sound_volume = 100;
     s.progressive_speed = 1;
     s.progressive_start_speed = 3;
+    s.reminder_minute = 20 * 60;
+    s.reminder_days = 0x7f;
     return s;
 }
 
@@ -125,6 +128,9 @@ void expect_settings(const Settings &got, const Settings &want, const std::strin
     EXPECT_EQ(got.progressive_start_speed, want.progressive_start_speed) << what;
     EXPECT_EQ(got.advanced_session_controls, want.advanced_session_controls) << what;
     EXPECT_EQ(got.hold_display_mode, want.hold_display_mode) << what;
+    EXPECT_EQ(got.reminder_enabled, want.reminder_enabled) << what;
+    EXPECT_EQ(got.reminder_minute, want.reminder_minute) << what;
+    EXPECT_EQ(got.reminder_days, want.reminder_days) << what;
 }
 
 } // namespace
@@ -322,6 +328,22 @@ TEST_F(SettingsTest, LoadTable) {
         {"tutorial_seen 1\n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
         {"tutorial_seen -2\nlanguage \n", [](Settings &s) { s.tutorial_seen = 1; }, "en", 1, 1},
         {"tutorial_seen 0\nlanguage \"\n", [](Settings &) {}, "en", 0, 0},
+        // The reminder's keys; a value that does not read exactly keeps the default.
+        {"reminder 1\nreminder_time 07:05\nreminder_days 1010100\n",
+         [](Settings &s) {
+             s.reminder_enabled = 1;
+             s.reminder_minute = 7 * 60 + 5;
+             s.reminder_days = 0x15;
+         }},
+        {"reminder 3\nreminder_time 23:59\nreminder_days 0000001\n",
+         [](Settings &s) {
+             s.reminder_enabled = 1;
+             s.reminder_minute = 23 * 60 + 59;
+             s.reminder_days = 0x40;
+         }},
+        {"reminder_time 24:00\nreminder_days 0000000\n", [](Settings &) {}},
+        {"reminder_time 7:30\nreminder_days 11111112\n", [](Settings &) {}},
+        {"reminder_time 07:30;x\nreminder_days 1x11111\n", [](Settings &) {}},
     };
     for (const Row &r : rows) {
         load(r.text);
@@ -384,14 +406,15 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     load("speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
          "tutorial_seen 5\ntheme 3\ndark_mode 1\nfullscreen 2\non_screen_keyboard 1\n"
          "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
-         "hold_display_mode 1\nlanguage de\n");
+         "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n");
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
     EXPECT_EQ(read_text(path_), "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
                                 "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
                                 "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
-                                "hold_display_mode 1\nlanguage de\nappearance dark\n");
+                                "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
+                                "reminder_days 0110011\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
