@@ -485,7 +485,7 @@ TEST_F(SettingsTest, UnknownKeysAreIgnoredAndEveryValueKept) {
     load(known);
     const Settings want = settings_current(app_.get());
     const std::string extras[] = {
-        "reminder_time 07:30\n" + known + "zz_future 1\n",
+        "zz_time 07:30\n" + known + "zz_future 1\n",
         known + "appearance_contrast high\nlanguage_fallback fr\n",
         "color_scheme 2\n" + known,
     };
