@@ -6,6 +6,11 @@
 // tree's file stamps checked each frame (all of it about once a second) tell.
 // A change confined to one day directory, the usual case, rereads that day
 // only; a full rebuild reuses every file whose stamp did not move.
+//
+// Sections, in order: file stamps and the inotify watches; scanning a day and
+// the whole tree; rebuilding and refreshing one day or the tree's structure;
+// the pending changes (inotify events, the polled slice) and catching up;
+// then the public functions.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>

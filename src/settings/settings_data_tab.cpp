@@ -74,14 +74,14 @@ void notice_exported(const std::string &path, bool unasked) {
 
 void notice_clear() {
     g_notice.line1[0] = g_notice.line2[0] = g_notice.folder[0] = '\0';
-    g_notice.kind = 0;
+    g_notice.kind = NOTICE_NONE;
     g_notice.line2_error = 0;
 }
 
 void notice_error(const char *text) {
     set_line(g_notice.line1, text);
     g_notice.line2[0] = g_notice.folder[0] = '\0';
-    g_notice.kind = 2;
+    g_notice.kind = NOTICE_ERROR;
     g_notice.line2_error = 0;
 }
 
@@ -89,7 +89,7 @@ void notice_info(const char *line1, const char *line2) {
     set_line(g_notice.line1, line1);
     set_line(g_notice.line2, line2);
     g_notice.folder[0] = '\0';
-    g_notice.kind = 1;
+    g_notice.kind = NOTICE_INFO;
     g_notice.line2_error = 0;
 }
 
@@ -345,7 +345,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.
         const Color red = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
-        Color col = g_notice.kind == 2 ? red : c.text;
+        Color col = g_notice.kind == NOTICE_ERROR ? red : c.text;
         // Long file names and folders wrap, or keep their end, within the column.
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
         if (g_notice.line2[0])

@@ -11,11 +11,15 @@ void notice_error(const char *text);
 // Two lines in the text colour.
 void notice_info(const char *line1, const char *line2);
 
+// What a notice is: nothing shown, a report in the text colour, a failure in
+// the error colour.
+enum NoticeKind { NOTICE_NONE = 0, NOTICE_INFO = 1, NOTICE_ERROR = 2 };
+
 // What the notice holds now (tests and the Data tab).
 struct Notice {
     char line1[256];
     char line2[256];
-    int kind;         // 0 none, 1 information, 2 error
+    int kind;         // NoticeKind
     int line2_error;  // line2 is a failure too (in the error colour), not a detail
     char folder[512]; // a folder the notice offers to open; empty for none
 };

@@ -88,7 +88,7 @@ TEST_F(DataTransferTest, ExportsLandInDocumentsWithoutReplacingAnything) {
         SCOPED_TRACE(c.file);
         ui::click(c.x, EXPORT_Y);
         EXPECT_TRUE(fs::is_regular_file(docs + "/" + c.file));
-        EXPECT_EQ(notice_current().kind, 1);
+        EXPECT_EQ(notice_current().kind, NOTICE_INFO);
         EXPECT_EQ(std::string(notice_current().line1), std::string("Saved as ") + c.file);
         EXPECT_STREQ(notice_current().folder, docs.c_str());
         EXPECT_FALSE(transfer_busy());
@@ -256,7 +256,7 @@ TEST_F(DataTransferTest, ArchivesWithoutSessionsSaySoAndStaySaid) {
         ui::run_frames(5);
         EXPECT_STREQ(notice_current().line1, "This export holds no sessions");
         EXPECT_STREQ(notice_current().line2, c.file);
-        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
         EXPECT_EQ(app()->dialog_open, 0);
         EXPECT_FALSE(transfer_busy());
     }
@@ -274,13 +274,13 @@ TEST_F(DataTransferTest, WithoutTheZipLibraryTheNoticeNamesThePackage) {
     plat::inject_file_drop(archive.c_str());
     run_until(idle_with_notice);
     EXPECT_STREQ(notice_current().line1, "Archives cannot be read: the ZIP library (libzip4) is missing");
-    EXPECT_EQ(notice_current().kind, 2);
+    EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
 
     notice_clear();
     ui::click(EXPORT_X, EXPORT_Y);
     run_until(idle_with_notice);
     EXPECT_STREQ(notice_current().line1, "Archives cannot be written: the ZIP library (libzip4) is missing");
-    EXPECT_EQ(notice_current().kind, 2);
+    EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
     EXPECT_FALSE(fs::exists(docs + "/velumo-export-2025-03-07.zip"));
     zip_lib_set_name_for_test(nullptr);
 }
@@ -327,7 +327,7 @@ TEST_F(DataTransferTest, ExportFailuresSayWhyAndWhere) {
             ASSERT_EQ(line2.rfind("...", 0), 0u) << line2;
             EXPECT_TRUE(std::string(shown).ends_with(line2.substr(3))) << line2;
         }
-        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
     }
     ui::run_frames(1);
     ui::save_screenshot("data_export_failed_en");
@@ -368,7 +368,7 @@ TEST_F(DataTransferTest, ImportOntoAFullDiskSaysTheDiskIsFull) {
         run_until(idle_with_notice);
         EXPECT_STREQ(notice_current().line1, c.line1);
         EXPECT_STREQ(notice_current().line2, c.line2);
-        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
         EXPECT_EQ(notice_current().line2_error, c.line2[0] ? 1 : 0);
         if (c.line2[0]) {
             ui::run_frames(1);

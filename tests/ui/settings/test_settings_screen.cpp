@@ -2,6 +2,12 @@
 // written (and when not), the breathing values and the start speed, reset to
 // defaults, the start-speed editor and the overlay's hold on the page, the
 // Data tab's notices and delete-all dialog, theme and volume changes.
+//
+// Sections, in order: browsing and the title; the Session tab (speed, start
+// speed, progressive start, reset, the start-speed editor); the Data tab
+// (notices, delete-all, figures); Appearance (theme, fullscreen), Sound
+// (volume) and Language; About (links, and a link nothing could open); the
+// storage line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,7 +287,7 @@ TEST_F(AppTest, DataTabNoticesWithoutSessions) {
         SCOPED_TRACE(c.text);
         ui::click(c.x, c.y);
         EXPECT_STREQ(notice_current().line1, c.text);
-        EXPECT_EQ(notice_current().kind, 2);
+        EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
         EXPECT_EQ(app()->dialog_open, 0);
     }
     ui::run_frames(1);
@@ -317,7 +323,7 @@ TEST_F(AppTest, DeleteAllDataDialog) {
     ui::click(DIALOG_LEFT_X, DIALOG_Y);
     EXPECT_EQ(app()->dialog_open, 0);
     EXPECT_STREQ(notice_current().line1, "Delete cancelled");
-    EXPECT_EQ(notice_current().kind, 2);
+    EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
     EXPECT_EQ(data_count_sessions(), 3);
 
     ui::click(st::COL_X + 30, DELETE_Y);
@@ -326,7 +332,7 @@ TEST_F(AppTest, DeleteAllDataDialog) {
     EXPECT_EQ(app()->dialog_open, 0);
     EXPECT_EQ(data_count_sessions(), 0);
     EXPECT_STREQ(notice_current().line1, "Deleted 3 sessions");
-    EXPECT_EQ(notice_current().kind, 1);
+    EXPECT_EQ(notice_current().kind, NOTICE_INFO);
 
     // The notice survives a trip to About and back, not leaving the page.
     ui::click(st::tab_x(1, 2), st::TAB_Y);
@@ -335,7 +341,7 @@ TEST_F(AppTest, DeleteAllDataDialog) {
     ui::run_frames(1);
     ui::save_screenshot("settings_data_deleted_en");
     ui::click(st::BACK_X, st::BACK_Y);
-    EXPECT_EQ(notice_current().kind, 0);
+    EXPECT_EQ(notice_current().kind, NOTICE_NONE);
     EXPECT_STREQ(notice_current().line1, "");
 }
 
@@ -398,7 +404,7 @@ TEST_F(AppTest, DeleteDialogClosedByTheBackKeyLeavesNoNotice) {
     ASSERT_EQ(app()->dialog_open, 1);
     ui::key_tap(plat::KEY_BACKSPACE);
     EXPECT_EQ(app()->dialog_open, 0);
-    EXPECT_EQ(notice_current().kind, 0);
+    EXPECT_EQ(notice_current().kind, NOTICE_NONE);
     EXPECT_EQ(data_count_sessions(), 1);
 }
 

@@ -1,6 +1,9 @@
 // The breathing engine driven frame by frame: exact phase durations of whole
 // rounds, hold recording, skipping, the clamping of every setting and the
 // radius layouts. The timing here is what users practise with every day.
+//
+// Sections: counters; settings into the record; whole sessions, frame by
+// frame; session controls; radius layouts.
 #include <gtest/gtest.h>
 
 #include "common/scratch_data_dir.h"

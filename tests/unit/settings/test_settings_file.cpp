@@ -1,6 +1,9 @@
 // The settings file: the tolerant line reader, the loader's limits and
 // defaults on a table of file texts, the exact text the writer produces, and
 // the writes that must carry the user's pause while a session counts down.
+//
+// Sections: the reader on its own; loading (file texts and the values they
+// give); writing.
 #include <gtest/gtest.h>
 
 #include "common/scratch_data_dir.h"
