@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "data/zip_lib.h"
 #include "locale/locale.h"
 #include "plat.h"
 #include "transfer/transfer.h"
@@ -62,6 +63,10 @@ void not_local() {
 }
 
 void run_worker(void (*body)(const std::string &path, TransferResult *out), const std::string &path) {
+    // The archive library is looked for here, on the frame thread: a failed
+    // load sets SDL's error text, which SDL keeps per thread and never frees
+    // for a thread it did not start.
+    zip_lib();
     g_jobs.worker_done = false;
     g_jobs.worker = std::thread([body, path] {
         TransferResult r;
