@@ -145,17 +145,19 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y) {
         app->settings_dirty = 1;
         app->on_screen_keyboard = k;
     }
-    // Beside the keyboard switch: following the desktop, or the variant the
-    // theme's switch below names. Choosing either on the switch is a choice
-    // of the user's own and ends the following.
+    // On a row of its own (its label is long in some languages): following
+    // the desktop, or the variant the theme's switch below names. Choosing
+    // either on the switch is a choice of the user's own and ends the
+    // following.
+    const int follow_y = y + S(50) + S(26) + S(30) + S(18);
     int follow = app->appearance == APPEARANCE_FOLLOW;
-    if (kovra_checkbox(cx + S(56) + S(24), y + S(50) + S(26) + S(4), locale_get("appearance_follow"), &follow)) {
+    if (kovra_checkbox(cx, follow_y, locale_get("appearance_follow"), &follow)) {
         appearance_apply(app, follow ? APPEARANCE_FOLLOW : (app->dark_mode ? APPEARANCE_DARK : APPEARANCE_LIGHT));
         app->settings_dirty = 1;
     }
     int dark = app->dark_mode;
-    if (kovra_theme_picker(cx, y + S(50) + S(26) + S(30) + S(24), cw, locale_get("theme_label"),
-                           locale_get("theme_light"), locale_get("theme_dark"), &app->theme, &dark)) {
+    if (kovra_theme_picker(cx, follow_y + S(30) + S(18), cw, locale_get("theme_label"), locale_get("theme_light"),
+                           locale_get("theme_dark"), &app->theme, &dark)) {
         if (dark != app->dark_mode) appearance_apply(app, dark ? APPEARANCE_DARK : APPEARANCE_LIGHT);
         theme_apply(app->theme, app->dark_mode);
         app->settings_dirty = 1;

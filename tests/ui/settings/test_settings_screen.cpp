@@ -418,7 +418,8 @@ TEST_F(AppTest, ThemePickerRecoloursAtOnce) {
     for (int i = 0; i < 6; i++) col_w = std::max(col_w, kovra_measure_text(kovra_theme_display_name(i), ts) + 12);
     const int cols = 2 * 20 + 3 * col_w <= st::COL_W ? 3 : 2;
     const int left = st::COL_X + (st::COL_W - (cols * col_w + (cols - 1) * 20)) / 2;
-    const int picker_y = st::CONTENT_Y + 50 + 26 + 30 + 24;
+    // Below the keyboard switch and the row of "follow the desktop".
+    const int picker_y = st::CONTENT_Y + 50 + 26 + 30 + 18 + 30 + 18;
     ui::click(left + (2 % cols) * (col_w + 20) + col_w / 2, picker_y + 64 + (2 / cols) * 82);
     EXPECT_EQ(app()->theme, 2);
     Color want = kovra_theme_color(kovra_theme_scope_name(2, 0), "background");
