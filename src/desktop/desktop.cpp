@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "bus/session_bus.h"
 #include "desktop/desktop_internal.h"
 #include "plat.h"
 
@@ -61,29 +62,8 @@ unsigned long long digest(const char *text) {
 
 void close_connection() {
     if (!g_state.conn) return;
-    dbus_connection_close(g_state.conn);
-    dbus_connection_unref(g_state.conn);
+    session_bus_close(g_state.conn);
     g_state.conn = nullptr;
-}
-
-DBusConnection *open_bus() {
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // Without an address libdbus would try to start a bus of its own.
-    if (!address || !address[0]) return nullptr;
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection *conn = dbus_connection_open_private(address, &err);
-    if (!conn || !dbus_bus_register(conn, &err)) {
-        plat::trace_log(plat::LOG_INFO, "VELU: no session bus: %s", dbus_error_is_set(&err) ? err.message : "unknown");
-        dbus_error_free(&err);
-        if (conn) {
-            dbus_connection_close(conn);
-            dbus_connection_unref(conn);
-        }
-        return nullptr;
-    }
-    dbus_connection_set_exit_on_disconnect(conn, FALSE);
-    return conn;
 }
 
 // Activate on the owner of `name`, waiting for its answer: the other window
@@ -277,7 +257,7 @@ using namespace desktop_detail;
 DesktopStart desktop_start(const char *app_id, const char *data_root) {
     if (!app_id || !app_id[0]) return DESKTOP_FIRST;
     if (!data_root) data_root = "";
-    DBusConnection *conn = open_bus();
+    DBusConnection *conn = session_bus_open("the desktop's settings");
     if (!conn) return claim_lock_file(app_id, data_root);
 
     std::string name = instance_name(app_id, data_root, usual_data_root().c_str());
@@ -292,8 +272,7 @@ DesktopStart desktop_start(const char *app_id, const char *data_root) {
     int r = dbus_bus_request_name(conn, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
     if (r == DBUS_REQUEST_NAME_REPLY_EXISTS) {
         bool asked = activate_other(conn, name.c_str(), g_state.object_path);
-        dbus_connection_close(conn);
-        dbus_connection_unref(conn);
+        session_bus_close(conn);
         // The other one holds the name but did not answer (stopped in a
         // debugger, say): this launch goes on rather than leave the user
         // with no window at all.

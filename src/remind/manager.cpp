@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bus/session_bus.h"
 #include "data/data.h"
 #include "plat.h"
 #include "remind/remind.h"
@@ -28,32 +29,6 @@ constexpr int SYSTEMCTL_TIMEOUT_MS = 15000;
 
 // Only these: a name looked up in PATH could be anything.
 const char *const kSystemctl[] = {"/usr/bin/systemctl", "/bin/systemctl"};
-
-// A private connection to the session bus, or null. Without an address there
-// is no bus: libdbus would otherwise try to launch one of its own.
-DBusConnection *open_session_bus() {
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !address[0]) return nullptr;
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection *conn = dbus_connection_open_private(address, &err);
-    if (!conn || !dbus_bus_register(conn, &err)) {
-        dbus_error_free(&err);
-        if (conn) {
-            dbus_connection_close(conn);
-            dbus_connection_unref(conn);
-        }
-        return nullptr;
-    }
-    dbus_connection_set_exit_on_disconnect(conn, FALSE);
-    return conn;
-}
-
-void close_bus(DBusConnection *conn) {
-    if (!conn) return;
-    dbus_connection_close(conn);
-    dbus_connection_unref(conn);
-}
 
 bool name_has_owner(DBusConnection *conn, const char *name) {
     DBusMessage *msg = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -192,9 +167,9 @@ bool remove_unit(const std::string &dir, const char *name) {
 
 RemindManager remind_find_manager() {
     RemindManager found = REMIND_NO_MANAGER;
-    if (DBusConnection *conn = open_session_bus()) {
+    if (DBusConnection *conn = session_bus_open(nullptr)) {
         if (name_has_owner(conn, SYSTEMD_NAME)) found = REMIND_OVER_DBUS;
-        close_bus(conn);
+        session_bus_close(conn);
     }
     if (!found && systemctl_path() && manager_socket_exists()) found = REMIND_SYSTEMCTL;
     static const char *const kFound[] = {"none (reminders unavailable)", "on the session bus", "through systemctl"};
@@ -230,10 +205,10 @@ bool remind_install(const ReminderChoice &choice, RemindManager manager) {
     if (!write_unit(dir, REMIND_SERVICE, service) || !write_unit(dir, REMIND_TIMER, timer)) return false;
     bool ok;
     if (manager == REMIND_OVER_DBUS) {
-        DBusConnection *conn = open_session_bus();
+        DBusConnection *conn = session_bus_open(nullptr);
         ok = conn && call_reload(conn) && call_unit_files(conn, true, REMIND_TIMER) &&
              call_unit(conn, "StartUnit", REMIND_TIMER);
-        close_bus(conn);
+        session_bus_close(conn);
     } else {
         ok = run_systemctl({"daemon-reload"}) && run_systemctl({"enable", "--now", REMIND_TIMER});
     }
@@ -247,7 +222,7 @@ bool remind_remove(RemindManager manager) {
     if (dir.empty()) return false;
     // Stopped and disabled while the manager still knows the unit; a unit it
     // never knew makes these fail harmlessly.
-    DBusConnection *conn = manager == REMIND_OVER_DBUS ? open_session_bus() : nullptr;
+    DBusConnection *conn = manager == REMIND_OVER_DBUS ? session_bus_open(nullptr) : nullptr;
     if (conn) {
         call_unit(conn, "StopUnit", REMIND_TIMER);
         call_unit_files(conn, false, REMIND_TIMER);
@@ -259,7 +234,7 @@ bool remind_remove(RemindManager manager) {
         call_reload(conn);
     else if (manager == REMIND_SYSTEMCTL)
         run_systemctl({"daemon-reload"});
-    close_bus(conn);
+    session_bus_close(conn);
     plat::trace_log(plat::LOG_INFO, "REMIND: timer %s", removed ? "removed" : "not removed");
     return removed;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "bus/session_bus.h"
 #include "data/data.h"
 #include "locale/locale.h"
 #include "plat.h"
@@ -28,34 +29,6 @@ constexpr const char *ACTION = "start-practice";
 // Long enough for someone coming back to the desk, short enough that the
 // timer's service does not stay active all evening.
 constexpr int WAIT_FOR_ACTION_MS = 5 * 60 * 1000;
-
-DBusConnection *open_session_bus() {
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !address[0]) return nullptr;
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection *conn = dbus_connection_open_private(address, &err);
-    if (!conn || !dbus_bus_register(conn, &err)) {
-        dbus_error_free(&err);
-        if (conn) {
-            dbus_connection_close(conn);
-            dbus_connection_unref(conn);
-        }
-        return nullptr;
-    }
-    dbus_connection_set_exit_on_disconnect(conn, FALSE);
-    return conn;
-}
-
-void append_variant(DBusMessageIter *dict, const char *key, int type, const char *sig, const void *value) {
-    DBusMessageIter entry, variant;
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, sig, &variant);
-    dbus_message_iter_append_basic(&variant, type, value);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
-}
 
 // Notify(app_name, replaces_id, icon, summary, body, actions, hints, timeout);
 // the id of the notification, 0 when no server took it.
@@ -77,7 +50,7 @@ dbus_uint32_t send_notify(DBusConnection *conn, const char *summary, const char 
     dbus_message_iter_close_container(&args, &actions);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
     const char *entry = "velumo";
-    append_variant(&hints, "desktop-entry", DBUS_TYPE_STRING, "s", &entry);
+    session_bus_append_variant(&hints, "desktop-entry", DBUS_TYPE_STRING, "s", &entry);
     dbus_message_iter_close_container(&args, &hints);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &timeout);
 
@@ -102,17 +75,17 @@ bool send_portal(DBusConnection *conn, const char *summary, const char *body, co
     dbus_message_iter_init_append(msg, &args);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &id);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    append_variant(&dict, "title", DBUS_TYPE_STRING, "s", &summary);
-    append_variant(&dict, "body", DBUS_TYPE_STRING, "s", &body);
-    append_variant(&dict, "default-action", DBUS_TYPE_STRING, "s", &ACTION);
+    session_bus_append_variant(&dict, "title", DBUS_TYPE_STRING, "s", &summary);
+    session_bus_append_variant(&dict, "body", DBUS_TYPE_STRING, "s", &body);
+    session_bus_append_variant(&dict, "default-action", DBUS_TYPE_STRING, "s", &ACTION);
     const char *key = "buttons";
     dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
     dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
     dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "aa{sv}", &variant);
     dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "a{sv}", &buttons);
     dbus_message_iter_open_container(&buttons, DBUS_TYPE_ARRAY, "{sv}", &button);
-    append_variant(&button, "label", DBUS_TYPE_STRING, "s", &label);
-    append_variant(&button, "action", DBUS_TYPE_STRING, "s", &ACTION);
+    session_bus_append_variant(&button, "label", DBUS_TYPE_STRING, "s", &label);
+    session_bus_append_variant(&button, "action", DBUS_TYPE_STRING, "s", &ACTION);
     dbus_message_iter_close_container(&buttons, &button);
     dbus_message_iter_close_container(&variant, &buttons);
     dbus_message_iter_close_container(&entry, &variant);
@@ -206,7 +179,7 @@ int remind_run(bool *start_app) {
         std::fputs("velumo: a session was saved today; no reminder\n", stderr);
         return 0;
     }
-    DBusConnection *conn = open_session_bus();
+    DBusConnection *conn = session_bus_open(nullptr);
     if (!conn) {
         std::fputs("velumo: no session bus; the reminder cannot be shown\n", stderr);
         return 1;
@@ -224,14 +197,12 @@ int remind_run(bool *start_app) {
     if (!sent) sent = send_portal(conn, summary.c_str(), body.c_str(), label.c_str());
     if (!sent) {
         std::fputs("velumo: no notification service answered; the reminder cannot be shown\n", stderr);
-        dbus_connection_close(conn);
-        dbus_connection_unref(conn);
+        session_bus_close(conn);
         return 1;
     }
     std::fputs("velumo: reminder shown\n", stderr);
     const bool chosen = wait_for_action(conn, id);
-    dbus_connection_close(conn);
-    dbus_connection_unref(conn);
+    session_bus_close(conn);
     if (start_app) *start_app = chosen;
     return 0;
 }

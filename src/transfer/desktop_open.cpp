@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bus/session_bus.h"
 #include "plat.h"
 #include "transfer/transfer.h"
 
@@ -31,43 +32,34 @@ constexpr int PORTAL_TIMEOUT_MS = 2000;
 // Calls OpenURI (uri) or OpenFile (fd of the folder) on the portal; true when
 // it accepted the request.
 bool portal_open(const char *uri, int fd) {
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // Without an address libdbus would try to start a bus of its own.
-    if (!address || !address[0]) return false;
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection *conn = dbus_connection_open_private(address, &err);
+    DBusConnection *conn = session_bus_open("opening a folder or link");
+    if (!conn) return false;
+    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, OPEN_URI, uri ? "OpenURI" : "OpenFile");
     bool ok = false;
-    if (conn && dbus_bus_register(conn, &err)) {
-        dbus_connection_set_exit_on_disconnect(conn, FALSE);
-        DBusMessage *msg =
-            dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, OPEN_URI, uri ? "OpenURI" : "OpenFile");
-        if (msg) {
-            DBusMessageIter args, dict;
-            dbus_message_iter_init_append(msg, &args);
-            std::string parent = plat::window_parent_handle();
-            const char *parent_text = parent.c_str();
-            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent_text);
-            if (uri)
-                dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &uri);
-            else
-                dbus_message_iter_append_basic(&args, DBUS_TYPE_UNIX_FD, &fd);
-            dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-            dbus_message_iter_close_container(&args, &dict);
-            DBusMessage *reply = dbus_connection_send_with_reply_and_block(conn, msg, PORTAL_TIMEOUT_MS, &err);
-            ok = reply != nullptr;
-            if (reply) dbus_message_unref(reply);
-            dbus_message_unref(msg);
+    if (msg) {
+        DBusMessageIter args, dict;
+        dbus_message_iter_init_append(msg, &args);
+        std::string parent = plat::window_parent_handle();
+        const char *parent_text = parent.c_str();
+        dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent_text);
+        if (uri)
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &uri);
+        else
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_UNIX_FD, &fd);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+        dbus_message_iter_close_container(&args, &dict);
+        DBusError err;
+        dbus_error_init(&err);
+        DBusMessage *reply = dbus_connection_send_with_reply_and_block(conn, msg, PORTAL_TIMEOUT_MS, &err);
+        ok = reply != nullptr;
+        if (reply) dbus_message_unref(reply);
+        if (dbus_error_is_set(&err)) {
+            plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal did not open it: %s", err.message);
+            dbus_error_free(&err);
         }
+        dbus_message_unref(msg);
     }
-    if (dbus_error_is_set(&err)) {
-        plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal did not open it: %s", err.message);
-        dbus_error_free(&err);
-    }
-    if (conn) {
-        dbus_connection_close(conn);
-        dbus_connection_unref(conn);
-    }
+    session_bus_close(conn);
     return ok;
 }
 

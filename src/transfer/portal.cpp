@@ -10,6 +10,7 @@
 #include <dbus/dbus.h>
 #include <unistd.h>
 
+#include "bus/session_bus.h"
 #include "plat.h"
 #include "transfer/transfer_internal.h"
 
@@ -43,26 +44,6 @@ void add_match(const std::string &path) {
     std::string rule = std::string("type='signal',interface='") + REQUEST + "',member='Response',path='" + path + "'";
     // No error argument: the call is sent without waiting for its reply.
     dbus_bus_add_match(g_portal.conn, rule.c_str(), nullptr);
-}
-
-void append_string_variant(DBusMessageIter *dict, const char *key, const char *value) {
-    DBusMessageIter entry, variant;
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
-}
-
-void append_bool_variant(DBusMessageIter *dict, const char *key, dbus_bool_t value) {
-    DBusMessageIter entry, variant;
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
 }
 
 // current_folder is a NUL-terminated byte array, not a string.
@@ -185,23 +166,8 @@ int portal_answer(unsigned response, const std::string &uri, std::string *path) 
 
 bool portal_start(const DialogAsk &ask) {
     portal_abort();
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // Without a bus address libdbus could try to launch a bus of its own.
-    if (!address || !address[0]) return false;
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection *conn = dbus_connection_open_private(address, &err);
-    if (!conn || !dbus_bus_register(conn, &err)) {
-        plat::trace_log(plat::LOG_INFO, "VELU: no session bus for the file dialog: %s",
-                        dbus_error_is_set(&err) ? err.message : "unknown");
-        dbus_error_free(&err);
-        if (conn) {
-            dbus_connection_close(conn);
-            dbus_connection_unref(conn);
-        }
-        return false;
-    }
-    dbus_connection_set_exit_on_disconnect(conn, FALSE);
+    DBusConnection *conn = session_bus_open("the file dialog");
+    if (!conn) return false;
     g_portal.conn = conn;
 
     // The request object's path is known before the call, so the answer is
@@ -227,11 +193,14 @@ bool portal_start(const DialogAsk &ask) {
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    append_string_variant(&dict, "handle_token", token);
-    append_bool_variant(&dict, "modal", TRUE);
+    const char *token_text = token;
+    session_bus_append_variant(&dict, "handle_token", DBUS_TYPE_STRING, "s", &token_text);
+    const dbus_bool_t modal = TRUE;
+    session_bus_append_variant(&dict, "modal", DBUS_TYPE_BOOLEAN, "b", &modal);
     append_filter_variant(&dict, ask.filter_name.empty() ? ask.pattern : ask.filter_name, ask.pattern);
     if (ask.save) {
-        append_string_variant(&dict, "current_name", ask.name.c_str());
+        const char *name = ask.name.c_str();
+        session_bus_append_variant(&dict, "current_name", DBUS_TYPE_STRING, "s", &name);
         append_folder_variant(&dict, ask.folder);
     }
     dbus_message_iter_close_container(&args, &dict);
@@ -310,8 +279,7 @@ int portal_poll(std::string *path) {
 
 void portal_abort() {
     if (g_portal.conn) {
-        dbus_connection_close(g_portal.conn);
-        dbus_connection_unref(g_portal.conn);
+        session_bus_close(g_portal.conn);
         g_portal.conn = nullptr;
     }
     g_portal.handle.clear();
