@@ -5,6 +5,10 @@
 
 #include <dbus/dbus.h>
 
+// The desktop portal's bus name and object, which every portal call uses.
+inline constexpr const char *DESKTOP_PORTAL_NAME = "org.freedesktop.portal.Desktop";
+inline constexpr const char *DESKTOP_PORTAL_PATH = "/org/freedesktop/portal/desktop";
+
 // A private, registered connection to the session bus, which does not end the
 // process when the bus goes away; null without one. Without an address there
 // is no bus: libdbus would otherwise try to start one of its own. A failure to

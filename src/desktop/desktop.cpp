@@ -21,8 +21,6 @@
 namespace desktop_detail {
 namespace {
 
-constexpr const char *PORTAL_NAME = "org.freedesktop.portal.Desktop";
-constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *SETTINGS = "org.freedesktop.portal.Settings";
 constexpr const char *APPLICATION = "org.freedesktop.Application";
 constexpr const char *NS_APPEARANCE = "org.freedesktop.appearance";
@@ -90,7 +88,8 @@ bool activate_other(DBusConnection *conn, const char *name, const std::string &p
 }
 
 void send_query(Query &q) {
-    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, SETTINGS, q.legacy ? "Read" : "ReadOne");
+    DBusMessage *msg =
+        dbus_message_new_method_call(DESKTOP_PORTAL_NAME, DESKTOP_PORTAL_PATH, SETTINGS, q.legacy ? "Read" : "ReadOne");
     if (!msg) return;
     dbus_message_append_args(msg, DBUS_TYPE_STRING, &q.ns, DBUS_TYPE_STRING, &q.key, DBUS_TYPE_INVALID);
     dbus_connection_send(g_state.conn, msg, &q.serial);
@@ -98,8 +97,8 @@ void send_query(Query &q) {
 }
 
 void start_look_queries() {
-    std::string rule = std::string("type='signal',sender='") + PORTAL_NAME + "',interface='" + SETTINGS +
-                       "',member='SettingChanged',path='" + PORTAL_PATH + "'";
+    std::string rule = std::string("type='signal',sender='") + DESKTOP_PORTAL_NAME + "',interface='" + SETTINGS +
+                       "',member='SettingChanged',path='" + DESKTOP_PORTAL_PATH + "'";
     // No error argument: the rule is sent without waiting for the bus's reply.
     dbus_bus_add_match(g_state.conn, rule.c_str(), nullptr);
     for (Query &q : g_state.queries) send_query(q);

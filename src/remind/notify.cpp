@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char *NOTIFY_NAME = "org.freedesktop.Notifications";
 constexpr const char *NOTIFY_PATH = "/org/freedesktop/Notifications";
-constexpr const char *PORTAL_NAME = "org.freedesktop.portal.Desktop";
-constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *PORTAL_NOTIFY = "org.freedesktop.portal.Notification";
 constexpr const char *ACTION = "start-practice";
 // Long enough for someone coming back to the desk, short enough that the
@@ -69,7 +67,8 @@ dbus_uint32_t send_notify(DBusConnection *conn, const char *summary, const char 
 
 // The portal's AddNotification, for desktops whose notifications go through it.
 bool send_portal(DBusConnection *conn, const char *summary, const char *body, const char *label) {
-    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, PORTAL_NOTIFY, "AddNotification");
+    DBusMessage *msg =
+        dbus_message_new_method_call(DESKTOP_PORTAL_NAME, DESKTOP_PORTAL_PATH, PORTAL_NOTIFY, "AddNotification");
     DBusMessageIter args, dict, entry, variant, buttons, button;
     const char *id = "velumo-reminder";
     dbus_message_iter_init_append(msg, &args);

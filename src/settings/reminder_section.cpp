@@ -163,8 +163,7 @@ void settings_reminder_section(AppState *app, int cx, int cw, int y) {
     y += bh + S(14);
 
     if (g_section.status == STATUS_FAILED) {
-        draw_lines(locale_get("reminder_failed"), cx, y, cw,
-                   kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02));
+        draw_lines(locale_get("reminder_failed"), cx, y, cw, kovra_error_color(c.background));
     } else if (app->reminder_enabled) {
         char line[256], time[8];
         remind_time_text(app->reminder_minute, time, sizeof time);

@@ -344,7 +344,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     }
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.
-        const Color red = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
+        const Color red = kovra_error_color(c.background);
         Color col = g_notice.kind == NOTICE_ERROR ? red : c.text;
         // Long file names and folders wrap, or keep their end, within the column.
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);

@@ -201,7 +201,7 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
         bottom = std::max(bottom, slots[i].y + S(40));
     }
     if (failed) {
-        Color col = kovra_reach_contrast(Color{230, 41, 55, 255}, &c.background, 1, KOVRA_TEXT_CONTRAST * 1.02);
+        Color col = kovra_error_color(c.background);
         int lines = draw_wrapped(locale_get("open_link_failed"), cx, bottom + S(8), cw, col);
         draw_wrapped(failed, cx, bottom + S(8) + lines * S(16), cw, c.text);
     }

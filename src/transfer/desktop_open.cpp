@@ -22,8 +22,6 @@ extern char **environ;
 
 namespace {
 
-constexpr const char *PORTAL_NAME = "org.freedesktop.portal.Desktop";
-constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *OPEN_URI = "org.freedesktop.portal.OpenURI";
 // A portal answers a request at once (the opening itself happens later);
 // this bounds the wait for one that hangs.
@@ -34,7 +32,8 @@ constexpr int PORTAL_TIMEOUT_MS = 2000;
 bool portal_open(const char *uri, int fd) {
     DBusConnection *conn = session_bus_open("opening a folder or link");
     if (!conn) return false;
-    DBusMessage *msg = dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, OPEN_URI, uri ? "OpenURI" : "OpenFile");
+    DBusMessage *msg =
+        dbus_message_new_method_call(DESKTOP_PORTAL_NAME, DESKTOP_PORTAL_PATH, OPEN_URI, uri ? "OpenURI" : "OpenFile");
     bool ok = false;
     if (msg) {
         DBusMessageIter args, dict;

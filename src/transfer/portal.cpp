@@ -17,8 +17,6 @@
 namespace transfer_detail {
 namespace {
 
-constexpr const char *PORTAL_NAME = "org.freedesktop.portal.Desktop";
-constexpr const char *PORTAL_PATH = "/org/freedesktop/portal/desktop";
 constexpr const char *CHOOSER = "org.freedesktop.portal.FileChooser";
 constexpr const char *REQUEST = "org.freedesktop.portal.Request";
 
@@ -177,11 +175,11 @@ bool portal_start(const DialogAsk &ask) {
         if (c == '.') c = '_';
     char token[64];
     std::snprintf(token, sizeof token, "velumo%d_%u", static_cast<int>(getpid()), ++g_token);
-    g_portal.handle = std::string(PORTAL_PATH) + "/request/" + sender + "/" + token;
+    g_portal.handle = std::string(DESKTOP_PORTAL_PATH) + "/request/" + sender + "/" + token;
     add_match(g_portal.handle);
 
-    DBusMessage *msg =
-        dbus_message_new_method_call(PORTAL_NAME, PORTAL_PATH, CHOOSER, ask.save ? "SaveFile" : "OpenFile");
+    DBusMessage *msg = dbus_message_new_method_call(DESKTOP_PORTAL_NAME, DESKTOP_PORTAL_PATH, CHOOSER,
+                                                    ask.save ? "SaveFile" : "OpenFile");
     if (!msg) {
         portal_abort();
         return false;

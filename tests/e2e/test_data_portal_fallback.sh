@@ -29,10 +29,7 @@ fi
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/transfer_lib.sh"
 
-helper=$E2E_TMP/fake_portal
-# shellcheck disable=SC2046
-cc -O1 -o "$helper" "$(dirname "$0")/fake_portal.c" $(pkg-config --cflags --libs dbus-1) || {
-  e2e_fail "could not build the stand-in portal"; e2e_finish; }
+helper=$(transfer_build_fake_portal) || { e2e_fail "could not build the stand-in portal"; e2e_finish; }
 
 transfer_prepare_data
 docs=$E2E_TMP/Documents

@@ -45,3 +45,11 @@ transfer_wait_file() {
   done
   return 1
 }
+
+# Builds the stand-in file-chooser portal (fake_portal.c) and prints its path.
+transfer_build_fake_portal() {
+  local helper=$E2E_TMP/fake_portal
+  # shellcheck disable=SC2046
+  cc -O1 -o "$helper" "$(dirname "${BASH_SOURCE[0]}")/fake_portal.c" $(pkg-config --cflags --libs dbus-1) >&2 &&
+    echo "$helper"
+}

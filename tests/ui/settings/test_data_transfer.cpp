@@ -16,6 +16,7 @@
 #include <thread>
 #include <zip.h>
 
+#include "common/make_zip.h"
 #include "data/zip_lib.h"
 
 #include "settings/settings_pages.h"
@@ -214,19 +215,6 @@ TEST_F(DataTransferTest, DropsWaitForASessionOrAnOpenDialog) {
     ui::run_frames(5);
     EXPECT_FALSE(transfer_busy());
     EXPECT_EQ(app()->session.screen, SCREEN_SESSION);
-}
-
-// Writes a stored archive of the given entries (name, content).
-void make_zip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &entries) {
-    int err = 0;
-    zip_t *za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto &[name, content] : entries) {
-        zip_source_t *src = zip_source_buffer(za, content.data(), content.size(), 0);
-        ASSERT_NE(src, nullptr);
-        ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
-    }
-    ASSERT_EQ(zip_close(za), 0);
 }
 
 const char *const METADATA = "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 0\n";

@@ -533,15 +533,24 @@ int frame_ink(const SettingsLinkSlot &slot) {
     return n;
 }
 
-TEST_F(AppTest, AboutLinksOnlyForTargetsGiven) {
-    st::start_with(st::Config{});
-    st::open_tab(2, 1);
+namespace {
+
+// The About page at 320x560: the version line, under which the links sit.
+int about_version_y() {
     RichTextSpec spec{};
     spec.text = locale_get("about_description");
     spec.width = st::COL_W;
     spec.size = 16;
     spec.line_gap = 10;
-    const int version_y = st::CONTENT_Y + kovra_rich_text_height(spec) + 20;
+    return st::CONTENT_Y + kovra_rich_text_height(spec) + 20;
+}
+
+} // namespace
+
+TEST_F(AppTest, AboutLinksOnlyForTargetsGiven) {
+    st::start_with(st::Config{});
+    st::open_tab(2, 1);
+    const int version_y = about_version_y();
     const char *all[4] = {"https://chat.invalid/x", "https://channel.invalid/y", "bitcoin:z", "monero:w"};
     SettingsLinkSlot four[4];
     ASSERT_EQ(settings_link_layout(all, st::COL_X, st::COL_W, version_y, four), 4);
@@ -586,12 +595,7 @@ TEST_F(AppTest, ALinkNothingCouldOpenIsNamedUnderTheLinks) {
     plat::set_url_opener(stand_in_opener);
     ui::run_frames(1);
     SettingsLinkSlot slots[4];
-    RichTextSpec spec{};
-    spec.text = locale_get("about_description");
-    spec.width = st::COL_W;
-    spec.size = 16;
-    spec.line_gap = 10;
-    const int version_y = st::CONTENT_Y + kovra_rich_text_height(spec) + 20;
+    const int version_y = about_version_y();
     ASSERT_EQ(settings_link_layout(all, st::COL_X, st::COL_W, version_y, slots), 2);
     const int below = slots[0].y + 48; // under the links, where the message goes
     auto ink_below = [&] {

@@ -8,33 +8,19 @@
 #include <vector>
 #include <zip.h>
 
+#include "common/make_zip.h"
 #include "data_fixture.h"
 
 using namespace data_test;
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = ZipEntries;
 
 time_t export_moment() { return 1741331702; } // 2025-03-07 07:15:02 UTC
 
 const std::string GOOD_METADATA =
     "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 1\n";
-
-// Writes a stored (uncompressed) archive holding the entries in order.
-void make_zip(const std::string &path, const Entries &entries) {
-    int err = 0;
-    zip_t *za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto &[name, content] : entries) {
-        zip_source_t *src = zip_source_buffer(za, content.data(), content.size(), 0);
-        ASSERT_NE(src, nullptr);
-        zip_int64_t i = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(i, 0) << name;
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
 
 // Entry names and contents of an archive, in archive order.
 Entries read_zip(const std::string &path) {
