@@ -16,19 +16,11 @@
 #include "core/metrics.h"
 #include "data/data.h"
 #include "plat.h"
+#include "ui/fixture/driver.h"
 
 namespace {
 
-AppState g_bench_app;
-std::string g_bench_data;
 long g_rss_after_start_kb = 0;
-
-void remove_bench_data() {
-    if (g_bench_data.empty()) return;
-    nftw(
-        g_bench_data.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
 
 long resident_kb() {
     FILE *f = std::fopen("/proc/self/status", "r");
@@ -41,29 +33,16 @@ long resident_kb() {
     return kb;
 }
 
-// Opens the window and starts the program once, on an empty data directory.
+// Opens the window and starts the program once, on an empty data directory,
+// through the UI tests' driver.
 bool start_once() {
-    if (plat::is_window_ready()) return true;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    char tmpl[] = "/tmp/velumo-bench-frame-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    g_bench_data = tmpl;
-    std::atexit(remove_bench_data);
-    setenv("XDG_DATA_HOME", g_bench_data.c_str(), 1);
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    data_reset_root_for_test();
-    plat::set_trace_log_level(plat::LOG_ERROR);
-    plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
-    plat::init_window(g_window_config.width, g_window_config.height, g_window_config.title);
+    static bool started = false;
+    if (started) return plat::is_window_ready();
+    started = true;
+    ui::start_app();
     if (!plat::is_window_ready()) return false;
-    plat::set_frame_pacing(false);
-    metrics_reset();
-    app_init(&g_bench_app);
-    set_global_velu_app(&g_bench_app);
-    for (int i = 0; i < 10; i++) run_frame(&g_bench_app);
+    plat::set_trace_log_level(plat::LOG_ERROR);
+    ui::run_frames(10);
     g_rss_after_start_kb = resident_kb();
     return true;
 }
@@ -73,9 +52,10 @@ void idle_frames(benchmark::State &state, int screen) {
         state.SkipWithError("no offscreen window");
         return;
     }
-    g_bench_app.session.screen = screen;
-    for (int i = 0; i < 5; i++) run_frame(&g_bench_app);
-    for (auto _ : state) run_frame(&g_bench_app);
+    AppState *app = ui::app();
+    app->session.screen = screen;
+    for (int i = 0; i < 5; i++) run_frame(app);
+    for (auto _ : state) run_frame(app);
     state.counters["rss_after_start_kB"] = static_cast<double>(g_rss_after_start_kb);
 }
 

@@ -26,10 +26,10 @@
 #include "history/progress_view.h"
 #include "kovra.h"
 #include "plat.h"
+#include "ui/fixture/driver.h"
 
 namespace {
 
-AppState g_history_app;
 bool g_history_started = false;
 std::map<int, std::string> g_trees; // session count -> XDG_DATA_HOME
 
@@ -100,22 +100,12 @@ void use_tree(int count) {
     history_invalidate();
 }
 
-// The program started once on its own record; the window may already be open.
+// The program started once through the UI tests' driver, on an empty tree.
 bool start_history_app() {
     if (g_history_started) return true;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
+    ui::start_app_in(tree_with(0));
+    if (!plat::is_window_ready()) return false;
     plat::set_trace_log_level(plat::LOG_ERROR);
-    use_tree(0);
-    if (!plat::is_window_ready()) {
-        plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
-        plat::init_window(g_window_config.width, g_window_config.height, g_window_config.title);
-        if (!plat::is_window_ready()) return false;
-    }
-    plat::set_frame_pacing(false);
-    metrics_reset();
-    app_init(&g_history_app);
     g_history_started = true;
     return true;
 }
@@ -127,24 +117,23 @@ bool open_history_on(benchmark::State &state, int count, bool editor) {
         state.SkipWithError("no offscreen window");
         return false;
     }
-    set_global_velu_app(&g_history_app);
     use_tree(count);
-    g_history_app.on_screen_keyboard = editor ? 1 : 0;
-    history_init(&g_history_app);
-    history_open(&g_history_app);
+    ui::app()->on_screen_keyboard = editor ? 1 : 0;
+    history_init(ui::app());
+    history_open(ui::app());
     if (editor && !history_entries().empty()) {
-        HistoryState &h = g_history_app.history;
+        HistoryState &h = ui::app()->history;
         h.level = HISTORY_LEVEL_EDIT;
-        history_open_round_edit(&g_history_app, &history_entries()[0], 1);
+        history_open_round_edit(ui::app(), &history_entries()[0], 1);
     }
-    for (int i = 0; i < 120; i++) run_frame(&g_history_app);
+    for (int i = 0; i < 120; i++) run_frame(ui::app());
     return true;
 }
 
 void BM_HistoryFrame(benchmark::State &state) {
     const int count = (int)state.range(0);
     if (!open_history_on(state, count, false)) return;
-    for (auto _ : state) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(ui::app());
     state.counters["listed"] = (double)history_entries().size();
 }
 BENCHMARK(BM_HistoryFrame)->Arg(0)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrosecond);
@@ -152,7 +141,7 @@ BENCHMARK(BM_HistoryFrame)->Arg(0)->Arg(48)->Arg(3650)->Unit(benchmark::kMicrose
 // The day editor with an open field and the keypad: the heaviest picture.
 void BM_HistoryEditorFrame(benchmark::State &state) {
     if (!open_history_on(state, (int)state.range(0), true)) return;
-    for (auto _ : state) run_frame(&g_history_app);
+    for (auto _ : state) run_frame(ui::app());
 }
 BENCHMARK(BM_HistoryEditorFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
 
@@ -162,12 +151,12 @@ BENCHMARK(BM_HistoryEditorFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
 void BM_HistoryDayEditorFrame(benchmark::State &state) {
     const int count = (int)state.range(0);
     if (!open_history_on(state, -count, state.range(1) != 0)) return;
-    HistoryState &h = g_history_app.history;
+    HistoryState &h = ui::app()->history;
     h.level = HISTORY_LEVEL_EDIT;
-    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    for (int i = 0; i < 3; i++) run_frame(ui::app());
     h.scroll_offset = count * 2 * kovra_scale(32);
-    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
-    for (auto _ : state) run_frame(&g_history_app);
+    for (int i = 0; i < 3; i++) run_frame(ui::app());
+    for (auto _ : state) run_frame(ui::app());
     state.counters["sessions_in_day"] = (double)history_entries().size();
 }
 BENCHMARK(BM_HistoryDayEditorFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
@@ -176,12 +165,12 @@ BENCHMARK(BM_HistoryDayEditorFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benc
 void BM_HistoryOpenDayFrame(benchmark::State &state) {
     const int count = (int)state.range(0);
     if (!open_history_on(state, -count, false)) return;
-    HistoryState &h = g_history_app.history;
+    HistoryState &h = ui::app()->history;
     h.level = HISTORY_LEVEL_DAY;
-    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
+    for (int i = 0; i < 3; i++) run_frame(ui::app());
     h.scroll_offset = state.range(1) != 0 ? count / 2 * kovra_scale(32) : 0;
-    for (int i = 0; i < 3; i++) run_frame(&g_history_app);
-    for (auto _ : state) run_frame(&g_history_app);
+    for (int i = 0; i < 3; i++) run_frame(ui::app());
+    for (auto _ : state) run_frame(ui::app());
 }
 BENCHMARK(BM_HistoryOpenDayFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
 
@@ -191,7 +180,7 @@ BENCHMARK(BM_HistoryOpenDayFrame)->Args({5000, 0})->Args({5000, 1})->Unit(benchm
 void BM_HistoryDayOpeningFrame(benchmark::State &state) {
     const int count = (int)state.range(0);
     if (!open_history_on(state, -count, false)) return;
-    HistoryState &h = g_history_app.history;
+    HistoryState &h = ui::app()->history;
     const bool editor = state.range(1) != 0;
     // The day row at the design size: under the year and month rows.
     const int row_y = 60 + 12 + 2 * 32 + 16;
@@ -200,13 +189,13 @@ void BM_HistoryDayOpeningFrame(benchmark::State &state) {
         state.PauseTiming();
         h.level = HISTORY_LEVEL_MONTH;
         h.scroll_offset = 0;
-        run_frame(&g_history_app);
+        run_frame(ui::app());
         plat::inject_mouse_move(x, row_y);
         plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, true);
-        run_frame(&g_history_app);
+        run_frame(ui::app());
         plat::inject_mouse_button(plat::MOUSE_BUTTON_LEFT, false);
         state.ResumeTiming();
-        run_frame(&g_history_app);
+        run_frame(ui::app());
     }
     if (h.level != (editor ? HISTORY_LEVEL_EDIT : HISTORY_LEVEL_DAY)) state.SkipWithError("the click missed the day");
     plat::inject_mouse_move(-100, -100);
@@ -220,10 +209,10 @@ BENCHMARK(BM_HistoryDayOpeningFrame)
 // The Progress view: a whole frame once its statistics are derived.
 void BM_ProgressFrame(benchmark::State &state) {
     if (!open_history_on(state, (int)state.range(0), false)) return;
-    g_history_app.history.view = HISTORY_VIEW_PROGRESS;
-    g_history_app.history.progress_span = (int)state.range(1);
-    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
-    for (auto _ : state) run_frame(&g_history_app);
+    ui::app()->history.view = HISTORY_VIEW_PROGRESS;
+    ui::app()->history.progress_span = (int)state.range(1);
+    for (int i = 0; i < 5; i++) run_frame(ui::app());
+    for (auto _ : state) run_frame(ui::app());
     state.counters["days"] = (double)progress_view_stats().days.size();
 }
 BENCHMARK(BM_ProgressFrame)
@@ -246,18 +235,18 @@ double thread_cpu_seconds() {
 // (With progress 0 the same is measured for the tree.)
 void BM_ProgressScreenWork(benchmark::State &state) {
     if (!open_history_on(state, (int)state.range(0), false)) return;
-    g_history_app.history.view = (int)state.range(2);
+    ui::app()->history.view = (int)state.range(2);
     const bool switching = state.range(1) != 0;
-    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    for (int i = 0; i < 5; i++) run_frame(ui::app());
     int span = 0;
     for (auto _ : state) {
         if (switching) span = (span + 1) % PROGRESS_SPAN_COUNT;
-        g_history_app.history.progress_span = span;
+        ui::app()->history.progress_span = span;
         const Rectangle frame = current_frame_rect();
         plat::begin_drawing();
         plat::clear_background(Color{0, 0, 0, 255});
         const double t0 = thread_cpu_seconds();
-        app_frame(&g_history_app, frame);
+        app_frame(ui::app(), frame);
         state.SetIterationTime(thread_cpu_seconds() - t0);
         plat::end_drawing();
     }
@@ -273,13 +262,13 @@ BENCHMARK(BM_ProgressScreenWork)
 // A frame in which the span changes: the switch must land within it.
 void BM_ProgressSpanSwitchFrame(benchmark::State &state) {
     if (!open_history_on(state, (int)state.range(0), false)) return;
-    g_history_app.history.view = HISTORY_VIEW_PROGRESS;
-    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
+    ui::app()->history.view = HISTORY_VIEW_PROGRESS;
+    for (int i = 0; i < 5; i++) run_frame(ui::app());
     int span = 0;
     for (auto _ : state) {
         span = (span + 1) % PROGRESS_SPAN_COUNT;
-        g_history_app.history.progress_span = span;
-        run_frame(&g_history_app);
+        ui::app()->history.progress_span = span;
+        run_frame(ui::app());
     }
 }
 BENCHMARK(BM_ProgressSpanSwitchFrame)->Arg(3650)->Unit(benchmark::kMicrosecond);
@@ -305,9 +294,9 @@ BENCHMARK(BM_ProgressRecompute)->Arg(3650)->Unit(benchmark::kMicrosecond);
 // For comparison: the home screen's idle frame on the same window.
 void BM_HistoryBaselineHomeFrame(benchmark::State &state) {
     if (!open_history_on(state, 0, false)) return;
-    g_history_app.session.screen = SCREEN_HOME;
-    for (int i = 0; i < 5; i++) run_frame(&g_history_app);
-    for (auto _ : state) run_frame(&g_history_app);
+    ui::app()->session.screen = SCREEN_HOME;
+    for (int i = 0; i < 5; i++) run_frame(ui::app());
+    for (auto _ : state) run_frame(ui::app());
 }
 BENCHMARK(BM_HistoryBaselineHomeFrame)->Unit(benchmark::kMicrosecond);
 

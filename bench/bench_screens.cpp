@@ -21,6 +21,7 @@
 #include "data/data.h"
 #include "plat.h"
 #include "session/engine.h"
+#include "ui/fixture/driver.h"
 
 extern char **environ;
 
@@ -47,35 +48,14 @@ bool use_fresh_data_dir() {
     return true;
 }
 
-// The start-up path of the program's entry point, without the log file.
-bool open_and_init(AppState *app) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    plat::set_trace_log_level(plat::LOG_ERROR);
-    plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
-    plat::init_window(g_window_config.width, g_window_config.height, g_window_config.title);
-    if (!plat::is_window_ready()) return false;
-    metrics_reset();
-    app_init(app);
-    set_global_velu_app(app);
-    return true;
-}
-
+// The frames run through the UI tests' driver, on an empty data directory.
 bool start_screens() {
     static bool started = false;
-    if (started) return true;
-    if (!use_fresh_data_dir()) return false;
-    std::atexit(remove_screens_data);
-    // Another benchmark may have opened the window already.
-    if (plat::is_window_ready()) {
-        metrics_reset();
-        app_init(&g_screens_app);
-    } else if (!open_and_init(&g_screens_app)) {
-        return false;
-    }
-    plat::set_frame_pacing(false);
+    if (started) return plat::is_window_ready();
     started = true;
+    ui::start_app();
+    if (!plat::is_window_ready()) return false;
+    plat::set_trace_log_level(plat::LOG_ERROR);
     return true;
 }
 
@@ -107,7 +87,7 @@ void screen_frames(benchmark::State &state, int scene) {
     }
     int w = (int)state.range(0), h = (int)state.range(1);
     plat::set_window_size(w, h);
-    AppState *app = &g_screens_app;
+    AppState *app = ui::app();
     enter_scene(app, scene);
     for (int i = 0; i < 5; i++) run_frame(app);
     for (auto _ : state) {

@@ -7,6 +7,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
+# The compiler cache (when installed) keys on paths relative to this checkout,
+# so a fresh clone anywhere on the machine reuses what an earlier build
+# compiled instead of starting from nothing.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 GEN=""
 command -v ninja >/dev/null 2>&1 && GEN="-G Ninja"
 
@@ -42,7 +47,9 @@ fi
 
 if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELUMO_BENCH=ON; then
   run_suite build plain -j "$JOBS" -LE 'e2e|gallery'
-  run_suite build e2e -L e2e
+  # End-to-end tests mostly wait on the program's own pace, each on its own X
+  # server and data folder, so several run at once.
+  run_suite build e2e -j 3 -L e2e
 else
   echo "BUILD FAILED: plain build"; failed=$((failed + 1)); failed_names+=("build:plain")
 fi

@@ -18,6 +18,19 @@ namespace {
 
 constexpr int VOLUME_SLIDER_ID = 500;
 
+// One log line when the practice enters a phase (by time or by Skip): a
+// support log then reads as the session ran, and tests can wait for a phase
+// instead of guessing how long it takes to arrive.
+void log_phase_change(const BreathState &s) {
+    static int last_phase = -1, last_round = -1;
+    if (s.phase == last_phase && s.round == last_round) return;
+    last_phase = s.phase;
+    last_round = s.round;
+    static const char *const names[] = {"pause", "breathing", "hold", "recovery", "exhale"};
+    const char *name = s.phase >= 0 && s.phase < 5 ? names[s.phase] : "other";
+    plat::trace_log(plat::LOG_INFO, "SESSION: round %d, %s", s.round + 1, name);
+}
+
 void close_dialog(AppState *app) {
     app->dialog_open = 0;
     app->dialog_kind = 0;
@@ -324,6 +337,7 @@ void session_screen(AppState *app, int cx, int cy) {
     } else {
         breath_hold_suspend(&app->session);
     }
+    log_phase_change(app->session);
 
     if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {
         int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) + kovra_scale(24),
