@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "data/data.h"
+#include "fuzz_support.h"
 #include "plat.h"
 
 namespace {
@@ -24,10 +25,7 @@ std::string g_inbox; // where the archive is written: must hold only it
 std::string g_cwd;   // the working directory: must stay empty
 std::string g_top;   // holds the three above; removed at exit
 
-[[noreturn]] void fail(const char *what, const char *path) {
-    std::fprintf(stderr, "fuzz_import: %s: %s\n", what, path);
-    std::abort();
-}
+[[noreturn]] void fail(const char *what, const char *path) { fuzz_fail(what, path); }
 
 bool all_digits(const char *s, size_t n) {
     if (std::strlen(s) != n) return false;
@@ -69,28 +67,15 @@ void expect_only(const std::string &dir, const char *const *allowed) {
     closedir(d);
 }
 
-void quiet_log(int, const char *, va_list) {}
-
-void remove_all() {
-    nftw(
-        g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-
 void set_up() {
-    char tmpl[] = "/tmp/velumo-fuzz-import-XXXXXX";
-    if (!mkdtemp(tmpl)) fail("mkdtemp", tmpl);
-    g_top = tmpl;
-    std::atexit(remove_all);
+    fuzz_set_name("fuzz_import");
+    g_top = fuzz_scratch_dir();
     g_base = g_top + "/data";
     g_inbox = g_top + "/inbox";
     g_cwd = g_top + "/cwd";
     for (const std::string &d : {g_base, g_inbox, g_cwd}) mkdir(d.c_str(), 0777);
     if (chdir(g_cwd.c_str()) != 0) fail("chdir", g_cwd.c_str());
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    setenv("XDG_DATA_HOME", g_base.c_str(), 1);
-    plat::set_trace_log_callback(quiet_log);
+    fuzz_use_data_home(g_base);
     data_reset_root_for_test();
     g_root = data_root_dir();
 }

@@ -10,12 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ftw.h>
 #include <string>
-#include <sys/stat.h>
 
 #include "data/data.h"
 #include "data/data_internal.h"
+#include "fuzz_support.h"
 #include "plat.h"
 
 namespace {
@@ -23,48 +22,19 @@ namespace {
 constexpr int MAX = 12;
 std::string g_top, g_path;
 
-[[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "fuzz_session_file: %s\n", what);
-    std::abort();
-}
-
-void quiet_log(int, const char *, va_list) {}
-
-void remove_all() {
-    nftw(
-        g_top.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
+void fail(const char *what) { fuzz_fail(what); }
 
 void set_up() {
-    // A memory file system when there is one: every edit syncs its file.
-    char tmpl[] = "/dev/shm/velumo-fuzz-session-XXXXXX";
-    char fallback[] = "/tmp/velumo-fuzz-session-XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (!dir) dir = mkdtemp(fallback);
-    if (!dir) fail("mkdtemp");
-    g_top = dir;
-    std::atexit(remove_all);
-    setenv("XDG_DATA_HOME", g_top.c_str(), 1);
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    plat::set_trace_log_callback(quiet_log);
+    fuzz_set_name("fuzz_session_file");
+    g_top = fuzz_scratch_dir();
+    fuzz_use_data_home(g_top);
     data_reset_root_for_test();
     std::string day = std::string(data_root_dir()) + "/2025/03/07";
     if (!ensure_dir(day.c_str())) fail("ensure_dir");
     g_path = day + "/velu-071502";
 }
 
-std::string file_bytes(const std::string &path) {
-    std::string out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
+std::string file_bytes(const std::string &path) { return fuzz_file_bytes(path); }
 
 // What the history reads from the file at path.
 int read_file(int *holds) {

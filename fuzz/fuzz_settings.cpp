@@ -9,36 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_support.h"
 #include "plat.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-std::string g_dir, g_file;
+std::string g_file;
 
-[[noreturn]] void fail(const char *what) {
-    std::fprintf(stderr, "fuzz_settings: %s\n", what);
-    std::abort();
-}
-
-void quiet_log(int, const char *, va_list) {}
+void fail(const char *what) { fuzz_fail(what); }
 
 void set_up() {
-    // A memory file system when there is one: every run writes the file.
-    char tmpl[] = "/dev/shm/velumo-fuzz-settings-XXXXXX";
-    char fallback[] = "/tmp/velumo-fuzz-settings-XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (!dir) dir = mkdtemp(fallback);
-    if (!dir) fail("mkdtemp");
-    g_dir = dir;
-    g_file = g_dir + "/settings.ini";
-    std::atexit([] {
-        unlink(g_file.c_str());
-        rmdir(g_dir.c_str());
-    });
-    plat::set_trace_log_callback(quiet_log);
+    fuzz_set_name("fuzz_settings");
+    g_file = fuzz_scratch_dir() + "/settings.ini"; // every run writes the file
+    fuzz_quiet_log();
 }
 
 // The number of entry lines the rules give: pieces of at most 511 bytes

@@ -2,27 +2,20 @@
 # Fuzzes the export-archive import with libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer for a bounded time (FUZZ_SECONDS, default 60).
 # Fails on a crash, a sanitizer report, or any file written outside the data
-# directory. Built with clang apart from the CMake build; output in build-fuzz/.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-RUN_SECONDS=${FUZZ_SECONDS:-60}
-OUT=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}") # relative to the project, or absolute
-mkdir -p "$OUT/corpus" "$OUT/seeds"
+# directory. Built with clang apart from the CMake build; output in build-fuzz/import/.
+source "$(dirname "$0")/fuzz_lib.sh" import
 
 # libzip is loaded by the platform's loader, under the name of the one installed.
 ZIP_SONAME=$(objdump -p "$(pkg-config --variable=libdir libzip)/libzip.so" | awk '/SONAME/ {print $2}')
-clang++ -std=c++20 -g -O1 -Wall -Wextra \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc -Ilib/plat \
+fuzz_build fuzz_import \
   -DVELUMO_SONAME_ZIP="\"${ZIP_SONAME:-libzip.so.4}\"" -DVELUMO_SONAME_MIXER='""' -DVELUMO_SONAME_IMAGE='""' \
   src/data/root.cpp src/data/file_io.cpp src/data/walks.cpp src/data/archive_import.cpp src/data/zip_lib.cpp \
-  lib/plat/files.cpp lib/plat/library.cpp \
-  fuzz/fuzz_import.cpp fuzz/fuzz_plat_log.cpp \
-  $(pkg-config --cflags --libs libzip sdl2) -o "$OUT/fuzz_import"
+  lib/plat/files.cpp lib/plat/library.cpp fuzz/fuzz_import.cpp \
+  $(pkg-config --cflags --libs libzip sdl2)
 
 # Seeds: a valid export and a few near misses, so the fuzzer starts inside
 # the interesting part of the format.
-python3 - "$OUT/seeds" <<'PY'
+python3 - "$FUZZ_OUT/seeds" <<'PY'
 import sys, zipfile
 out = sys.argv[1]
 meta = "Velumo Data Export\nVersion: 1.2.6\nExport Date: 2025-03-07 07:15:02\nSession Count: 2\n"
@@ -45,6 +38,4 @@ for name, entries in seeds.items():
             z.writestr(entry, text)
 PY
 
-echo "fuzzing the import for ${RUN_SECONDS}s"
-"$OUT/fuzz_import" -max_total_time="$RUN_SECONDS" -max_len=8192 -timeout=10 \
-  -artifact_prefix="$OUT/" -print_final_stats=1 "$OUT/corpus" "$OUT/seeds"
+fuzz_run fuzz_import "the import"

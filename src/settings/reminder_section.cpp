@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/scaled.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "remind/remind.h"
@@ -31,8 +32,6 @@ struct Section {
     Status status;
 };
 Section g_section{};
-
-int S(int v) { return kovra_scale(v); }
 
 void apply(AppState *app) {
     g_section.apply_at = 0;

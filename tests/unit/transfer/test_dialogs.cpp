@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/read_file.h"
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "transfer/transfer.h"
@@ -37,11 +38,6 @@ void write_file(const std::string &path, const std::string &text, bool executabl
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
     if (executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A stand-in dialog: appends its name to the calls file, then runs body.
