@@ -71,7 +71,7 @@ add_custom_command(
   VERBATIM)
 
 add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp)
-target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/lib/kovra
+target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/lib/kovra
                                          PRIVATE ${CMAKE_SOURCE_DIR}/lib/plat)
 
 # ---- offline artwork makers: built only when asked for, run by hand ----

@@ -3,7 +3,9 @@
 # code, so calls never run from a subsystem back up into the shell; a
 # subsystem asks through the application record instead. The record and the
 # few types it carries (src/core) are the bottom: they include nothing of
-# src/ but each other.
+# src/ but each other. The toolkit and the platform layer (lib/) are below the
+# whole program: they include nothing of src/ (the program hands them what
+# they need, its compiled-in files included, through their own interfaces).
 #
 # Included by CMakeLists.txt, it checks the tree at configure time and adds the
 # target velumo_layers, which checks it again whenever a source file changes
@@ -19,12 +21,24 @@ function(velumo_check_layers root)
   get_filename_component(root "${root}" ABSOLUTE)
   # The shell's own functions; a forward declaration must not get round the rule.
   set(entry_points "app_init|app_frame|app_back_action|shell_refresh_texts|run_frame")
-  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/src/*")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/src/*" "${root}/lib/*")
   list(SORT files)
+  # The program's folders, as an include names them ("data/data.h").
+  file(GLOB program_dirs LIST_DIRECTORIES true RELATIVE "${root}/src" "${root}/src/*")
+  list(JOIN program_dirs "|" program_dirs)
   set(faults "")
   foreach(f IN LISTS files)
     file(RELATIVE_PATH rel "${root}" "${f}")
     if(rel MATCHES "^src/app/" OR NOT rel MATCHES "\\.(h|hh|hpp|c|cc|cpp|cxx|inc)$")
+      continue()
+    endif()
+    if(rel MATCHES "^lib/")
+      file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include")
+      foreach(line IN LISTS includes)
+        if(line MATCHES "[<\"](\\.\\./)*(src/|(${program_dirs})/)([^\">]*)[\">]")
+          string(APPEND faults "  ${rel}: the toolkit or platform layer includes the program's ${CMAKE_MATCH_2}${CMAKE_MATCH_4}\n")
+        endif()
+      endforeach()
       continue()
     endif()
     set(in_core FALSE)
@@ -53,7 +67,7 @@ function(velumo_check_layers root)
     message(FATAL_ERROR
       "A layer reaches up. Outside src/app no header of src/app may be included: record a "
       "request instead (app_request in core/app_state.h) and let the shell carry it out. "
-      "src/core includes nothing of src/ but core/.\n${faults}")
+      "src/core includes nothing of src/ but core/. lib/ includes nothing of src/.\n${faults}")
   endif()
 endfunction()
 
@@ -67,7 +81,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
 else()
   velumo_check_layers("${CMAKE_SOURCE_DIR}")
-  file(GLOB_RECURSE VELUMO_LAYER_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*")
+  file(GLOB_RECURSE VELUMO_LAYER_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*" "${CMAKE_SOURCE_DIR}/lib/*")
   set(VELUMO_LAYERS_STAMP_FILE "${CMAKE_BINARY_DIR}/layers.stamp")
   add_custom_command(
     OUTPUT "${VELUMO_LAYERS_STAMP_FILE}"

@@ -75,10 +75,18 @@ const char *kovra_asset_key(const char *path) {
     return p;
 }
 
+namespace {
+KovraAssets g_assets{};
+} // namespace
+
+void kovra_use_assets(const KovraAssets &assets) { g_assets = assets; }
+
+const KovraAssets &kovra_assets() { return g_assets; }
+
 const AssetEntry *kovra_asset_find(const char *path) {
     const char *key = kovra_asset_key(path);
-    for (int i = 0; i < kovra_asset_row_count; i++) {
-        const AssetEntry &row = kovra_asset_rows[i];
+    for (int i = 0; i < g_assets.file_count; i++) {
+        const AssetEntry &row = g_assets.files[i];
         if (row.path && std::strcmp(kovra_asset_key(row.path), key) == 0) return &row;
     }
     return nullptr;
@@ -124,8 +132,8 @@ Texture2D kovra_texture_from_picture(const char *file_type, const unsigned char 
 
 const IconEntry *kovra_icon_find(const char *name) {
     if (!name) return nullptr;
-    for (int i = 0; i < kovra_icon_row_count; i++) {
-        const IconEntry &row = kovra_icon_rows[i];
+    for (int i = 0; i < g_assets.icon_count; i++) {
+        const IconEntry &row = g_assets.icons[i];
         if (row.name && std::strcmp(row.name, name) == 0) return &row;
     }
     return nullptr;
@@ -153,8 +161,8 @@ Texture2D kovra_icon_texture(const IconEntry *entry) {
 const IconPicture *kovra_icon_picture(const char *name, int edge) {
     if (!name) return nullptr;
     const IconPicture *best = nullptr;
-    for (int i = 0; i < kovra_icon_picture_row_count; i++) {
-        const IconPicture &row = kovra_icon_picture_rows[i];
+    for (int i = 0; i < g_assets.picture_count; i++) {
+        const IconPicture &row = g_assets.pictures[i];
         if (!row.name || std::strcmp(row.name, name) != 0) continue;
         if (!best) {
             best = &row;

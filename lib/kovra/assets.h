@@ -1,6 +1,9 @@
 // The compiled-in files and icons: every picture, sound, font atlas, interface
 // text and colour theme lives in the program image as a table of named byte
-// blocks, generated at build time. This header is the whole lookup surface.
+// blocks, generated at build time. The tables are the program's; it hands
+// them to the toolkit once at start (kovra_use_assets), and the toolkit's
+// themes, icons and pictures are looked up in them. This header is the whole
+// lookup surface.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +37,22 @@ struct IconPicture {
     std::uint64_t size;
 };
 
-// The generated tables (read-only, in the program image). Files are in byte
+// The program's tables (read-only, in the program image). Files are in byte
 // order of their paths.
-extern const AssetEntry kovra_asset_rows[];
-extern const int kovra_asset_row_count;
-extern const IconEntry kovra_icon_rows[];
-extern const int kovra_icon_row_count;
-extern const IconPicture kovra_icon_picture_rows[];
-extern const int kovra_icon_picture_row_count;
+struct KovraAssets {
+    const AssetEntry *files;
+    int file_count;
+    const IconEntry *icons;
+    int icon_count;
+    const IconPicture *pictures;
+    int picture_count;
+};
+
+// Makes these the tables every lookup below searches; before the first call
+// there are none, and lookups find nothing.
+void kovra_use_assets(const KovraAssets &assets);
+// The tables handed over (all empty before kovra_use_assets).
+const KovraAssets &kovra_assets();
 
 // The lookup key of a path: a suffix of it, starting at its "locales/",
 // "themes/" or "assets/" part, so that "lib/kovra/themes/sky.ini" and

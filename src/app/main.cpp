@@ -9,7 +9,7 @@
 #include "app/log.h"
 #include "app/main_loop.h"
 #include "app/shell.h"
-#include "assets.h"
+#include "assets/asset_table.h"
 #include "core/metrics.h"
 #include "data/data.h"
 #include "desktop/desktop.h"
@@ -73,6 +73,7 @@ int main(int argc, char **argv) {
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
+    kovra_use_assets(velumo_assets); // the window icon and the first frame draw from them
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
         plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");
@@ -87,8 +88,8 @@ int main(int argc, char **argv) {
         constexpr int kMaxIcons = 16;
         Image images[kMaxIcons];
         int count = 0;
-        for (int i = 0; i < kovra_icon_picture_row_count && count < kMaxIcons; i++) {
-            const IconPicture &icon = kovra_icon_picture_rows[i];
+        for (int i = 0; i < velumo_assets.picture_count && count < kMaxIcons; i++) {
+            const IconPicture &icon = velumo_assets.pictures[i];
             if (!icon.name || std::strcmp(icon.name, "velumo") != 0 || !icon.data) continue;
             images[count] = plat::load_image_from_memory(".png", icon.data, (int)icon.size);
             if (images[count].data) count++;

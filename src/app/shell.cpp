@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "core/metrics.h"
 #include "data/data.h"
 #include "desktop/desktop.h"
@@ -298,6 +299,7 @@ void app_release(AppState *app) {
 
 void app_init(AppState *app) {
     if (!app) return;
+    kovra_use_assets(velumo_assets);
     // The catalogue is read again on every return to the start; the font
     // atlas holds the characters of every locale, never changes during a run
     // and takes a long frame to build, so it is built once.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets.h"
+#include "assets/asset_table.h"
 #include "ui/fixture/fixture.h"
 
 namespace {
@@ -115,10 +115,10 @@ TEST_F(AssetTextures, IconsLoadWithOrWithoutTheirExtension) {
     plat::unload_texture(with_ext);
 
     // Every compiled-in icon decodes, square, at its table size.
-    for (int i = 0; i < kovra_icon_row_count; i++) {
-        Texture2D tex = kovra_icon_texture(&kovra_icon_rows[i]);
-        ASSERT_NE(tex.id, 0u) << kovra_icon_rows[i].name;
-        EXPECT_EQ(tex.width, tex.height) << kovra_icon_rows[i].name;
+    for (int i = 0; i < velumo_assets.icon_count; i++) {
+        Texture2D tex = kovra_icon_texture(&velumo_assets.icons[i]);
+        ASSERT_NE(tex.id, 0u) << velumo_assets.icons[i].name;
+        EXPECT_EQ(tex.width, tex.height) << velumo_assets.icons[i].name;
         plat::unload_texture(tex);
     }
 }

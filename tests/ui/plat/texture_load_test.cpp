@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "assets.h"
+#include "assets/asset_table.h"
 #include "ui/fixture/fixture.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST_F(TextureLoadTest, PngDecodesAsSdlImageDecodes) {
         ASSERT_NE(e, nullptr);
         cases.push_back({a, std::vector<unsigned char>(e->data, e->data + e->size)});
     }
-    const IconPicture &icon = kovra_icon_picture_rows[0];
+    const IconPicture &icon = velumo_assets.pictures[0];
     cases.push_back({"an icon picture", std::vector<unsigned char>(icon.data, icon.data + icon.size)});
     const struct {
         const char *name;

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "assets.h"
+#include "assets/asset_table.h"
 
 namespace {
 
@@ -166,10 +166,10 @@ TEST(AssetText, CopiesTheBytesWithATerminatingZero) {
 
 TEST(AssetTable, HoldsExactlyTheDataFilesInByteOrder) {
     // Rows in strict byte order of their paths, each one of the known files.
-    for (int i = 0; i < kovra_asset_row_count; i++) {
-        const AssetEntry &row = kovra_asset_rows[i];
+    for (int i = 0; i < velumo_assets.file_count; i++) {
+        const AssetEntry &row = velumo_assets.files[i];
         if (i > 0) {
-            EXPECT_LT(std::strcmp(kovra_asset_rows[i - 1].path, row.path), 0) << row.path;
+            EXPECT_LT(std::strcmp(velumo_assets.files[i - 1].path, row.path), 0) << row.path;
         }
         bool known = false;
         for (const ExpectedFile &f : kExpectedFiles) {
@@ -191,7 +191,7 @@ TEST(AssetTable, HoldsExactlyTheDataFilesInByteOrder) {
         ASSERT_EQ(row->size, bytes.size()) << f.path;
         EXPECT_EQ(std::memcmp(row->data, bytes.data(), bytes.size()), 0) << f.path;
     }
-    EXPECT_EQ(kovra_asset_row_count, present);
+    EXPECT_EQ(velumo_assets.file_count, present);
     if (present < int(std::size(kExpectedFiles))) {
         GTEST_SKIP() << present << " of " << std::size(kExpectedFiles) << " data files exist so far";
     }
@@ -210,11 +210,11 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
         {"monero", 24, 16}, {"globe", 12, 16}, {"sound0", 40, 24}, {"sound1", 41, 24},   {"sound2", 42, 24},
         {"sound3", 43, 24},
     };
-    for (int i = 0; i < kovra_icon_row_count; i++) {
-        const IconEntry &row = kovra_icon_rows[i];
+    for (int i = 0; i < velumo_assets.icon_count; i++) {
+        const IconEntry &row = velumo_assets.icons[i];
         EXPECT_GE(row.id, 1);
         EXPECT_LE(row.id, 66);
-        for (int j = 0; j < i; j++) EXPECT_NE(kovra_icon_rows[j].id, row.id) << row.name;
+        for (int j = 0; j < i; j++) EXPECT_NE(velumo_assets.icons[j].id, row.id) << row.name;
     }
     int present = 0;
     for (const Icon &icon : icons) {
@@ -232,13 +232,13 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
         EXPECT_EQ(h.depth, 8) << icon.name;
         EXPECT_EQ(h.color_type, 6) << icon.name << " must be RGBA";
     }
-    EXPECT_EQ(kovra_icon_row_count, present);
+    EXPECT_EQ(velumo_assets.icon_count, present);
     if (present < int(std::size(icons))) GTEST_SKIP() << present << " of 21 icons exist so far";
 }
 
 TEST(IconPictures, EveryIconIsDrawnAtEveryEdgeOfTheBuiltRange) {
-    for (int i = 0; i < kovra_icon_row_count; i++) {
-        const char *name = kovra_icon_rows[i].name;
+    for (int i = 0; i < velumo_assets.icon_count; i++) {
+        const char *name = velumo_assets.icons[i].name;
         for (int edge = 12; edge <= 96; edge++) {
             const IconPicture *p = kovra_icon_picture(name, edge);
             ASSERT_NE(p, nullptr) << name;
