@@ -118,9 +118,17 @@ void kovra_probe_boundary(int x, int y, int w, int h) { probe(KOVRA_PROBE_BOUNDA
 void kovra_probe_cover(int x, int y, int w, int h) { probe(KOVRA_PROBE_COVER, x, y, w, h, Color{}); }
 void kovra_probe_label_box(int x, int y, int w, int h) { probe(KOVRA_PROBE_LABEL_BOX, x, y, w, h, Color{}); }
 
+namespace {
+// The glyph grid text sizes step by: the installed font's, else the locale
+// font's 16 pixels.
+int whole_step() {
+    const Font &f = kovra_state().font;
+    return font_usable(f) ? f.baseSize : 16;
+}
+} // namespace
+
 int kovra_whole_text_size(int size) {
-    Font f = kovra_font();
-    const int base = f.baseSize > 0 ? f.baseSize : 16;
+    const int base = whole_step();
     // A request within a quarter glyph below a whole step takes that step, so
     // text planned at 14 px reads at 16 and at 30 px reads at 32; everything
     // else goes down to the step below, never below one glyph size.
@@ -129,8 +137,7 @@ int kovra_whole_text_size(int size) {
 }
 
 int kovra_fit_text_size(const char *text, int size, int room) {
-    Font f = kovra_font();
-    const int base = f.baseSize > 0 ? f.baseSize : 16;
+    const int base = whole_step();
     int s = kovra_whole_text_size(size);
     while (s > base && kovra_measure_text(text, s) > room) s -= base;
     return s;

@@ -258,3 +258,48 @@ TEST_F(KovraCoreUi, LabelsShrinkByWholeStepsThenGetCut) {
                            (int)sizeof buf);
     EXPECT_EQ(shown.size() % 2, 1u) << shown; // whole two-byte letters and three dots
 }
+
+namespace {
+std::vector<KovraProbeItem> g_probed;
+void keep(const KovraProbeItem &item, void *) { g_probed.push_back(item); }
+} // namespace
+
+// A control given less room than its label needs keeps to that room, and the
+// label stays inside the box it was fitted into.
+TEST_F(KovraCoreUi, ControlsKeepTheirLabelsInside) {
+    const char *label = "Enregistrer les resultats";
+    struct Case {
+        const char *name;
+        int left, right; // where the control must stay
+        void (*draw)(const char *);
+    } cases[] = {
+        {"pill", 100, 180, [](const char *l) { kovra_pill_button(140, 40, l, nullptr, 80); }},
+        {"button", 20, 100, [](const char *l) { kovra_button(20, 40, 80, 36, l, KOVRA_BUTTON_NORMAL); }},
+        {"toggle", 20, 140,
+         [](const char *l) {
+             int v = 0;
+             kovra_toggle(20, 40, 60, 34, &v, l, l, 120);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_probed.clear();
+        kovra_set_probe(keep, nullptr);
+        frame([&] { c.draw(label); });
+        kovra_set_probe(nullptr, nullptr);
+        int texts = 0;
+        for (size_t i = 0; i < g_probed.size(); i++) {
+            const KovraProbeItem &t = g_probed[i];
+            if (t.kind != KOVRA_PROBE_TEXT) continue;
+            texts++;
+            ASSERT_GT(i, 0u);
+            const KovraProbeItem &box = g_probed[i - 1];
+            ASSERT_EQ(box.kind, KOVRA_PROBE_LABEL_BOX);
+            EXPECT_GE(t.x, box.x);
+            EXPECT_LE(t.x + t.w, box.x + box.w);
+            EXPECT_GE(box.x, c.left);
+            EXPECT_LE(box.x + box.w, c.right);
+        }
+        EXPECT_GT(texts, 0);
+    }
+}
