@@ -102,7 +102,7 @@ void results_screen(AppState *app, int cx) {
         app_request(app, REQUEST_RESTART);
         return;
     }
-    const int W = g_frame_w, H = g_frame_h;
+    const int H = g_frame_h;
     const KovraColors &col = app_colors;
 
     int x = 0, w = 0;
