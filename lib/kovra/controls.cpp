@@ -59,6 +59,7 @@ static void draw_sunken(int x, int y, int w, int h, Color fill) {
 void kovra_draw_outline(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     plat::draw_rectangle_lines(x, y, w, h, kovra_colors().edge);
+    kovra_extent_note(y + h);
     kovra_probe_boundary(x, y, w, h);
 }
 
@@ -74,6 +75,7 @@ KovraFace kovra_face_model(int idle_shade) {
 
 KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face) {
     KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule, honour_lists);
+    kovra_extent_note(y + h);
     // The bevel sits inside a one-pixel outline: the pale faces alone hardly
     // differ from the page, the outline is what shows where the button is.
     int bx = x + 1, by = y + 1, bw = w - 2, bh = h - 2;
@@ -128,14 +130,15 @@ int kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_numb
     return plat::open_url(url) ? 1 : -1;
 }
 
-int kovra_pill_button(int cx, int y, const char *label, int *out_hovered) {
+int kovra_pill_button(int cx, int y, const char *label, int *out_hovered, int max_w) {
     if (!label) label = "";
     int size = kovra_scale_clamped(20, 16, 22);
     int w = kovra_measure_text(label, size) + kovra_scale(20);
+    if (max_w > 0 && w > max_w) w = max_w;
     int h = kovra_scale_clamped(30, 26, 34);
     int x = cx - w / 2;
     KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_STRICT, true, kovra_face_model(40));
-    kovra_draw_text(label, x + kovra_scale(10), kovra_text_center_y(label, y, h, size), size, kovra_colors().text);
+    kovra_draw_text_in(label, x + kovra_scale(10), y, w - kovra_scale(20), h, size, kovra_colors().text, 1);
     set_out(out_hovered, c.hovered);
     return c.clicked;
 }
@@ -163,9 +166,8 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
     }
     KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_EDGE, true, face);
     if (label) {
-        int size = kovra_text_size();
-        int tw = kovra_measure_text(label, size);
-        kovra_draw_text(label, x + (w - tw) / 2, kovra_text_center_y(label, y, h, size), size, label_color);
+        const int pad = kovra_scale(4);
+        kovra_draw_text_in(label, x + pad, y, w - 2 * pad, h, kovra_text_size(), label_color, 1);
     }
     set_out(out_hovered, c.hovered);
     return c.clicked;
@@ -198,7 +200,7 @@ int kovra_checkbox(int x, int y, const char *label, int *value) {
     return changed;
 }
 
-int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label) {
+int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label, int max_w) {
     KovraColors k = kovra_colors();
     if (!left_label) left_label = "";
     if (!right_label) right_label = "";
@@ -208,6 +210,7 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
     int widest = lw > rw ? lw : rw;
     int W = kovra_scale(6) + 2 * (widest + kovra_scale(16));
     if (w > W) W = w;
+    if (max_w > 0 && W > max_w) W = max_w;
     int H = h < kovra_scale(34) ? kovra_scale(34) : h;
 
     int changed = 0;
@@ -232,10 +235,8 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
     plat::draw_rectangle_rounded_lines(rim, 0.5f, 8, 1.0f, k.edge);
     kovra_draw_outline(x, y, W, H);
 
-    int ly = kovra_text_center_y(left_label, y, H, size);
-    kovra_draw_text(left_label, x + W / 4 - lw / 2, ly, size, k.text);
-    int ry = kovra_text_center_y(right_label, y, H, size);
-    kovra_draw_text(right_label, x + 3 * W / 4 - rw / 2, ry, size, k.text);
+    kovra_draw_text_in(left_label, x + 3, y, knob_w, H, size, k.text, 1);
+    kovra_draw_text_in(right_label, x + W - knob_w - 3, y, knob_w, H, size, k.text, 1);
     return changed;
 }
 

@@ -32,7 +32,7 @@ Camera2D kovra_camera();
 void kovra_content_column(int max_width, int margin, int *out_x, int *out_width);
 // Unscaled side margin: 12 up to width 599, 24 from 1250, else width / 50.
 int kovra_side_margin();
-int kovra_text_size();               // S(16)
+int kovra_text_size();               // S(16) as a whole text size
 int kovra_icon_size(int size_class); // 0 small, 1 normal, 2 large, 3 extra large
 int kovra_icon_inset(int size_class);
 int kovra_header_height(); // C(60, 48, 60)
@@ -43,6 +43,13 @@ Color kovra_lighten(Color c, int n);
 void kovra_draw_bevel(int x, int y, int w, int h, Color top_left, Color bottom_right);
 // A touch target at least min_w by min_h centred on the drawn shape.
 Rectangle kovra_hit_rect(int x, int y, int w, int h, int min_w, int min_h);
+
+// A page that scrolls learns how tall it is from what it drew: reset before
+// drawing it, then the lowest edge any text or control reached (INT_MIN when
+// nothing was drawn).
+void kovra_extent_reset();
+void kovra_extent_note(int bottom);
+int kovra_extent_bottom();
 
 // The mouse through the stored camera; every control tests against this.
 Vector2 kovra_mouse_position();
@@ -192,6 +199,20 @@ Font kovra_font();
 // Releases the texture and arrays and zeroes the value (no-op for texture id 0).
 void kovra_unload_font(Font *font);
 
+// Text is drawn only at whole multiples of the font's glyph size (16, 32, 48
+// ...): the point-filtered glyphs scaled by anything else lose rows and
+// columns. Every text call below snaps its size through this first.
+int kovra_whole_text_size(int size);
+// The largest whole size from size down to one glyph size at which text fits
+// room pixels (one glyph size when none does).
+int kovra_fit_text_size(const char *text, int size, int room);
+// text itself when it fits room at size, else its longest start of whole
+// characters followed by "..." that does, written to buf.
+const char *kovra_fit_text(const char *text, int size, int room, char *buf, int len);
+// A label fitted into the box (x, y, w, h): shrunk by whole steps, then cut
+// with "...", aligned left (0), centred (1) or right (2) and centred
+// vertically. Returns the size used.
+int kovra_draw_text_in(const char *text, int x, int y, int w, int h, int size, Color color, int align);
 void kovra_draw_text(const char *text, int x, int y, int size, Color color);
 int kovra_measure_text(const char *text, int size);
 // The y at which to draw the text so its ink is centred in [y, y + box_h).
@@ -203,10 +224,11 @@ void kovra_draw_text_centered(const char *text, int cx, int cy, int size, Color 
 // ============================================================================
 
 enum KovraProbeKind {
-    KOVRA_PROBE_TEXT = 0,     // a text's box and colour
-    KOVRA_PROBE_ICON = 1,     // an icon's square and tint
-    KOVRA_PROBE_BOUNDARY = 2, // a control's outer rectangle
-    KOVRA_PROBE_COVER = 3,    // an overlay over everything drawn before it
+    KOVRA_PROBE_TEXT = 0,      // a text's box and colour
+    KOVRA_PROBE_ICON = 1,      // an icon's square and tint
+    KOVRA_PROBE_BOUNDARY = 2,  // a control's outer rectangle
+    KOVRA_PROBE_COVER = 3,     // an overlay over everything drawn before it
+    KOVRA_PROBE_LABEL_BOX = 4, // the box the next text was fitted into
 };
 
 struct KovraProbeItem {
@@ -222,3 +244,4 @@ void kovra_probe_text(int x, int y, int w, int h, Color color);
 void kovra_probe_icon(int x, int y, int w, int h, Color color);
 void kovra_probe_boundary(int x, int y, int w, int h);
 void kovra_probe_cover(int x, int y, int w, int h);
+void kovra_probe_label_box(int x, int y, int w, int h);

@@ -21,6 +21,8 @@ struct KovraState {
     int scroll_dragging;
     int scroll_start_y;
     int scroll_start_value;
+    // the lowest edge of text and control drawn since kovra_extent_reset
+    int extent_bottom;
     // textures shown inside dialogs and headers
     Texture2D dialog_gear;
     Texture2D dialog_close;

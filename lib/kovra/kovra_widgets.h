@@ -25,8 +25,9 @@ int kovra_icon_button_sized(int x, int y, int icon_edge, int inset, Texture2D ic
 // browser. 1 when a click opened it, -1 when a click found nothing to open
 // it with, 0 without a click.
 int kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_number, const char *url);
-// A text button as wide as its label, centred on cx with its top at y.
-int kovra_pill_button(int cx, int y, const char *label, int *out_hovered = nullptr);
+// A text button as wide as its label, centred on cx with its top at y; never
+// wider than max_w when that is above 0 (the label shrinks or is cut).
+int kovra_pill_button(int cx, int y, const char *label, int *out_hovered = nullptr, int max_w = 0);
 
 enum KovraButtonStyle {
     KOVRA_BUTTON_NORMAL = 0,
@@ -41,9 +42,11 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
 // A check box with a label to its right; only the box is clickable.
 // 1 in the frame *value flipped between 0 and 1.
 int kovra_checkbox(int x, int y, const char *label, int *value);
-// A two-way switch with a label on each half; grows to fit its labels.
-// 1 in the frame *value flipped between 0 and 1.
-int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label);
+// A two-way switch with a label on each half; grows to fit its labels, but
+// never wider than max_w when that is above 0 (the labels shrink or are cut
+// instead). 1 in the frame *value flipped between 0 and 1.
+int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label, const char *right_label,
+                 int max_w = 0);
 
 // Horizontal slider with a label at the top left and the value (with suffix,
 // may be null) at the top right. id: non-zero, unique among the sliders on

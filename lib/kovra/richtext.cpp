@@ -16,7 +16,7 @@ struct RichMetrics {
 
 static RichMetrics rich_metrics(const RichTextSpec &spec) {
     RichMetrics m;
-    m.size = spec.size > 0 ? spec.size : kovra_text_size();
+    m.size = kovra_whole_text_size(spec.size > 0 ? spec.size : kovra_text_size());
     m.gap = spec.line_gap > 0 ? spec.line_gap : kovra_scale(4);
     m.edge = spec.icon_edge > 0 ? spec.icon_edge : m.size;
     return m;

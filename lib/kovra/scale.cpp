@@ -2,6 +2,7 @@
 // logical-to-window scaling, the content column, shading, bevels, touch targets,
 // and the mouse seen through the frame camera. Called hundreds of times per
 // frame, so everything here is plain arithmetic with no allocation.
+#include <climits>
 #include <cmath>
 
 #include "kovra_core.h"
@@ -18,6 +19,7 @@ constexpr KovraState initial_state() {
     s.screen_h = 560;
     s.layout_w = 320;
     s.layout_h = 560;
+    s.extent_bottom = INT_MIN;
     return s;
 }
 
@@ -78,7 +80,7 @@ int kovra_side_margin() {
     return w / 50;
 }
 
-int kovra_text_size() { return kovra_scale(16); }
+int kovra_text_size() { return kovra_whole_text_size(kovra_scale(16)); }
 
 int kovra_icon_size(int size_class) {
     switch (size_class) {
@@ -126,6 +128,12 @@ Rectangle kovra_hit_rect(int x, int y, int w, int h, int min_w, int min_h) {
     int H = imax(h, min_h);
     return Rectangle{(float)(x + w / 2 - W / 2), (float)(y + h / 2 - H / 2), (float)W, (float)H};
 }
+
+// ---- extent of a page ----
+
+void kovra_extent_reset() { g_kovra.extent_bottom = INT_MIN; }
+void kovra_extent_note(int bottom) { g_kovra.extent_bottom = imax(g_kovra.extent_bottom, bottom); }
+int kovra_extent_bottom() { return g_kovra.extent_bottom; }
 
 // ---- mouse and cursor ----
 

@@ -2,6 +2,7 @@
 // atlas and glyph table, and draws, measures and vertically centres text with
 // it. When no usable font is installed the platform's default font stands in,
 // so text never fails to appear.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -115,26 +116,96 @@ void kovra_probe_text(int x, int y, int w, int h, Color color) { probe(KOVRA_PRO
 void kovra_probe_icon(int x, int y, int w, int h, Color color) { probe(KOVRA_PROBE_ICON, x, y, w, h, color); }
 void kovra_probe_boundary(int x, int y, int w, int h) { probe(KOVRA_PROBE_BOUNDARY, x, y, w, h, Color{}); }
 void kovra_probe_cover(int x, int y, int w, int h) { probe(KOVRA_PROBE_COVER, x, y, w, h, Color{}); }
+void kovra_probe_label_box(int x, int y, int w, int h) { probe(KOVRA_PROBE_LABEL_BOX, x, y, w, h, Color{}); }
+
+namespace {
+// The glyph grid text sizes step by: the installed font's, else the locale
+// font's 16 pixels.
+int whole_step() {
+    const Font &f = kovra_state().font;
+    return font_usable(f) ? f.baseSize : 16;
+}
+} // namespace
+
+int kovra_whole_text_size(int size) {
+    const int base = whole_step();
+    // A request within a quarter glyph below a whole step takes that step, so
+    // text planned at 14 px reads at 16 and at 30 px reads at 32; everything
+    // else goes down to the step below, never below one glyph size.
+    int k = (size + base / 4) / base;
+    return (k < 1 ? 1 : k) * base;
+}
+
+int kovra_fit_text_size(const char *text, int size, int room) {
+    const int base = whole_step();
+    int s = kovra_whole_text_size(size);
+    while (s > base && kovra_measure_text(text, s) > room) s -= base;
+    return s;
+}
+
+const char *kovra_fit_text(const char *text, int size, int room, char *buf, int len) {
+    if (!text || kovra_measure_text(text, size) <= room || !buf || len < 4) return text ? text : "";
+    // Whole characters are dropped from the end until the rest and the dots fit.
+    static const char dots[] = "...";
+    int n = (int)std::strlen(text);
+    if (n > len - 4) n = len - 4;
+    while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) n--;
+    for (;;) {
+        std::memcpy(buf, text, (size_t)n);
+        std::memcpy(buf + n, dots, sizeof dots);
+        if (n == 0 || kovra_measure_text(buf, size) <= room) return buf;
+        n--;
+        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) n--;
+        // A space before the dots only widens the text.
+        while (n > 0 && text[n - 1] == ' ') n--;
+    }
+}
+
+int kovra_draw_text_in(const char *text, int x, int y, int w, int h, int size, Color color, int align) {
+    if (!text || !*text) return kovra_whole_text_size(size);
+    int s = kovra_fit_text_size(text, size, w);
+    char buf[256];
+    const char *shown = kovra_fit_text(text, s, w, buf, (int)sizeof buf);
+    int tw = kovra_measure_text(shown, s);
+    int tx = align == 0 ? x : align == 2 ? x + w - tw : x + (w - tw) / 2;
+    if (g_probe) probe(KOVRA_PROBE_LABEL_BOX, x, y, w, h, Color{});
+    kovra_draw_text(shown, tx, kovra_text_center_y(shown, y, h, s), s, color);
+    return s;
+}
 
 void kovra_draw_text(const char *text, int x, int y, int size, Color color) {
     if (!text) return;
+    size = kovra_whole_text_size(size);
     Font f = kovra_font();
     if (f.texture.id == 0) return;
+    kovra_extent_note(y + size);
     plat::draw_text_ex(f, text, Vector2{(float)x, (float)y}, (float)size, letter_spacing(f, size), color);
     if (g_probe && *text) {
         int w = (int)plat::measure_text_ex(f, text, (float)size, letter_spacing(f, size)).x;
-        probe(KOVRA_PROBE_TEXT, x, y, w, size, color);
+        // What a clip rectangle cuts away (a scrolled list's rows) is not seen.
+        int cx, cy, cw, ch, h = size;
+        if (plat::get_scissor(&cx, &cy, &cw, &ch)) {
+            int x1 = std::min(x + w, cx + cw), y1 = std::min(y + h, cy + ch);
+            x = std::max(x, cx);
+            y = std::max(y, cy);
+            w = x1 - x;
+            h = y1 - y;
+            if (w <= 0 || h <= 0) return;
+        }
+        probe(KOVRA_PROBE_TEXT, x, y, w, h, color);
     }
 }
 
 int kovra_measure_text(const char *text, int size) {
     if (!text) return 0;
+    size = kovra_whole_text_size(size);
     Font f = kovra_font();
     if (f.texture.id == 0) return 0;
     return (int)plat::measure_text_ex(f, text, (float)size, letter_spacing(f, size)).x;
 }
 
 int kovra_text_center_y(const char *text, int y, int box_h, int size) {
+    size = kovra_whole_text_size(size);
     // Without ink to measure, centre the font's line box instead.
     int line_box_y = y + (int)((float)(box_h - size) * 0.5f + 0.5f);
     Font f = kovra_font();
@@ -162,6 +233,7 @@ int kovra_text_center_y(const char *text, int y, int box_h, int size) {
 }
 
 void kovra_draw_text_centered(const char *text, int cx, int cy, int size, Color color) {
+    size = kovra_whole_text_size(size);
     int width = kovra_measure_text(text, size);
     int y = kovra_text_center_y(text, cy - size / 2, size, size);
     kovra_draw_text(text, cx - width / 2, y, size, color);

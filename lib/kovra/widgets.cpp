@@ -75,10 +75,9 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
         KovraFace face{circle_face[i] ? k.disc : k.button, k.button_hover, 40, true, false};
         KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face);
         if (c.clicked) result = i + 1;
-        const char *label = labels[i] ? labels[i] : "";
-        int lw = kovra_measure_text(label, size);
-        kovra_draw_text(label, bx + (shape.button_w - lw) / 2, kovra_text_center_y(label, button_y, button_h, size),
-                        size, k.text);
+        const int pad = kovra_scale(4);
+        kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, shape.button_w - 2 * pad, button_h, size,
+                           k.text, 1);
         bx += shape.button_w + shape.gap;
     }
     return result;
@@ -110,10 +109,7 @@ int kovra_header(const char *title, int with_close) {
     int close_x = sw - kovra_scale(40) - kovra_scale(8);
     int room = with_close ? close_x - kovra_scale(16) - kovra_scale(12) : sw - 2 * kovra_scale(16);
     if (title) {
-        // Shrink a long title down to S(14); below that it may overflow.
-        int size = kovra_text_size();
-        while (size > kovra_scale(14) && kovra_measure_text(title, size) > room) size--;
-        kovra_draw_text(title, kovra_scale(16), kovra_text_center_y(title, 0, height, size), size, k.text);
+        kovra_draw_text_in(title, kovra_scale(16), 0, room, height, kovra_text_size(), k.text, 0);
     }
     if (!with_close) return 0;
     return kovra_icon_button(close_x, kovra_scale(8), 0, kovra_state().dialog_close, 2);

@@ -171,6 +171,20 @@ void begin_scissor_mode(int x, int y, int width, int height) {
     }
     detail::record_clip(&r);
     s.scissor_on = true;
+    s.scissor[0] = r.x;
+    s.scissor[1] = r.y;
+    s.scissor[2] = r.w;
+    s.scissor[3] = r.h;
+}
+
+bool get_scissor(int *x, int *y, int *width, int *height) {
+    const auto &s = state();
+    if (!s.scissor_on) return false;
+    *x = s.scissor[0];
+    *y = s.scissor[1];
+    *width = s.scissor[2];
+    *height = s.scissor[3];
+    return true;
 }
 
 void end_scissor_mode() {

@@ -223,6 +223,8 @@ int get_render_width(); // drawable size in pixels (larger on high density)
 int get_render_height();
 bool is_window_fullscreen();
 void toggle_fullscreen();
+// The window manager (and set_window_size) keeps the window at least this big.
+void set_window_min_size(int width, int height);
 void set_window_size(int width, int height);
 // The window as another program's dialog names its parent: "x11:<id in hex>"
 // on X11; empty on Wayland (no handle is exported) or without a window.
@@ -248,6 +250,8 @@ void begin_mode_2d(Camera2D camera);
 void end_mode_2d();
 void begin_scissor_mode(int x, int y, int width, int height); // window pixels
 void end_scissor_mode();
+// The clip rectangle in force, false when there is none.
+bool get_scissor(int *x, int *y, int *width, int *height);
 Vector2 get_screen_to_world_2d(Vector2 position, Camera2D camera);
 // Shapes texture: a 1x1 white texture used for solid fills (kept for parity;
 // solid shapes draw fine without it).
@@ -472,6 +476,9 @@ void inject_file_drop(const char *path); // a file dropped on the window
 // draw_text_ex calls since the program started: a test tells how many texts a
 // frame drew from the difference across it.
 long long get_drawn_text_count();
+// Of those, the calls whose size was not a whole multiple of the font's base
+// size (glyphs scaled by a fraction lose rows and columns).
+long long get_fractional_text_count();
 // Writes RGBA8 pixels (top row first) as a PNG file; false on failure.
 bool save_png(const char *path, const unsigned char *rgba, int width, int height);
 

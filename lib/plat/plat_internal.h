@@ -60,6 +60,7 @@ struct Platform {
     bool camera_on;
     Camera2D camera;
     bool scissor_on;
+    int scissor[4]; // x, y, width, height while scissor_on
     int current_cursor;
     SDL_Cursor *cursors[5];
     std::vector<SDL_Texture *> textures; // id = index + 1; null = free slot

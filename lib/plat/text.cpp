@@ -119,15 +119,18 @@ void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_
 
 namespace {
 long long g_drawn_texts = 0;
+long long g_fractional_texts = 0;
 } // namespace
 
 long long get_drawn_text_count() { return g_drawn_texts; }
+long long get_fractional_text_count() { return g_fractional_texts; }
 
 void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint) {
     if (!text) return;
     g_drawn_texts++;
     font = usable(font);
     float scale = font_size / static_cast<float>(font.baseSize);
+    if (scale != static_cast<float>(static_cast<int>(scale)) || scale < 1.0f) g_fractional_texts++;
     float x = 0.0f, y = 0.0f;
     while (*text) {
         int size = 0;

@@ -266,6 +266,10 @@ void raise_window() {
     detail::force_redraw();
 }
 
+void set_window_min_size(int width, int height) {
+    if (state().window && width > 0 && height > 0) SDL_SetWindowMinimumSize(state().window, width, height);
+}
+
 void set_window_size(int width, int height) {
     if (state().window && width > 0 && height > 0) {
         SDL_SetWindowSize(state().window, width, height);

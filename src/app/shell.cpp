@@ -319,6 +319,8 @@ void app_init(AppState *app) {
         theme_apply(0, 0);
         g_window_config.themes_ready = 1;
     }
+    // Below the design size the screens would have to cut their content off.
+    plat::set_window_min_size(g_window_config.width, g_window_config.height);
     // The configured window size until the first frame reports the real one.
     g_frame_w = g_window_config.width > 0 ? g_window_config.width : 320;
     g_frame_h = g_window_config.height > 0 ? g_window_config.height : 560;

@@ -91,6 +91,11 @@ struct AppState {
     int settings_dirty;
     int settings_category; // -1: the category list
     int settings_tab;
+    // How far the open page (or the category list) is scrolled, the page it
+    // belongs to (category * 10 + tab; -10 the list) and how far it can go.
+    int settings_scroll;
+    int settings_scroll_page;
+    int settings_scroll_max;
 
     int fullscreen;
     int on_screen_keyboard;

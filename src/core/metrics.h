@@ -13,7 +13,7 @@ struct WindowConfig {
 struct LayoutMetrics {
     int width;
     int height;
-    float raw_scale; // height / 560
+    float raw_scale; // min(width / 320, height / 560)
     float ui_scale;  // max(1, raw_scale): the factor logical sizes are scaled by
     int base_width;
     int base_height;

@@ -98,7 +98,9 @@ int history_header(AppState *app) {
     if (!with_title) x = S(16);
     const int closed = kovra_header(with_title ? title : nullptr, 1);
     int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
-    if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right))
+    // Never under the close button: in a narrow window the labels shrink instead.
+    if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right,
+                     close_x - S(8) - x))
         set_view(app, value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST);
     return closed;
 }

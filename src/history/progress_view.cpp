@@ -159,7 +159,7 @@ void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best
 void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int col_x, int col_w) {
     const int point_y = (int)value_y(p, pt.best);
     KovraColors c = kovra_colors();
-    const int size = S(14);
+    const int size = kovra_whole_text_size(S(14));
     char date[64], best[64], avg[64], v[16];
     format_tooltip_date(pt, span, date, sizeof date);
     progress_format_hold(pt.best, v, sizeof v);
@@ -193,7 +193,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     const Color label = muted_text();
     const Color best_color = c.circle;
     const Color avg_color = mix(c.text, c.background, 0.45f);
-    const int size = S(14);
+    const int size = kovra_whole_text_size(S(14));
 
     // The hold axis spans the shown values in whole steps rather than from
     // zero: a year of progress from 2:10 to 3:00 should fill the chart.
@@ -238,7 +238,8 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
             const size_t i = pts.size() - 1 - k;
             format_point_date(pts[i], span, buf, sizeof buf);
             const int tw = kovra_measure_text(buf, size);
-            const int lx = std::clamp(point_x(p, i) - tw / 2, x, x + w - tw);
+            // Kept right of the hold labels, which reach below the plot's foot.
+            const int lx = std::clamp(point_x(p, i) - tw / 2, p.x, std::max(p.x, x + w - tw));
             plat::draw_line(point_x(p, i), p.y + p.h, point_x(p, i), p.y + p.h + S(3), grid);
             kovra_draw_text(buf, lx, ly, size, label);
         }
@@ -291,7 +292,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
 // the column is too narrow for all three.
 int legend(int x, int y, int w) {
     KovraColors c = kovra_colors();
-    const int size = S(14);
+    const int size = kovra_whole_text_size(S(14));
     const float thick = (float)std::max(2, S(2));
     const Color text = muted_text();
     const char *best = locale_get("progress_best");
@@ -322,17 +323,10 @@ int legend(int x, int y, int w) {
 
 void format_days(int n, char *buf, size_t size) { locale_format_count(buf, size, "progress_days", n); }
 
-// The largest size from size down to S(12) at which text fits in w.
-int fitting_size(const char *text, int size, int w) {
-    while (size > S(12) && kovra_measure_text(text, size) > w) size--;
-    return size;
-}
-
 void figure(int x, int y, int w, const char *label, const char *value, const char *detail) {
     KovraColors c = kovra_colors();
-    const int small = S(14), big = S(16);
-    const int label_size = fitting_size(label, small, w);
-    kovra_draw_text(label, x, y + (small - label_size), label_size, muted_text());
+    const int small = kovra_whole_text_size(S(14)), big = kovra_whole_text_size(S(16));
+    kovra_draw_text_in(label, x, y, w, small, small, muted_text(), 0);
     const int vy = y + small + S(4);
     kovra_draw_text(value, x, vy, big, c.text);
     if (detail && detail[0]) {
@@ -344,7 +338,7 @@ void figure(int x, int y, int w, const char *label, const char *value, const cha
 
 int figures_height(int columns) {
     const int rows = (6 + columns - 1) / columns;
-    return rows * (S(14) + S(4) + S(16)) + (rows - 1) * S(12);
+    return rows * (kovra_whole_text_size(S(14)) + S(4) + kovra_whole_text_size(S(16))) + (rows - 1) * S(12);
 }
 
 void draw_figures(int x, int y, int w, int columns) {
@@ -361,7 +355,7 @@ void draw_figures(int x, int y, int w, int columns) {
                                           "progress_longest_streak", "progress_sessions",   "progress_practice_days"};
     const int gap = S(12);
     const int cell_w = (w - (columns - 1) * gap) / columns;
-    const int row_h = S(14) + S(4) + S(16) + S(12);
+    const int row_h = kovra_whole_text_size(S(14)) + S(4) + kovra_whole_text_size(S(16)) + S(12);
     for (int i = 0; i < 6; i++) {
         const int cx = x + (i % columns) * (cell_w + gap);
         const int cy = y + (i / columns) * row_h;

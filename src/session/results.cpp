@@ -102,15 +102,16 @@ void results_screen(AppState *app, int cx) {
         app_request(app, REQUEST_RESTART);
         return;
     }
-    const int W = g_frame_w, H = g_frame_h;
+    const int H = g_frame_h;
     const KovraColors &col = app_colors;
 
     int x = 0, w = 0;
-    kovra_content_column(std::max((int)(W * 0.96), kovra_scale(320)), kovra_side_margin(), &x, &w);
+    // The design's column scaled, centred: no rows stretched across a wide window.
+    kovra_content_column(kovra_scale(320) - 2 * kovra_side_margin(), kovra_side_margin(), &x, &w);
 
     const char *title = locale_get("results_title");
     int title_size = kovra_scale(32);
-    kovra_draw_text(title, cx - kovra_measure_text(title, title_size) / 2, kovra_scale(34), title_size, col.text);
+    kovra_draw_text_in(title, x, kovra_scale(34), w, title_size, title_size, col.text, 1);
 
     ResultsSummary sum = results_summarize(holds, n);
 
@@ -124,16 +125,17 @@ void results_screen(AppState *app, int cx) {
     int tx = x + kovra_scale(10);
     char line[64];
     locale_format(line, sizeof line, n == 1 ? "results_round_one" : "results_rounds", n);
-    kovra_draw_text(line, tx, box_y + kovra_scale(10), ts, col.text);
+    const int line_w = w - kovra_scale(20);
+    kovra_draw_text_in(line, tx, box_y + kovra_scale(10), line_w, ts, ts, col.text, 0);
     locale_format(line, sizeof line, "results_best", sum.best);
-    kovra_draw_text(line, tx, box_y + kovra_scale(39), ts, col.text);
+    kovra_draw_text_in(line, tx, box_y + kovra_scale(39), line_w, ts, ts, col.text, 0);
     locale_format(line, sizeof line, "results_avg", sum.average);
     // Narrow windows drop the word and keep the figure rather than overflow the box.
-    if (W < 420 && kovra_measure_text(line, ts) > w - kovra_scale(20))
-        std::snprintf(line, sizeof line, "%ds", sum.average);
-    kovra_draw_text(line, tx, box_y + kovra_scale(68), ts, col.text);
+    if (kovra_measure_text(line, ts) > line_w) std::snprintf(line, sizeof line, "%ds", sum.average);
+    kovra_draw_text_in(line, tx, box_y + kovra_scale(68), line_w, ts, ts, col.text, 0);
 
-    kovra_draw_text(locale_get("round_times_title"), x, kovra_scale(188), kovra_text_size(), col.muted);
+    kovra_draw_text_in(locale_get("round_times_title"), x, kovra_scale(188), w, kovra_text_size(), kovra_text_size(),
+                       col.muted, 0);
 
     ResultsRows rows = results_rows_layout(n, w, H);
     for (int i = 0; i < n; i++) {
@@ -143,7 +145,7 @@ void results_screen(AppState *app, int cx) {
         plat::draw_line(rx, y + row_h - 2, rx + rw, y + row_h - 2, kovra_darken(col.background, 26));
         char label[48];
         locale_format(label, sizeof label, "round_result_label", i + 1, holds[i]);
-        kovra_draw_text(label, rx + kovra_scale(10), kovra_text_center_y(label, y, row_h, ts), ts, col.text);
+        kovra_draw_text_in(label, rx + kovra_scale(10), y, rw - kovra_scale(20), row_h, ts, col.text, 0);
     }
 
     int button_y = results_buttons_top(H);
@@ -158,13 +160,15 @@ void results_screen(AppState *app, int cx) {
         plat::draw_rectangle(x, ty - kovra_scale(4), w, button_y - ty, col.background);
         kovra_rich_text_draw(spec, x, &ty);
     }
-    if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr)) {
+    // Each button keeps to its half of the column, with a gap between them.
+    const int half = w / 2 - kovra_scale(8);
+    if (kovra_pill_button(cx - w / 4, button_y, locale_get("discard_button"), nullptr, half)) {
         session_discard(app);
         app_request(app, REQUEST_RESTART);
         return;
     }
     bool save_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER);
-    if (kovra_pill_button(cx + w / 4, button_y, locale_get("save_results_button"), nullptr) || save_key) {
+    if (kovra_pill_button(cx + w / 4, button_y, locale_get("save_results_button"), nullptr, half) || save_key) {
         if (session_save(app)) app_request(app, REQUEST_RESTART);
     }
 }

@@ -177,39 +177,23 @@ const char *phase_key(const BreathState &s) {
     }
 }
 
-constexpr int MAX_LINES = 4;
+constexpr int MAX_LINES = 6;
 
-// Cuts text at spaces into lines no wider than width (a word wider than the
-// width gets a line of its own); returns the number of lines.
+// Breaks text into lines no wider than width: at spaces, or between any two
+// characters in text written without them (Japanese, Chinese); returns the
+// number of lines.
 int wrap_lines(const char *text, int width, int size, char (*lines)[160]) {
     int count = 0;
-    char line[160] = "";
     const char *p = text;
     while (*p && count < MAX_LINES) {
         while (*p == ' ') p++;
-        const char *end = std::strchr(p, ' ');
-        size_t n = end ? (size_t)(end - p) : std::strlen(p);
-        if (n == 0) break;
-        // Joined by hand: a word longer than the buffer is cut, never overrun.
-        char candidate[160];
-        size_t used = 0;
-        if (line[0]) {
-            used = std::strlen(line);
-            std::memcpy(candidate, line, used);
-            candidate[used++] = ' ';
-        }
-        const size_t take = std::min(n, sizeof candidate - 1 - used);
-        std::memcpy(candidate + used, p, take);
-        candidate[used + take] = '\0';
-        if (line[0] && kovra_measure_text(candidate, size) > width) {
-            std::snprintf(lines[count++], sizeof lines[0], "%s", line);
-            std::snprintf(line, sizeof line, "%.*s", (int)n, p);
-        } else {
-            std::snprintf(line, sizeof line, "%s", candidate);
-        }
-        p += n;
+        if (!*p) break;
+        const int take = kovra_wrap_break(p, size, width);
+        int n = std::min(take, (int)sizeof lines[0] - 1);
+        while (n > 0 && p[n - 1] == ' ') n--;
+        std::snprintf(lines[count++], sizeof lines[0], "%.*s", n, p);
+        p += take > 0 ? take : 1;
     }
-    if (line[0] && count < MAX_LINES) std::snprintf(lines[count++], sizeof lines[0], "%s", line);
     return count;
 }
 

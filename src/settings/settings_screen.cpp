@@ -6,6 +6,7 @@
 #include "settings/settings_screen.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "core/scaled.h"
 #include "kovra.h"
@@ -51,13 +52,6 @@ void preview_upkeep(AppState *app, int cw) {
         speed_preview_reset(app);
         fit();
     }
-}
-
-// Shrinks a label's size by one pixel at a time until it fits.
-int fitted_size(const char *label, int start, int floor, int width) {
-    int size = start;
-    while (size > floor && kovra_measure_text(label, size) > width) size--;
-    return size;
 }
 
 void fill_bevel(int x, int y, int w, int h, Color fill, Color tl, Color br) {
@@ -143,7 +137,7 @@ void session_tab(AppState *app, int cx, int cw, int y) {
     }
 }
 
-void open_page(AppState *app, int cx, int cw, int y0) {
+void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     static const char *const kTabs[3][3] = {
         {"settings_tab_breathing", "settings_tab_session", nullptr},
         {"settings_tab_sound", "settings_tab_appearance", "settings_tab_language"},
@@ -154,13 +148,21 @@ void open_page(AppState *app, int cx, int cw, int y0) {
     const char *labels[3];
     for (int i = 0; i < count; i++) labels[i] = locale_get(kTabs[category][i]);
 
-    const int y = y0 + S(40) + S(16);
+    const int y = y0 + S(40) + S(16) - scroll;
     preview_upkeep(app, cw);
     int clicked = settings_tab_row(app, cx, y0, cw, S(40), labels, count, app->settings_tab);
     if (clicked >= 0) {
         app->settings_tab = clicked;
         if (category == 0) speed_preview_reset(app);
     }
+    // The tabs stay; the page scrolls under them.
+    const Camera2D cam = app->camera;
+    const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
+    const int top = y0 + S(40) + S(4);
+    plat::end_scissor_mode();
+    plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)top * zoom), (int)((float)g_frame_w * zoom),
+                             (int)((float)(g_frame_h - top) * zoom));
+    KovraPointerBlock above_page(world_mouse().y < (float)top);
     const int tab = app->settings_tab;
     switch (category * 10 + tab) {
     case 0: breathing_tab(app, cx, cw, y); break;
@@ -190,9 +192,10 @@ void settings_category_row(AppState *app, const char *title, const char *descrip
     } else {
         fill_bevel(x, y, w, h, c.button, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
     }
-    int size = fitted_size(title, kovra_text_size(), S(12), w - 2 * S(16));
+    int size = kovra_fit_text_size(title, kovra_text_size(), w - 2 * S(16));
     int ty = kovra_text_center_y(title, y + S(10), size, size);
-    kovra_draw_text(title, x + S(16), ty, size, c.text);
+    char cut[256];
+    kovra_draw_text(kovra_fit_text(title, size, w - 2 * S(16), cut, (int)sizeof cut), x + S(16), ty, size, c.text);
     RichTextSpec spec{};
     spec.text = description;
     spec.width = w - 2 * S(16);
@@ -223,9 +226,7 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
             Color f = kovra_darken(c.background, 10);
             fill_bevel(tx, y, tw, h, f, kovra_lighten(f, 35), kovra_darken(f, 45));
         }
-        const char *label = labels[i];
-        kovra_draw_text(label, tx + (tw - kovra_measure_text(label, ts)) / 2, kovra_text_center_y(label, y, h, ts), ts,
-                        c.text);
+        kovra_draw_text_in(labels[i], tx + S(4), y, tw - S(8), h, ts, c.text, 1);
         if (over && released() && !kovra_over_open_dropdown(m) && result < 0) result = i;
     }
     return result;
@@ -253,9 +254,7 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
             }
         }
         fill_bevel(xs[s], y, ws[s], h, f, tl, br);
-        int size = fitted_size(labels[s], kovra_text_size(), S(11), ws[s] - S(12));
-        kovra_draw_text(labels[s], xs[s] + (ws[s] - kovra_measure_text(labels[s], size)) / 2,
-                        kovra_text_center_y(labels[s], y, h, size), size, c.text);
+        kovra_draw_text_in(labels[s], xs[s] + S(6), y, ws[s] - S(12), h, kovra_text_size(), c.text, 1);
         if (over && released() && !kovra_over_open_dropdown(m) && s != current) {
             app->hold_display_mode = s;
             app->settings_dirty = 1;
@@ -287,8 +286,9 @@ void start_speed_editor(AppState *app) {
     fill_bevel(px, py, pw, ph, c.button, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
     const int close_edge = S(22), close_inset = S(8);
     const char *title = locale_get("progressive_start_speed_editor_title");
-    int size = fitted_size(title, kovra_text_size(), S(12), pw - 2 * (close_edge + 2 * close_inset) - S(24));
-    kovra_draw_text(title, px + (pw - kovra_measure_text(title, size)) / 2, py + S(14), size, c.text);
+    const int title_room = pw - 2 * (close_edge + 2 * close_inset) - S(24);
+    kovra_draw_text_in(title, px + (pw - title_room) / 2, py + S(14), title_room, kovra_text_size(), kovra_text_size(),
+                       c.text, 1);
     if (kovra_icon_button_sized(px + pw - (close_edge + 2 * close_inset) - S(6), py + S(6), close_edge, close_inset,
                                 app->icons[ICON_X], 2)) {
         app->dialog_open = 0;
@@ -325,10 +325,10 @@ void settings_screen(AppState *app) {
     settings_data_figures_warm();
     const int W = g_frame_w, H = g_frame_h;
     const int h0 = kovra_header_height();
-    int m = (int)((float)W * 0.96f);
-    m = std::max(std::min(m, S(440)), S(320));
+    // The design's column, scaled and centred: a wide window gets margins,
+    // not cards stretched across it.
     int cx = 0, cw = 0;
-    kovra_content_column(m, kovra_side_margin(), &cx, &cw);
+    kovra_content_column(S(320) - 2 * kovra_side_margin(), kovra_side_margin(), &cx, &cw);
     KovraColors c = kovra_colors();
     const bool overlay =
         app->dialog_open && (app->dialog_kind == DIALOG_DELETE_ALL || app->dialog_kind == DIALOG_START_SPEED ||
@@ -367,6 +367,20 @@ void settings_screen(AppState *app) {
     if (app->settings_category == -1) app->settings_tab = 0;
 
     const int y0 = h0 + S(8);
+    // A page taller than the window scrolls (wheel or bar); each page starts
+    // at its top.
+    const int page = app->settings_category * 10 + app->settings_tab;
+    if (page != app->settings_scroll_page) {
+        app->settings_scroll = 0;
+        app->settings_scroll_max = 0;
+        app->settings_scroll_page = page;
+    }
+    const float wheel = plat::get_mouse_wheel_move();
+    if (!overlay && wheel != 0.0f && !kovra_over_open_dropdown(world_mouse()))
+        app->settings_scroll -= (int)(wheel * (float)S(48));
+    app->settings_scroll = std::clamp(app->settings_scroll, 0, std::max(0, app->settings_scroll_max));
+    const int scroll = app->settings_scroll;
+    kovra_extent_reset();
     const Camera2D cam = app->camera;
     const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
     plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)h0 * zoom), (int)((float)W * zoom),
@@ -379,8 +393,8 @@ void settings_screen(AppState *app) {
         };
         int over[3] = {0, 0, 0};
         for (int i = 0; i < 3; i++)
-            settings_category_row(app, locale_get(kRows[i][0]), locale_get(kRows[i][1]), cx, y0 + i * (S(12) + S(120)),
-                                  cw, S(120), &over[i]);
+            settings_category_row(app, locale_get(kRows[i][0]), locale_get(kRows[i][1]), cx,
+                                  y0 - scroll + i * (S(12) + S(120)), cw, S(120), &over[i]);
         if (released()) {
             for (int i = 0; i < 3; i++) {
                 if (!over[i]) continue;
@@ -391,7 +405,17 @@ void settings_screen(AppState *app) {
         }
         plat::end_scissor_mode();
     } else {
-        open_page(app, cx, cw, y0);
+        open_page(app, cx, cw, y0, scroll);
+    }
+    const int bottom = kovra_extent_bottom();
+    app->settings_scroll_max = bottom == INT_MIN ? 0 : std::max(0, bottom + scroll + S(16) - H);
+    if (app->settings_scroll_max > 0) {
+        const int track_y = app->settings_category == -1 ? h0 : y0 + S(44);
+        const int bar_x = std::min(cx + cw + S(2), W - S(8));
+        kovra_scrollbar((int)((float)bar_x * zoom + cam.offset.x), (int)(cam.offset.y + (float)track_y * zoom),
+                        (int)((float)(H - track_y) * zoom),
+                        (int)((float)(H - track_y + app->settings_scroll_max) * zoom), &app->settings_scroll,
+                        app->settings_scroll_max);
     }
     block.release();
     // The back key can leave the Language tab while its list is open, without

@@ -222,3 +222,84 @@ TEST_F(KovraCoreUi, TextSampleScreenshot) {
     plat::end_drawing();
     ui::save_screenshot("kovra_text_sample");
 }
+
+TEST_F(KovraCoreUi, TextSizesSnapToWholeGlyphSteps) {
+    // Requested size -> the size text is drawn and measured at.
+    const int cases[][2] = {{1, 16},  {12, 16}, {14, 16}, {16, 16}, {20, 16}, {27, 16},
+                            {28, 32}, {30, 32}, {34, 32}, {43, 32}, {44, 48}, {64, 64}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(kovra_whole_text_size(c[0]), c[1]) << c[0];
+        EXPECT_EQ(kovra_measure_text("AB", c[0]), kovra_measure_text("AB", c[1])) << c[0];
+    }
+    const long long before = plat::get_fractional_text_count();
+    frame([] {
+        for (int size : {11, 14, 20, 22, 30, 43}) kovra_draw_text("Hm1", 10, size * 4, size, BLACK);
+    });
+    EXPECT_EQ(plat::get_fractional_text_count(), before);
+}
+
+TEST_F(KovraCoreUi, LabelsShrinkByWholeStepsThenGetCut) {
+    char buf[64];
+    // Fits at 32: kept there.
+    EXPECT_EQ(kovra_fit_text_size("Save", 32, kovra_measure_text("Save", 32)), 32);
+    // Too wide at 32 but not at 16: one whole step down.
+    EXPECT_EQ(kovra_fit_text_size("Save", 32, kovra_measure_text("Save", 32) - 1), 16);
+    // Too wide even at 16: stays at 16 and is cut with dots that fit.
+    const char *long_label = "Appearance";
+    const int room = kovra_measure_text("Appearanc", 16);
+    EXPECT_EQ(kovra_fit_text_size(long_label, 16, room), 16);
+    std::string shown = kovra_fit_text(long_label, 16, room, buf, (int)sizeof buf);
+    EXPECT_LE(kovra_measure_text(shown.c_str(), 16), room);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(shown.compare(0, shown.size() - 3, long_label, shown.size() - 3), 0);
+    // A fitting text is returned as it is; a multi-byte character is never split.
+    EXPECT_STREQ(kovra_fit_text("Save", 16, 200, buf, (int)sizeof buf), "Save");
+    shown = kovra_fit_text("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 16, kovra_measure_text("xxxxx", 16), buf,
+                           (int)sizeof buf);
+    EXPECT_EQ(shown.size() % 2, 1u) << shown; // whole two-byte letters and three dots
+}
+
+namespace {
+std::vector<KovraProbeItem> g_probed;
+void keep(const KovraProbeItem &item, void *) { g_probed.push_back(item); }
+} // namespace
+
+// A control given less room than its label needs keeps to that room, and the
+// label stays inside the box it was fitted into.
+TEST_F(KovraCoreUi, ControlsKeepTheirLabelsInside) {
+    const char *label = "Enregistrer les resultats";
+    struct Case {
+        const char *name;
+        int left, right; // where the control must stay
+        void (*draw)(const char *);
+    } cases[] = {
+        {"pill", 100, 180, [](const char *l) { kovra_pill_button(140, 40, l, nullptr, 80); }},
+        {"button", 20, 100, [](const char *l) { kovra_button(20, 40, 80, 36, l, KOVRA_BUTTON_NORMAL); }},
+        {"toggle", 20, 140,
+         [](const char *l) {
+             int v = 0;
+             kovra_toggle(20, 40, 60, 34, &v, l, l, 120);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_probed.clear();
+        kovra_set_probe(keep, nullptr);
+        frame([&] { c.draw(label); });
+        kovra_set_probe(nullptr, nullptr);
+        int texts = 0;
+        for (size_t i = 0; i < g_probed.size(); i++) {
+            const KovraProbeItem &t = g_probed[i];
+            if (t.kind != KOVRA_PROBE_TEXT) continue;
+            texts++;
+            ASSERT_GT(i, 0u);
+            const KovraProbeItem &box = g_probed[i - 1];
+            ASSERT_EQ(box.kind, KOVRA_PROBE_LABEL_BOX);
+            EXPECT_GE(t.x, box.x);
+            EXPECT_LE(t.x + t.w, box.x + box.w);
+            EXPECT_GE(box.x, c.left);
+            EXPECT_LE(box.x + box.w, c.right);
+        }
+        EXPECT_GT(texts, 0);
+    }
+}

@@ -44,7 +44,12 @@ inline std::vector<Look> every_theme() {
 // Runs `frames - 1` frames to settle, then lets visit run and judge the last one.
 using Visit = std::function<void(const char *stop)>;
 
+// A walk that looks only at where things are drawn, not at how they have
+// faded in, may settle each stop in fewer frames.
+inline int g_settle_cap = 1 << 20;
+
 inline void settle(int frames) {
+    frames = frames < g_settle_cap ? frames : g_settle_cap;
     if (frames > 1) ui::run_frames(frames - 1);
 }
 

@@ -69,7 +69,7 @@ TEST_F(AppTest, TwelveRoundsFitAboveTheButtons) {
                 ui::Pixels px = ui::read_screen();
                 ASSERT_EQ(px.h, s.h);
                 int x = 0, w = 0;
-                kovra_content_column(std::max((int)(s.w * 0.96), kovra_scale(320)), kovra_side_margin(), &x, &w);
+                kovra_content_column(kovra_scale(320) - 2 * kovra_side_margin(), kovra_side_margin(), &x, &w);
                 Color bg = app_colors.background;
                 Color rule = kovra_darken(bg, 26), row = kovra_darken(bg, 4);
                 const int buttons = results_buttons_top(s.h);

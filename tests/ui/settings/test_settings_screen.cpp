@@ -493,10 +493,9 @@ TEST_F(AppTest, LanguageListLeftOpenByTheBackKeyIsClosedNextTime) {
 // The Fullscreen check box at whatever size the window has now.
 void click_fullscreen_box() {
     ui::run_frames(1);
-    const int W = g_frame_w;
-    int m = std::max(std::min((int)((float)W * 0.96f), kovra_scale(440)), kovra_scale(320));
+    // The design's column, scaled and centred.
     int cx = 0, cw = 0;
-    kovra_content_column(m, kovra_side_margin(), &cx, &cw);
+    kovra_content_column(kovra_scale(320) - 2 * kovra_side_margin(), kovra_side_margin(), &cx, &cw);
     const int y = kovra_header_height() + kovra_scale(8) + kovra_scale(40) + kovra_scale(16);
     ui::click(cx + kovra_scale(11), y + kovra_scale(11));
 }
@@ -646,3 +645,39 @@ TEST_F(AppTest, StorageLineFitsTheBox) {
 }
 
 } // namespace
+
+// Every page can be scrolled until its last control shows whole: at the design
+// size in German, the longest language, and in a window as wide as it is low.
+TEST_F(AppTest, EveryPageScrollsToItsEnd) {
+    const int sizes[][2] = {{320, 560}, {1200, 560}};
+    int scrolled_pages = 0;
+    for (const auto &size : sizes) {
+        st::Config cfg;
+        cfg.language = "de";
+        st::start_with(cfg);
+        st::open_settings();
+        ui::resize(size[0], size[1]);
+        for (int category = 0; category < 3; category++)
+            for (int tab = 0; tab < (category == 1 ? 3 : 2); tab++) {
+                SCOPED_TRACE(std::to_string(size[0]) + " page " + std::to_string(category * 10 + tab));
+                app()->settings_category = category;
+                app()->settings_tab = tab;
+                ui::mouse_move(size[0] / 2, size[1] / 2);
+                ui::run_frames(2);
+                EXPECT_EQ(app()->settings_scroll, 0);
+                const int unscrolled = kovra_extent_bottom();
+                for (int i = 0; i < 40 && app()->settings_scroll < app()->settings_scroll_max; i++) {
+                    ui::wheel(-1.0f);
+                    ui::run_frames(1);
+                }
+                ui::run_frames(1);
+                EXPECT_LE(kovra_extent_bottom(), size[1]);
+                if (unscrolled > size[1]) {
+                    EXPECT_GT(app()->settings_scroll, 0);
+                    scrolled_pages++;
+                }
+            }
+    }
+    // At least one page really is taller than a low window.
+    EXPECT_GT(scrolled_pages, 0);
+}

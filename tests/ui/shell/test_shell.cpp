@@ -3,6 +3,7 @@
 // no size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -133,6 +134,17 @@ TEST_F(AppTest, EmptyFrameDrawsNothing) {
     EXPECT_EQ(session().tick, tick);
     ui::run_frames(1);
     EXPECT_EQ(session().tick, tick + 1);
+}
+
+TEST_F(AppTest, WindowNeverGetsSmallerThanTheDesignSize) {
+    sd::start_with(sd::Config{});
+    const int sizes[][2] = {{250, 400}, {300, 900}, {900, 500}};
+    for (const auto &size : sizes) {
+        ui::resize(size[0], size[1]);
+        ui::run_frames(2);
+        EXPECT_EQ(g_frame_w, std::max(size[0], 320)) << size[0] << "x" << size[1];
+        EXPECT_EQ(g_frame_h, std::max(size[1], 560)) << size[0] << "x" << size[1];
+    }
 }
 
 TEST_F(AppTest, LargeWindowFollowsTheHeight) {

@@ -381,15 +381,23 @@ TEST(TextContains, CaseSensitiveAndNeverForAnEmptyPart) {
     EXPECT_FALSE(text_contains("x", nullptr));
 }
 
-TEST(Metrics, ScaleFollowsTheHeightAndNeverDropsBelowOne) {
+TEST(Metrics, ScaleFollowsTheSmallerRatioAndNeverDropsBelowOne) {
     metrics_reset();
     EXPECT_EQ(g_layout_metrics.width, 320);
     EXPECT_FLOAT_EQ(g_layout_metrics.ui_scale, 1.0f);
     struct Case {
         int w, h;
         float raw, ui;
-    } cases[] = {
-        {640, 1120, 2.0f, 2.0f}, {1000, 300, 300.0f / 560.0f, 1.0f}, {400, 700, 1.25f, 1.25f}, {320, 560, 1.0f, 1.0f}};
+    } cases[] = {{640, 1120, 2.0f, 2.0f},
+                 {1000, 300, 300.0f / 560.0f, 1.0f},
+                 {400, 700, 1.25f, 1.25f},
+                 {320, 560, 1.0f, 1.0f},
+                 // A tall narrow window is laid out by its width, a wide one by its height.
+                 {333, 777, 333.0f / 320.0f, 333.0f / 320.0f},
+                 {320, 1120, 1.0f, 1.0f},
+                 {1000, 1200, 1200.0f / 560.0f, 1200.0f / 560.0f},
+                 {1200, 560, 1.0f, 1.0f},
+                 {320, 560, 1.0f, 1.0f}};
     for (const Case &c : cases) {
         metrics_update(c.w, c.h);
         EXPECT_EQ(g_layout_metrics.width, c.w);

@@ -10,7 +10,7 @@ namespace {
 
 // What the shell feeds the toolkit for a window of w by h.
 void feed_window(int w, int h) {
-    float ui_scale = std::fmax(1.0f, (float)h / 560.0f);
+    float ui_scale = std::fmax(1.0f, std::fmin((float)w / 320.0f, (float)h / 560.0f));
     kovra_set_layout_size(w, h);
     kovra_set_screen(w, h, ui_scale);
 }
@@ -31,9 +31,10 @@ TEST_F(KovraScale, WindowSizesGiveTheDesignedSizes) {
         int text, header;
     } cases[] = {
         {320, 560, 1.0f, 16, 60},
-        {640, 1120, 2.0f, 32, 120}, // header clamps to S(60)
-        {1000, 300, 1.0f, 16, 60},  // a low window never shrinks the design
-        {400, 700, 1.25f, 20, 75},
+        {640, 1120, 2.0f, 32, 120},          // header clamps to S(60)
+        {1000, 300, 1.0f, 16, 60},           // a low window never shrinks the design
+        {400, 700, 1.25f, 16, 75},           // text only in whole glyph steps
+        {333, 777, 333.0f / 320.0f, 16, 62}, // a narrow window lays out by its width
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -77,7 +78,7 @@ TEST_F(KovraScale, IconClassesAndClampedSizes) {
     for (const Case &c : cases) EXPECT_EQ(kovra_icon_size(c.cls) + 2 * kovra_icon_inset(c.cls), c.edge) << c.cls;
 
     // Sizes inside their bounds scale plainly; the bounds only catch values outside.
-    feed_window(1200, 2240); // scale 4
+    feed_window(1280, 2240); // scale 4
     EXPECT_EQ(kovra_icon_size(1), 88);
     EXPECT_EQ(kovra_icon_inset(1), 40);
     EXPECT_EQ(kovra_scale_clamped(58, 54, 66), 4 * 58);
