@@ -65,6 +65,21 @@ int data_is_real_date(int year, int month, int day);
 // the only one the program writes. The time goes to hour, minute and second
 // when they are not null.
 int data_parse_session_name(const char *name, int *hour, int *minute, int *second);
+// Whether name is a copy a sync tool made of a session it found changed on
+// two machines: a session name as above followed by anything at all
+// (".sync-conflict-...", " (conflicted copy ...)", "~", ".orig"). Such a copy
+// is shown beside its session and never counted as one; the time of the
+// session it copies goes to hour, minute and second when they are not null.
+int data_parse_conflict_name(const char *name, int *hour, int *minute, int *second);
+// What the user decided about a conflict copy.
+enum DataConflictChoice {
+    DATA_CONFLICT_KEEP_THIS = 0, // the copy replaces its session (or becomes it)
+    DATA_CONFLICT_KEEP_BOTH = 1, // the copy becomes a session of its own, in the next free second
+    DATA_CONFLICT_DELETE = 2,    // the copy goes, its session stays
+};
+// Carries out the choice on the conflict copy at path; 1 on success. The
+// session path the copy became goes to out_path when given.
+int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why = nullptr);
 
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
@@ -77,6 +92,8 @@ int data_has_sessions();
 // stack, so this may run on a worker thread while the frame thread walks too
 // (export, delete-all); the root must have been computed before.
 void data_count_and_size_at(const char *root, int *count, long long *bytes);
+// The same walk, also counting the conflict copies among the files counted.
+void data_count_size_conflicts_at(const char *root, int *count, long long *bytes, int *conflicts);
 // Removes every session file (the dated directories stay); returns how many.
 long long data_delete_all_sessions();
 

@@ -160,6 +160,7 @@ struct DataFigures {
     long long last_frame; // the frame that last showed them
     int count;
     long long bytes;
+    int conflicts; // of count: sync tools' conflict copies
 };
 DataFigures g_figures{};
 
@@ -175,7 +176,7 @@ class FiguresWalker {
         result_.root = root;
         result_.counter = counter;
         thread_ = std::thread([this] {
-            data_count_and_size_at(result_.root.c_str(), &result_.count, &result_.bytes);
+            data_count_size_conflicts_at(result_.root.c_str(), &result_.count, &result_.bytes, &result_.conflicts);
             done_.store(true, std::memory_order_release);
         });
     }
@@ -214,6 +215,7 @@ const DataFigures &data_figures() {
     if (g_walker.take(&fresh, false) && fresh.root == root) {
         f.count = fresh.count;
         f.bytes = fresh.bytes;
+        f.conflicts = fresh.conflicts;
         f.counter = fresh.counter;
         f.root = root;
         f.taken_at = now;
@@ -232,8 +234,9 @@ const DataFigures &data_figures() {
         if (g_walker.take(&running, true) && running.root == root && running.counter == counter) {
             f.count = running.count;
             f.bytes = running.bytes;
+            f.conflicts = running.conflicts;
         } else {
-            data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
+            data_count_size_conflicts_at(root.c_str(), &f.count, &f.bytes, &f.conflicts);
         }
         f.counter = counter;
         f.root = root;
@@ -256,7 +259,8 @@ void settings_data_figures_warm() {
     g_walker.start(root, data_change_counter());
 }
 
-void settings_data_figures_shown(int *count, long long *bytes) {
+void settings_data_figures_shown(int *count, long long *bytes, int *conflicts) {
+    if (conflicts) *conflicts = g_figures.conflicts;
     if (count) *count = g_figures.count;
     if (bytes) *bytes = g_figures.bytes;
 }
@@ -272,17 +276,24 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
 
     kovra_draw_text(locale_get("data_management_label"), cx, y, ts, c.text);
     const int b = y + S(30);
-    plat::draw_rectangle(cx, b, cw, S(90), kovra_darken(c.background, 8));
-    kovra_draw_bevel(cx, b, cw, S(90), kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    // Conflict copies a sync tool left get a line of their own, only when any exist.
+    const int conflict_h = figures.conflicts > 0 ? S(22) : 0;
+    const int box_h = S(90) + conflict_h;
+    plat::draw_rectangle(cx, b, cw, box_h, kovra_darken(c.background, 8));
+    kovra_draw_bevel(cx, b, cw, box_h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
     const int tx = cx + S(16);
     char line[64];
     locale_format(line, sizeof line, "total_sessions_label", n);
     kovra_draw_text(line, tx, b + S(16), ts, c.text);
     locale_format(line, sizeof line, "data_size_label", size_text);
     kovra_draw_text(line, tx, b + S(16) + S(22), ts, c.text);
+    if (conflict_h) {
+        locale_format(line, sizeof line, "data_conflicts_label", figures.conflicts);
+        kovra_draw_text(line, tx, b + S(16) + 2 * S(22), ts, kovra_error_color(kovra_darken(c.background, 8)));
+    }
     char storage[544];
     settings_storage_text(data_root_dir(), cw - 2 * S(16), ts, storage, sizeof storage);
-    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, c.muted);
+    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22) + conflict_h, ts, c.muted);
 
     const char *import_label = locale_get("import_data_button");
     const char *export_label = locale_get("export_data_button");
@@ -292,7 +303,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     // transfer at a time, and nothing deleted under an import.
     const bool busy = transfer_busy() != 0;
     const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
-    const int yi = b + S(90) + S(24);
+    const int yi = b + box_h + S(24);
     const int ye = yi + S(36) + S(12);
     // Export CSV sits beside Export when both fit the column, else below it.
     const int ew = button_width(export_label), csw = button_width(csv_label);
