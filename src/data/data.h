@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
+#include <string>
 
 // Visitors return nonzero to go on and 0 to stop the whole walk.
 using SessionVisitor = int (*)(const char *path, void *user);
@@ -174,6 +175,29 @@ int data_archive_summary(const char *path, DataArchiveSummary *out);
 int data_export_add_session(const char *path, int year, int month, int day, void *user);
 // 1 if path is not empty, exists and opens for reading.
 int data_file_readable(const char *path);
+
+// ---- Automatic backups ----
+// Archives of the export format named velu-backup-YYYY-MM-DD.zip (the local
+// date) in a folder beside the data root ("Velu-backups") unless another one
+// was set. At most one a day; rotation keeps the 7 newest and then the newest
+// of each of the 8 weeks before them.
+std::string data_backup_dir();
+// Another folder for the backups (null or "" goes back to the one beside the data).
+void data_backup_set_dir(const char *dir);
+// 1 when dir holds no backup of when's local date.
+int data_backup_due(const char *dir, time_t when);
+// Writes when's backup into dir (made if missing), then rotates. 1 if written.
+int data_backup_write(const char *dir, time_t when, DataFailureInfo *why);
+// Removes the backups rotation does not keep; returns how many.
+int data_backup_rotate(const char *dir);
+// When the newest backup in dir was written (0 for none).
+long long data_backup_last(const char *dir);
+// From the frame thread, when the program starts or saves: starts writing
+// today's backup on a worker when one is due. 1 if started.
+int data_backup_start();
+// The worker's result, once: 0 while nothing finished (or, with wait, when
+// none runs), 1 written, -1 failed (why filled when given).
+int data_backup_poll(DataFailureInfo *why, bool wait = false);
 
 // ---- Test hooks ----
 // Forgets the cached root so the next data_root_dir reads the environment again.

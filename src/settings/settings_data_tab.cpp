@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,7 +338,36 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
             notice_error(locale_get("no_data_to_delete"));
         }
     }
-    int ny = yd + S(36) + S(16);
+    // The last automatic backup, and the way back to one.
+    const int yb = yd + S(36) + S(16);
+    // Looked up every few seconds, not every frame: a backup is written at
+    // most once a day.
+    static double backup_checked = -1e9;
+    static long long last = 0;
+    const std::string backups = data_backup_dir();
+    if (plat::get_time() - backup_checked >= 2.0 || plat::get_time() < backup_checked) {
+        backup_checked = plat::get_time();
+        last = data_backup_last(backups.c_str());
+    }
+    char backup_line[128];
+    if (last > 0) {
+        const time_t t = (time_t)last;
+        struct tm tm;
+        char when[32] = "";
+        if (localtime_r(&t, &tm)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+        locale_format(backup_line, sizeof backup_line, "data_last_backup", when);
+    } else {
+        snprintf(backup_line, sizeof backup_line, "%s", locale_get("data_no_backup"));
+    }
+    kovra_draw_text(backup_line, cx, yb, ts, c.muted);
+    const char *restore_label = locale_get("restore_backup_button");
+    const int yr = yb + S(26);
+    if (kovra_button(cx, yr, button_width(restore_label), S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(backups.c_str());
+        take_transfer_results();
+    }
+    int ny = yr + S(36) + S(16);
     TransferProgress progress = transfer_progress();
     if (progress.importing) {
         char line[128];
