@@ -312,7 +312,18 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int ycsv = side ? ye : ye + S(36) + S(12);
     const int xcsv = side ? cx + ew + S(12) : cx;
     const int yd = ycsv + S(36) + S(12);
-    if (kovra_button(cx, yi, button_width(import_label), S(36), import_label, normal) && !busy) {
+    // Restore sits beside Import when both fit the column, else under the
+    // backup line at the end of the tab.
+    const char *restore_label = locale_get("restore_backup_button");
+    const int iw = button_width(import_label), rw = button_width(restore_label);
+    const bool restore_side = iw + S(12) + rw <= cw;
+    const std::string backups = data_backup_dir();
+    if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(backups.c_str());
+        take_transfer_results();
+    }
+    if (kovra_button(cx, yi, iw, S(36), import_label, normal) && !busy) {
         notice_clear();
         transfer_start_import();
         // A list to pick from opens from the next frame, away from this click.
@@ -338,36 +349,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
             notice_error(locale_get("no_data_to_delete"));
         }
     }
-    // The last automatic backup, and the way back to one.
-    const int yb = yd + S(36) + S(16);
-    // Looked up every few seconds, not every frame: a backup is written at
-    // most once a day.
-    static double backup_checked = -1e9;
-    static long long last = 0;
-    const std::string backups = data_backup_dir();
-    if (plat::get_time() - backup_checked >= 2.0 || plat::get_time() < backup_checked) {
-        backup_checked = plat::get_time();
-        last = data_backup_last(backups.c_str());
-    }
-    char backup_line[128];
-    if (last > 0) {
-        const time_t t = (time_t)last;
-        struct tm tm;
-        char when[32] = "";
-        if (localtime_r(&t, &tm)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
-        locale_format(backup_line, sizeof backup_line, "data_last_backup", when);
-    } else {
-        snprintf(backup_line, sizeof backup_line, "%s", locale_get("data_no_backup"));
-    }
-    kovra_draw_text(backup_line, cx, yb, ts, c.muted);
-    const char *restore_label = locale_get("restore_backup_button");
-    const int yr = yb + S(26);
-    if (kovra_button(cx, yr, button_width(restore_label), S(36), restore_label, normal) && !busy) {
-        notice_clear();
-        transfer_start_import_from(backups.c_str());
-        take_transfer_results();
-    }
-    int ny = yr + S(36) + S(16);
+    int ny = yd + S(36) + S(16);
     TransferProgress progress = transfer_progress();
     if (progress.importing) {
         char line[128];
@@ -383,6 +365,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         kovra_draw_bevel(cx, by, cw, bh, kovra_darken(c.background, 45), kovra_lighten(c.background, 35));
         ny = by + bh + S(16);
     }
+    int end_y = ny;
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.
         const Color red = kovra_error_color(c.background);
@@ -391,9 +374,11 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
         if (g_notice.line2[0])
             lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, g_notice.line2_error ? red : c.muted);
+        end_y = ny + lines * S(16) + S(16);
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
+            end_y = oy + S(36) + S(16);
             if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED) &&
                 !transfer_open_folder(g_notice.folder)) {
                 // Nothing could show it: say so, and where it is.
@@ -403,6 +388,33 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
                 set_line(g_notice.line2, folder);
             }
         }
+    }
+    // The last automatic backup, and the way back to one.
+    const int yb = end_y;
+    // Looked up every few seconds, not every frame: a backup is written at
+    // most once a day.
+    static double backup_checked = -1e9;
+    static long long last = 0;
+    if (plat::get_time() - backup_checked >= 2.0 || plat::get_time() < backup_checked) {
+        backup_checked = plat::get_time();
+        last = data_backup_last(backups.c_str());
+    }
+    char backup_line[128];
+    if (last > 0) {
+        const time_t t = (time_t)last;
+        struct tm tm;
+        char when[32] = "";
+        if (localtime_r(&t, &tm)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+        locale_format(backup_line, sizeof backup_line, "data_last_backup", when);
+    } else {
+        snprintf(backup_line, sizeof backup_line, "%s", locale_get("data_no_backup"));
+    }
+    kovra_draw_text(backup_line, cx, yb, ts, c.muted);
+    const int yr = yb + S(26);
+    if (!restore_side && kovra_button(cx, yr, rw, S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(backups.c_str());
+        take_transfer_results();
     }
 }
 
