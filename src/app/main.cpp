@@ -112,6 +112,7 @@ int main(int argc, char **argv) {
 
     frame_stats_begin();
     bool first = true;
+    unsigned backup_seen = 0;
     while (!plat::window_should_close() && !g_app_state.quit_requested) {
         run_frame(&g_app_state);
         frame_stats_tick();
@@ -123,12 +124,24 @@ int main(int argc, char **argv) {
             start_history_prefetch();
         else if (first)
             data_remove_stale_temp_files();
+        // Today's backup, when the program starts and after each change it
+        // makes (a save): written on a worker, a failure told once.
+        if (first || data_change_counter() != backup_seen) {
+            backup_seen = data_change_counter();
+            data_backup_start();
+        }
+        if (data_backup_poll(nullptr) < 0) {
+            std::snprintf(g_app_state.toast_key, sizeof g_app_state.toast_key, "%s", "backup_failed");
+            g_app_state.toast_frames = 4 * 60;
+        }
         first = false;
     }
     finish_history_prefetch();
     frame_stats_report();
     // An import still running finishes the session it is writing first.
     transfer_shutdown();
+    // A backup being written is finished, not cut off.
+    data_backup_poll(nullptr, true);
     // A reminder time changed just before closing still reaches the timer.
     settings_reminder_finish(&g_app_state);
     desktop_stop();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
+#include <string>
 
 // Visitors return nonzero to go on and 0 to stop the whole walk.
 using SessionVisitor = int (*)(const char *path, void *user);
@@ -65,6 +66,21 @@ int data_is_real_date(int year, int month, int day);
 // the only one the program writes. The time goes to hour, minute and second
 // when they are not null.
 int data_parse_session_name(const char *name, int *hour, int *minute, int *second);
+// Whether name is a copy a sync tool made of a session it found changed on
+// two machines: a session name as above followed by anything at all
+// (".sync-conflict-...", " (conflicted copy ...)", "~", ".orig"). Such a copy
+// is shown beside its session and never counted as one; the time of the
+// session it copies goes to hour, minute and second when they are not null.
+int data_parse_conflict_name(const char *name, int *hour, int *minute, int *second);
+// What the user decided about a conflict copy.
+enum DataConflictChoice {
+    DATA_CONFLICT_KEEP_THIS = 0, // the copy replaces its session (or becomes it)
+    DATA_CONFLICT_KEEP_BOTH = 1, // the copy becomes a session of its own, in the next free second
+    DATA_CONFLICT_DELETE = 2,    // the copy goes, its session stays
+};
+// Carries out the choice on the conflict copy at path; 1 on success. The
+// session path the copy became goes to out_path when given.
+int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why = nullptr);
 
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
@@ -77,6 +93,8 @@ int data_has_sessions();
 // stack, so this may run on a worker thread while the frame thread walks too
 // (export, delete-all); the root must have been computed before.
 void data_count_and_size_at(const char *root, int *count, long long *bytes);
+// The same walk, also counting the conflict copies among the files counted.
+void data_count_size_conflicts_at(const char *root, int *count, long long *bytes, int *conflicts);
 // Removes every session file (the dated directories stay); returns how many.
 long long data_delete_all_sessions();
 
@@ -157,6 +175,29 @@ int data_archive_summary(const char *path, DataArchiveSummary *out);
 int data_export_add_session(const char *path, int year, int month, int day, void *user);
 // 1 if path is not empty, exists and opens for reading.
 int data_file_readable(const char *path);
+
+// ---- Automatic backups ----
+// Archives of the export format named velu-backup-YYYY-MM-DD.zip (the local
+// date) in a folder beside the data root ("Velu-backups") unless another one
+// was set. At most one a day; rotation keeps the 7 newest and then the newest
+// of each of the 8 weeks before them.
+std::string data_backup_dir();
+// Another folder for the backups (null or "" goes back to the one beside the data).
+void data_backup_set_dir(const char *dir);
+// 1 when dir holds no backup of when's local date.
+int data_backup_due(const char *dir, time_t when);
+// Writes when's backup into dir (made if missing), then rotates. 1 if written.
+int data_backup_write(const char *dir, time_t when, DataFailureInfo *why);
+// Removes the backups rotation does not keep; returns how many.
+int data_backup_rotate(const char *dir);
+// When the newest backup in dir was written (0 for none).
+long long data_backup_last(const char *dir);
+// From the frame thread, when the program starts or saves: starts writing
+// today's backup on a worker when one is due. 1 if started.
+int data_backup_start();
+// The worker's result, once: 0 while nothing finished (or, with wait, when
+// none runs), 1 written, -1 failed (why filled when given).
+int data_backup_poll(DataFailureInfo *why, bool wait = false);
 
 // ---- Test hooks ----
 // Forgets the cached root so the next data_root_dir reads the environment again.

@@ -50,6 +50,14 @@ int data_parse_session_name(const char *name, int *hour, int *minute, int *secon
     return 1;
 }
 
+int data_parse_conflict_name(const char *name, int *hour, int *minute, int *second) {
+    if (!name || std::strlen(name) <= 11) return 0;
+    char session[12];
+    std::memcpy(session, name, 11);
+    session[11] = '\0';
+    return data_parse_session_name(session, hour, minute, second);
+}
+
 namespace data_detail {
 
 int format_session(const int *holds, int count, char *out, bool *all_written) {

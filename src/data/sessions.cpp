@@ -155,3 +155,67 @@ int data_delete_session(const char *path, DataRefusal *why) {
     plat::trace_log(plat::LOG_INFO, "DATA: deleted session %s", path);
     return 1;
 }
+
+namespace {
+
+// rename without replacing: RENAME_NOREPLACE where the file system has it,
+// else the plain rename after a test. 0, or the errno of the failure.
+int rename_no_replace(const char *from, const char *to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (path_exists(to)) return EEXIST;
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    if (out_path && out_size) out_path[0] = '\0';
+    if (!path || !path[0]) return refuse(why, DATA_REFUSED_INVALID);
+    const char *slash = std::strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
+    int hour = 0, minute = 0, second = 0;
+    if (!data_parse_conflict_name(name, &hour, &minute, &second)) return refuse(why, DATA_REFUSED_INVALID);
+    if (!path_exists(path)) return refuse(why, DATA_REFUSED_MISSING);
+    const int dir_len = static_cast<int>(name - path);
+
+    if (choice == DATA_CONFLICT_DELETE) {
+        if (::unlink(path) != 0 && errno != ENOENT) return refuse(why, DATA_REFUSED_WRITE);
+        note_change();
+        plat::trace_log(plat::LOG_INFO, "DATA: deleted conflict copy %s", path);
+        return 1;
+    }
+    char target[PATH_SIZE];
+    if (choice == DATA_CONFLICT_KEEP_THIS) {
+        // One rename: the session holds either its old values or the copy's,
+        // whatever happens meanwhile.
+        if (!build_path(target, "%.*svelu-%02d%02d%02d", dir_len, path, hour, minute, second))
+            return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
+        if (std::rename(path, target) != 0)
+            return refuse(why, errno == ENOENT ? DATA_REFUSED_MISSING : DATA_REFUSED_WRITE);
+    } else {
+        // Both stay on their day: the copy takes the first free second after
+        // its session's, or before it when the day's end is full.
+        const int start = hour * 3600 + minute * 60 + second;
+        bool placed = false;
+        for (int step = 1; step < 2 * 86400 && !placed; ++step) {
+            const int t = step < 86400 - start ? start + step : start - (step - (86400 - start) + 1);
+            if (t < 0) break;
+            if (!build_path(target, "%.*svelu-%02d%02d%02d", dir_len, path, t / 3600, t / 60 % 60, t % 60))
+                return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
+            const int err = rename_no_replace(path, target);
+            if (err == 0)
+                placed = true;
+            else if (err == ENOENT)
+                return refuse(why, DATA_REFUSED_MISSING);
+            else if (err != EEXIST)
+                return refuse(why, DATA_REFUSED_WRITE);
+        }
+        if (!placed) return refuse(why, DATA_REFUSED_DAY_FULL);
+    }
+    note_change();
+    plat::trace_log(plat::LOG_INFO, "DATA: conflict copy %s kept as %s", path, target);
+    if (out_path && out_size) std::snprintf(out_path, out_size, "%s", target);
+    return 1;
+}

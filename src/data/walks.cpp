@@ -180,16 +180,22 @@ long long data_total_size() {
 }
 
 void data_count_and_size_at(const char *root, int *count, long long *bytes) {
+    data_count_size_conflicts_at(root, count, bytes, nullptr);
+}
+
+void data_count_size_conflicts_at(const char *root, int *count, long long *bytes, int *conflicts) {
     struct Totals {
         int count;
         long long bytes;
-    } totals{0, 0};
+        int conflicts;
+    } totals{0, 0, 0};
     if (root && root[0]) {
         walk_at(
             root,
             [](const Visit &v, void *c) {
                 auto *t = static_cast<Totals *>(c);
                 t->count++;
+                if (data_parse_conflict_name(v.name, nullptr, nullptr, nullptr)) t->conflicts++;
                 struct stat st;
                 if (::fstatat(v.day_fd, v.name, &st, 0) == 0 && st.st_size > 0) t->bytes += st.st_size;
                 return true;
@@ -198,6 +204,7 @@ void data_count_and_size_at(const char *root, int *count, long long *bytes) {
     }
     if (count) *count = totals.count;
     if (bytes) *bytes = totals.bytes;
+    if (conflicts) *conflicts = totals.conflicts;
 }
 
 int data_has_sessions() {

@@ -63,6 +63,12 @@ int history_parse_time(const char *text, int *hour, int *minute);
 int history_parse_hold(const char *text, int *value);
 int history_commit_edit(AppState *app, const HistoryEntry *entry);
 
+// ---- Conflict copies ----
+// Carries out a DataConflictChoice on a listed conflict copy (Delete goes
+// through the confirmation, as any deletion). 1 on success; a refusal is
+// kept in the history's refusal.
+int history_resolve_conflict(AppState *app, const HistoryEntry *entry, int choice);
+
 // ---- Deletion ----
 // Closes any edit and opens the confirmation dialog for a session (round -1)
 // or one round of it.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/scaled.h"
+#include "data/data.h"
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "history/history_screen_internal.h"
@@ -24,6 +25,11 @@ struct EditTarget {
     bool refused = false;
 } g_remembered;
 
+// The conflict copy's choices, in the order of DataConflictChoice.
+const char *const kConflictActions[3] = {"conflict_keep_this", "conflict_keep_both", "delete_button"};
+
+int conflict_button_width(int k) { return kovra_measure_text(locale_get(kConflictActions[k]), S(16)) + S(24); }
+
 const char *const kKeypadLabels[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "DEL", "0", "OK"};
 
 // Ends the clip and reports that the frame stops here.
@@ -40,10 +46,21 @@ int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D ic
     return kovra_icon_button_sized(x, y, S(16), S(4), icon, fallback);
 }
 
+int history_conflict_action_rows(int col_w) {
+    // Side by side when the three fit the column, else one above the other.
+    int total = 2 * S(8);
+    for (int k = 0; k < 3; k++) total += conflict_button_width(k);
+    return total <= col_w - S(20) ? 1 : 3;
+}
+
+int history_editor_block_rows(const HistoryEntry &e, int col_w) {
+    return 1 + e.hold_count + (e.conflict ? history_conflict_action_rows(col_w) : 0);
+}
+
 int history_keypad_height() { return 4 * S(48) + 3 * S(6) + 2 * S(10); }
 
 void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list, int max_scroll, int view_h,
-                                   int row_h) {
+                                   int row_h, int col_w) {
     HistoryState &h = app->history;
     if (!h.edit_active) {
         g_remembered = EditTarget{};
@@ -64,7 +81,7 @@ void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry
             index = row + h.edit_round + 1;
             break;
         }
-        row += 1 + e.hold_count;
+        row += history_editor_block_rows(e, col_w);
     }
     const bool refused = h.refusal != nullptr;
     bool same_target = g_remembered.kind == h.edit_kind && g_remembered.round == h.edit_round &&
@@ -230,9 +247,55 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
     auto visible = [&](int row_y) { return row_y + row_h > view_top && row_y < view_bottom; };
     size_t begin = 0, end = 0;
     history_selected_day_run(app, list, &begin, &end);
+    // A conflict copy: marked, its rounds shown, and its three choices; it
+    // is settled, not edited. false when the frame stops.
+    auto conflict_block = [&](const HistoryEntry &e) -> bool {
+        if (visible(y)) {
+            plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 6));
+            kovra_draw_bevel(col_x, y, col_w, row_h, kovra_lighten(c.button, 28), kovra_darken(c.button, 20));
+            locale_format(label, sizeof label, "history_conflict_label", e.hour, e.minute);
+            kovra_draw_text(label, col_x + S(14), kovra_text_center_y(label, y, row_h, s), s, c.text);
+            history_conflict_mark(col_x, y, row_h);
+        }
+        for (int i = 0; i < e.hold_count; i++) {
+            y += row_h;
+            if (!visible(y)) continue;
+            plat::draw_rectangle(col_x, y, col_w, row_h, kovra_darken(c.background, 4));
+            history_format_round_label(&e, i, label);
+            kovra_draw_text(label, col_x + S(22), kovra_text_center_y(label, y, row_h, s), s, c.muted);
+        }
+        y += row_h;
+        const int rows = history_conflict_action_rows(col_w);
+        const int bh = row_h - S(6);
+        int bx = col_x + S(10);
+        for (int k = 0; k < 3; k++) {
+            const int by = y + (rows == 1 ? 0 : k * row_h) + S(3);
+            const int bw = rows == 1 ? conflict_button_width(k) : col_w - S(20);
+            const int style = k == DATA_CONFLICT_DELETE ? KOVRA_BUTTON_DANGER : KOVRA_BUTTON_NORMAL;
+            if (visible(by) && kovra_button(bx, by, bw, bh, locale_get(kConflictActions[k]), style)) {
+                if (k == DATA_CONFLICT_DELETE)
+                    history_request_delete(app, &e, HISTORY_DELETE_SESSION, -1);
+                else
+                    history_resolve_conflict(app, &e, k);
+                return false;
+            }
+            if (rows == 1) bx += bw + S(8);
+        }
+        y += (rows - 1) * row_h;
+        return true;
+    };
     for (size_t k = begin; k < end; k++) {
         const HistoryEntry &e = list[k];
-        const int block_h = (1 + e.hold_count) * row_h;
+        const int block_h = history_editor_block_rows(e, col_w) * row_h;
+        if (e.conflict) {
+            if (y + block_h <= view_top || y >= view_bottom) {
+                y += block_h;
+                continue;
+            }
+            if (!conflict_block(e)) return stop_frame();
+            y += row_h;
+            continue;
+        }
         const bool edited_here = h.edit_active && strcmp(h.edit_path, e.path) == 0;
         if (!edited_here && (y + block_h <= view_top || y >= view_bottom)) {
             y += block_h;

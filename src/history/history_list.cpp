@@ -196,9 +196,14 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
         if (fe->d_name[0] == '.') continue;
         char fpath[512];
         if (!join(fpath, sizeof fpath, dpath, fe->d_name)) continue;
-        if (strncmp(fe->d_name, "velu-", 5) != 0) continue;
+        // Only the names the program writes are sessions; a longer name that
+        // starts with one is a sync tool's copy of that session.
         int hour, minute, second;
-        if (sscanf(fe->d_name, "velu-%2d%2d%2d", &hour, &minute, &second) != 3) continue;
+        int conflict = 0;
+        if (!data_parse_session_name(fe->d_name, &hour, &minute, &second)) {
+            if (!data_parse_conflict_name(fe->d_name, &hour, &minute, &second)) continue;
+            conflict = 1;
+        }
         Stamp stamp;
         if (watched) {
             stamp = stamp_if_polling(fpath);
@@ -220,6 +225,7 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
         e.hour = hour;
         e.minute = minute;
         e.second = second;
+        e.conflict = conflict;
         history_read_session(e.path, &e);
         if (e.hold_count == 0) continue;
         out.push_back(e);

@@ -392,6 +392,23 @@ int history_confirm_delete(AppState *app) {
     return 1;
 }
 
+int history_resolve_conflict(AppState *app, const HistoryEntry *entry, int choice) {
+    if (!app || !entry || !entry->conflict) return 0;
+    HistoryState *h = &app->history;
+    history_close_edit(app);
+    // The entry lies in the kept list, which the change below may rebuild.
+    char path[sizeof entry->path], kept[sizeof entry->path];
+    snprintf(path, sizeof path, "%s", entry->path);
+    const unsigned before = data_change_counter();
+    DataRefusal why = DATA_DONE;
+    if (!data_resolve_conflict(path, choice, kept, sizeof kept, &why)) return refuse(h, why);
+    history_note_own_change(path, before);
+    if (kept[0]) history_note_own_change(kept, before);
+    h->refusal = nullptr;
+    h->selected_session[0] = '\0';
+    return 1;
+}
+
 int history_today(int *year, int *month, int *day) {
     int y = 0, m = 0, d = 0;
     const bool ok = today(&y, &m, &d);

@@ -23,7 +23,7 @@ long long run_key(const HistoryEntry &e, int kind) {
 }
 
 // Counts the rows the tree shows for the current selection, a run at a time.
-int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int open_index) {
+int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int open_index, int col_w) {
     const HistoryState &h = app->history;
     const size_t n = list.size();
     int rows = 0;
@@ -51,7 +51,7 @@ int count_rows(const AppState *app, const std::vector<HistoryEntry> &list, int o
     history_selected_day_run(app, list, &begin, &end);
     if (h.level >= 4) {
         int editor = 1;
-        for (size_t i = begin; i < end; i++) editor += 1 + list[i].hold_count;
+        for (size_t i = begin; i < end; i++) editor += history_editor_block_rows(list[i], col_w);
         return editor;
     }
     rows += (int)(end - begin);
@@ -136,6 +136,11 @@ void history_refusal_band(const char *key, int x, int w, int top) {
     plat::draw_line(0, top, g_frame_w, top, kovra_darken(c.background, 42));
     int y = top + S(8);
     kovra_rich_text_draw(refusal_spec(key, w), x, &y);
+}
+
+void history_conflict_mark(int x, int y, int row_h) {
+    const KovraColors c = kovra_colors();
+    plat::draw_rectangle(x + S(2), y + S(4), S(5), row_h - S(8), kovra_error_color(c.background));
 }
 
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
@@ -250,13 +255,14 @@ void history_screen(AppState *app) {
         sscanf(h.selected_session, "velu-%2d%2d%2d", &open_h, &open_m, &open_s) == 3) {
         for (size_t i = day_begin; i < day_end; i++) {
             const HistoryEntry &e = list[i];
+            if (e.conflict) continue; // a copy shares its session's time, never its key
             if (e.hour % 100 == open_h && e.minute % 100 == open_m && e.second % 100 == open_s) {
                 open_index = (int)i;
                 break;
             }
         }
     }
-    int rows = count_rows(app, list, open_index);
+    int rows = count_rows(app, list, open_index, col_w);
     int content_h = S(12) + rows * row_h + S(12);
     int max_scroll = list.empty() ? 0 : std::max(0, content_h - view_h);
 
@@ -269,7 +275,7 @@ void history_screen(AppState *app) {
     h.scroll_offset -= (int)(wheel * 24);
     h.scroll_offset = std::clamp(h.scroll_offset, 0, max_scroll);
 
-    history_scroll_edit_into_view(app, list, max_scroll, view_h, row_h);
+    history_scroll_edit_into_view(app, list, max_scroll, view_h, row_h, col_w);
 
     const int band_w = col_w;
     if (max_scroll > 0 && col_w > gap_bar + S(120) + gap_side) col_w -= gap_bar + gap_side;
@@ -374,6 +380,18 @@ void history_screen(AppState *app) {
             history_format_session_label(&e, label, sizeof label);
             if (W <= 419 && col_w - S(56) < kovra_measure_text(label, S(16)))
                 snprintf(label, sizeof label, "%02d:%02d  %ds", e.hour, e.minute, e.average_hold);
+            if (e.conflict) {
+                // Marked, and opened only in the day editor, where it is settled.
+                locale_format(label, sizeof label, "history_conflict_label", e.hour, e.minute);
+                if (history_row(app, col_x, y, col_w, row_h, label, 0, 46)) {
+                    h.selected_session[0] = '\0';
+                    h.level = HISTORY_LEVEL_EDIT;
+                    h.scroll_offset = 0;
+                }
+                history_conflict_mark(col_x, y, row_h);
+                y += row_h;
+                continue;
+            }
             if (history_row(app, col_x, y, col_w, row_h, label, strcmp(key, h.selected_session) == 0, 46)) {
                 snprintf(h.selected_session, sizeof h.selected_session, "%s", key);
                 h.level = HISTORY_LEVEL_DAY;

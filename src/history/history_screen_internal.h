@@ -16,10 +16,18 @@ size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind
 // The run [*begin, *end) of the selected day (empty when it has no entries).
 void history_selected_day_run(const AppState *app, const std::vector<HistoryEntry> &list, size_t *begin, size_t *end);
 void history_session_key(const HistoryEntry &e, char *buf, size_t size);
+// The mark beside a conflict copy's row: a bar in the error colour along its
+// left edge, so it reads as not one of the sessions at a glance.
+void history_conflict_mark(int x, int y, int row_h);
+
+// The rows one session takes in the day editor: its time, its rounds, and
+// for a conflict copy the rows of its three choices in a column col_w wide.
+int history_conflict_action_rows(int col_w);
+int history_editor_block_rows(const HistoryEntry &e, int col_w);
 
 // Scrolls the edited row into view once per new edit target.
 void history_scroll_edit_into_view(AppState *app, const std::vector<HistoryEntry> &list, int max_scroll, int view_h,
-                                   int row_h);
+                                   int row_h, int col_w);
 // Draws the selected day's editor rows starting at y; only rows reaching into
 // [view_top, view_bottom) are drawn and react. false when it stopped the
 // frame early (it has then ended the clip itself).

@@ -61,6 +61,7 @@ void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vecto
     out->clear();
     out->reserve(entries.size());
     for (const HistoryEntry &e : entries) {
+        if (e.conflict) continue; // a copy of a session already counted
         const int n = std::clamp(e.hold_count, 0, HISTORY_MAX_HOLDS);
         out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)n)});
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,7 @@ struct DataFigures {
     long long last_frame; // the frame that last showed them
     int count;
     long long bytes;
+    int conflicts; // of count: sync tools' conflict copies
 };
 DataFigures g_figures{};
 
@@ -175,7 +177,7 @@ class FiguresWalker {
         result_.root = root;
         result_.counter = counter;
         thread_ = std::thread([this] {
-            data_count_and_size_at(result_.root.c_str(), &result_.count, &result_.bytes);
+            data_count_size_conflicts_at(result_.root.c_str(), &result_.count, &result_.bytes, &result_.conflicts);
             done_.store(true, std::memory_order_release);
         });
     }
@@ -214,6 +216,7 @@ const DataFigures &data_figures() {
     if (g_walker.take(&fresh, false) && fresh.root == root) {
         f.count = fresh.count;
         f.bytes = fresh.bytes;
+        f.conflicts = fresh.conflicts;
         f.counter = fresh.counter;
         f.root = root;
         f.taken_at = now;
@@ -232,8 +235,9 @@ const DataFigures &data_figures() {
         if (g_walker.take(&running, true) && running.root == root && running.counter == counter) {
             f.count = running.count;
             f.bytes = running.bytes;
+            f.conflicts = running.conflicts;
         } else {
-            data_count_and_size_at(root.c_str(), &f.count, &f.bytes);
+            data_count_size_conflicts_at(root.c_str(), &f.count, &f.bytes, &f.conflicts);
         }
         f.counter = counter;
         f.root = root;
@@ -256,7 +260,8 @@ void settings_data_figures_warm() {
     g_walker.start(root, data_change_counter());
 }
 
-void settings_data_figures_shown(int *count, long long *bytes) {
+void settings_data_figures_shown(int *count, long long *bytes, int *conflicts) {
+    if (conflicts) *conflicts = g_figures.conflicts;
     if (count) *count = g_figures.count;
     if (bytes) *bytes = g_figures.bytes;
 }
@@ -272,17 +277,24 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
 
     kovra_draw_text(locale_get("data_management_label"), cx, y, ts, c.text);
     const int b = y + S(30);
-    plat::draw_rectangle(cx, b, cw, S(90), kovra_darken(c.background, 8));
-    kovra_draw_bevel(cx, b, cw, S(90), kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
+    // Conflict copies a sync tool left get a line of their own, only when any exist.
+    const int conflict_h = figures.conflicts > 0 ? S(22) : 0;
+    const int box_h = S(90) + conflict_h;
+    plat::draw_rectangle(cx, b, cw, box_h, kovra_darken(c.background, 8));
+    kovra_draw_bevel(cx, b, cw, box_h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
     const int tx = cx + S(16);
     char line[64];
     locale_format(line, sizeof line, "total_sessions_label", n);
     kovra_draw_text(line, tx, b + S(16), ts, c.text);
     locale_format(line, sizeof line, "data_size_label", size_text);
     kovra_draw_text(line, tx, b + S(16) + S(22), ts, c.text);
+    if (conflict_h) {
+        locale_format(line, sizeof line, "data_conflicts_label", figures.conflicts);
+        kovra_draw_text(line, tx, b + S(16) + 2 * S(22), ts, kovra_error_color(kovra_darken(c.background, 8)));
+    }
     char storage[544];
     settings_storage_text(data_root_dir(), cw - 2 * S(16), ts, storage, sizeof storage);
-    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22), ts, c.muted);
+    kovra_draw_text(storage, tx, b + S(16) + 2 * S(22) + conflict_h, ts, c.muted);
 
     const char *import_label = locale_get("import_data_button");
     const char *export_label = locale_get("export_data_button");
@@ -292,7 +304,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     // transfer at a time, and nothing deleted under an import.
     const bool busy = transfer_busy() != 0;
     const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
-    const int yi = b + S(90) + S(24);
+    const int yi = b + box_h + S(24);
     const int ye = yi + S(36) + S(12);
     // Export CSV sits beside Export when both fit the column, else below it.
     const int ew = button_width(export_label), csw = button_width(csv_label);
@@ -300,7 +312,18 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int ycsv = side ? ye : ye + S(36) + S(12);
     const int xcsv = side ? cx + ew + S(12) : cx;
     const int yd = ycsv + S(36) + S(12);
-    if (kovra_button(cx, yi, button_width(import_label), S(36), import_label, normal) && !busy) {
+    // Restore sits beside Import when both fit the column, else under the
+    // backup line at the end of the tab.
+    const char *restore_label = locale_get("restore_backup_button");
+    const int iw = button_width(import_label), rw = button_width(restore_label);
+    const bool restore_side = iw + S(12) + rw <= cw;
+    const std::string backups = data_backup_dir();
+    if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(backups.c_str());
+        take_transfer_results();
+    }
+    if (kovra_button(cx, yi, iw, S(36), import_label, normal) && !busy) {
         notice_clear();
         transfer_start_import();
         // A list to pick from opens from the next frame, away from this click.
@@ -342,6 +365,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         kovra_draw_bevel(cx, by, cw, bh, kovra_darken(c.background, 45), kovra_lighten(c.background, 35));
         ny = by + bh + S(16);
     }
+    int end_y = ny;
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.
         const Color red = kovra_error_color(c.background);
@@ -350,9 +374,11 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         int lines = draw_wrapped(g_notice.line1, cx, ny, cw, col);
         if (g_notice.line2[0])
             lines += draw_wrapped(g_notice.line2, cx, ny + lines * S(16), cw, g_notice.line2_error ? red : c.muted);
+        end_y = ny + lines * S(16) + S(16);
         if (g_notice.folder[0]) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
+            end_y = oy + S(36) + S(16);
             if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED) &&
                 !transfer_open_folder(g_notice.folder)) {
                 // Nothing could show it: say so, and where it is.
@@ -362,6 +388,33 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
                 set_line(g_notice.line2, folder);
             }
         }
+    }
+    // The last automatic backup, and the way back to one.
+    const int yb = end_y;
+    // Looked up every few seconds, not every frame: a backup is written at
+    // most once a day.
+    static double backup_checked = -1e9;
+    static long long last = 0;
+    if (plat::get_time() - backup_checked >= 2.0 || plat::get_time() < backup_checked) {
+        backup_checked = plat::get_time();
+        last = data_backup_last(backups.c_str());
+    }
+    char backup_line[128];
+    if (last > 0) {
+        const time_t t = (time_t)last;
+        struct tm tm;
+        char when[32] = "";
+        if (localtime_r(&t, &tm)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+        locale_format(backup_line, sizeof backup_line, "data_last_backup", when);
+    } else {
+        snprintf(backup_line, sizeof backup_line, "%s", locale_get("data_no_backup"));
+    }
+    kovra_draw_text(backup_line, cx, yb, ts, c.muted);
+    const int yr = yb + S(26);
+    if (!restore_side && kovra_button(cx, yr, rw, S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(backups.c_str());
+        take_transfer_results();
     }
 }
 

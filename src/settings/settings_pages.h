@@ -53,7 +53,7 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y);
 void settings_language_tab(AppState *app, int cx, int cw, int y);
 void settings_data_tab(AppState *app, int cx, int cw, int y);
 // The session count and total size the Data tab shows (as of its last frame).
-void settings_data_figures_shown(int *count, long long *bytes);
+void settings_data_figures_shown(int *count, long long *bytes, int *conflicts = nullptr);
 // Starts taking the Data tab's figures in the background when there are none
 // for the current store yet; cheap to call every frame.
 void settings_data_figures_warm();

@@ -199,12 +199,14 @@ int transfer_start_export(int kind) {
     return 1;
 }
 
-int transfer_start_import() {
+int transfer_start_import() { return transfer_start_import_from(nullptr); }
+
+int transfer_start_import_from(const char *folder) {
     if (transfer_busy()) return 0;
     DialogAsk ask;
     ask.save = false;
     ask.title = locale_get("import_data_dialog_title");
-    ask.folder = transfer_documents_dir();
+    ask.folder = folder && folder[0] ? std::string(folder) : transfer_documents_dir();
     ask.pattern = "*.zip";
     ask.filter_name = locale_get("file_filter_zip");
     ask.parent = plat::window_parent_handle();

@@ -78,6 +78,8 @@ int transfer_busy();
 int transfer_start_export(int kind);
 // Starts an import through the open dialog. 0 when busy.
 int transfer_start_import();
+// The same, the dialog opening in folder (the backups, for a restore).
+int transfer_start_import_from(const char *folder);
 // Reads an archive chosen some other way (a drop, the fallback list) and
 // reports TRANSFER_CONFIRM or TRANSFER_NOT_ARCHIVE. 0 when busy.
 int transfer_open_archive(const char *path);

@@ -2,6 +2,10 @@
 // the start-speed editor and the delete-all dialog (see gallery.h).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include "data/data.h"
 #include "settings/settings_pages.h"
 #include "ui/settings/gallery.h"
 
@@ -49,6 +53,16 @@ TEST_F(AppTest, SettingsGallery) {
         show(2, 0);
         gallery::shot(v, "settings_data_error");
         notice_clear();
+        // A session and two copies a sync tool made of it.
+        {
+            const std::string day = std::string(data_root_dir()) + "/2026/06/15";
+            ensure_dir(day.c_str());
+            for (const char *name : {"velu-071530", "velu-071530~", "velu-071530.orig"})
+                std::ofstream(day + "/" + name) << "45\n";
+        }
+        show(2, 0);
+        ui::run_frames(2);
+        gallery::shot(v, "settings_data_conflicts");
 
         show(0, 0);
         ui::app()->dialog_open = 1;

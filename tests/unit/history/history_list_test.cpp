@@ -22,6 +22,7 @@
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "history/history.h"
+#include "history/progress_stats.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +206,80 @@ TEST_P(KeptListTest, SavesOfTheStoreShowAtTheNextRefresh) {
     std::ofstream(root_ + "/settings.ini") << "theme 1\n";
     EXPECT_TRUE(settles());
     EXPECT_EQ(history_entries().size(), 1u);
+}
+
+// A sync tool bringing sessions from another machine never writes a file in
+// place: it writes a temporary name and renames it over the session, and a
+// day, month or year it did not have yet arrives as a folder made elsewhere
+// with the files already inside, renamed into the tree. Each shows within a
+// second of refreshes (at the next refresh where the kernel reports), and the
+// Progress figures move with it.
+TEST_P(KeptListTest, SyncToolWritesShowWithoutARestart) {
+    put("2026/12/01/velu-070000", "30\n");
+    history_refresh();
+    ASSERT_EQ(history_entries().size(), 1u);
+    const std::string staging = root_ + "/../staging";
+    struct Case {
+        const char *what;
+        void (*change)(const std::string &root, const std::string &staging);
+        size_t sessions;
+        int best;
+    } cases[] = {
+        {"a temporary file renamed into a known day",
+         [](const std::string &r, const std::string &) {
+             std::ofstream(r + "/2026/12/01/.syncthing.velu-080000.tmp") << "41\n";
+             fs::rename(r + "/2026/12/01/.syncthing.velu-080000.tmp", r + "/2026/12/01/velu-080000");
+         },
+         2, 41},
+        {"a temporary file renamed over a session",
+         [](const std::string &r, const std::string &) {
+             std::ofstream(r + "/2026/12/01/.velu-070000.Xa81b2") << "55\n";
+             fs::rename(r + "/2026/12/01/.velu-070000.Xa81b2", r + "/2026/12/01/velu-070000");
+         },
+         2, 55},
+        {"a day made elsewhere with its sessions, renamed in",
+         [](const std::string &r, const std::string &s) {
+             fs::create_directories(s + "/02");
+             std::ofstream(s + "/02/velu-070000") << "60\n";
+             std::ofstream(s + "/02/velu-090000") << "20\n";
+             fs::rename(s + "/02", r + "/2026/12/02");
+         },
+         4, 60},
+        {"a year made elsewhere with months and days, renamed in",
+         [](const std::string &r, const std::string &s) {
+             fs::create_directories(s + "/2027/01/03");
+             std::ofstream(s + "/2027/01/03/velu-070000") << "70\n";
+             fs::rename(s + "/2027", r + "/2027");
+         },
+         5, 70},
+        {"a day folder made in place with a file at once",
+         [](const std::string &r, const std::string &) {
+             fs::create_directories(r + "/2027/01/04");
+             std::ofstream(r + "/2027/01/04/.velu-070000.tmp") << "80\n";
+             fs::rename(r + "/2027/01/04/.velu-070000.tmp", r + "/2027/01/04/velu-070000");
+         },
+         6, 80},
+        {"a conflict copy renamed in beside its session",
+         [](const std::string &r, const std::string &) {
+             std::ofstream(r + "/2027/01/04/.tmp-copy") << "99\n";
+             fs::rename(r + "/2027/01/04/.tmp-copy", r + "/2027/01/04/velu-070000.sync-conflict-20270104-1-ABCDEFG");
+         },
+         7, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned generation = history_generation();
+        c.change(root_, staging);
+        EXPECT_TRUE(settles());
+        EXPECT_NE(history_generation(), generation);
+        EXPECT_EQ(history_entries().size(), c.sessions);
+        std::vector<ProgressSession> sessions;
+        progress_sessions_from(history_entries(), &sessions);
+        ProgressStats stats;
+        progress_compute(sessions, progress_date_number(2027, 1, 5), &stats);
+        EXPECT_EQ(stats.figures.best, c.best);
+    }
+    fs::remove_all(staging);
 }
 
 // Another program works on the tree in batches of random changes: new

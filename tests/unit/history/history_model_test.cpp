@@ -10,12 +10,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
 #include "history/history.h"
+#include "history/progress_stats.h"
 
 namespace fs = std::filesystem;
 
@@ -413,3 +415,114 @@ TEST_F(HistoryTest, DeletingASession) {
 }
 
 } // namespace
+
+namespace {
+
+// The sync tools' conflict copies, and names that only look like sessions.
+struct NameCase {
+    const char *name;
+    int listed;   // 1: in the list
+    int conflict; // 1: listed as a conflict copy
+};
+const NameCase kNames[] = {
+    {"velu-071502", 1, 0},
+    {"velu-071502.sync-conflict-20260101-120000-ABCDEFG", 1, 1},
+    {"velu-071502 (conflicted copy 2026-01-01)", 1, 1},
+    {"velu-071502~", 1, 1},
+    {"velu-071502.orig", 1, 1},
+    {"velu-071502 (1)", 1, 1},
+    {"velu-0715021", 1, 1}, // seven digits: the first six name a time
+    {"velu-x", 0, 0},       // no time in the name
+    {"velu-07150", 0, 0},   // five digits
+    {"velu-246000~", 0, 0}, // no time of day
+    {"velu-07 15 02", 0, 0},
+    {".velu-071502.tmp", 0, 0},
+};
+
+} // namespace
+
+TEST_F(HistoryTest, ConflictCopiesAreListedMarkedAndNotCounted) {
+    for (const NameCase &c : kNames) {
+        SCOPED_TRACE(c.name);
+        int h = -1, m = -1, s = -1;
+        EXPECT_EQ(data_parse_conflict_name(c.name, &h, &m, &s), c.listed && c.conflict);
+        if (c.listed && c.conflict) {
+            EXPECT_TRUE(h == 7 && m == 15 && s == 2);
+        }
+        EXPECT_EQ(data_parse_session_name(c.name, nullptr, nullptr, nullptr), c.listed && !c.conflict);
+
+        fs::remove_all(root_);
+        put(std::string("2026/12/01/") + c.name, "300\n");
+        put("2026/12/02/velu-070000", "40\n");
+        std::vector<HistoryEntry> list;
+        history_scan(list);
+        ASSERT_EQ(list.size(), 1u + c.listed);
+        if (!c.listed) continue;
+        const HistoryEntry &e = list[1];
+        EXPECT_EQ(e.conflict, c.conflict);
+        EXPECT_TRUE(e.hour == 7 && e.minute == 15 && e.second == 2);
+
+        // A conflict copy never raises the best nor makes a practice day.
+        std::vector<ProgressSession> sessions;
+        progress_sessions_from(list, &sessions);
+        ProgressStats stats;
+        progress_compute(sessions, progress_date_number(2026, 12, 2), &stats);
+        EXPECT_EQ(stats.figures.best, c.conflict ? 40 : 300);
+        EXPECT_EQ(stats.figures.total_sessions, c.conflict ? 1 : 2);
+        EXPECT_EQ(stats.figures.current_streak, c.conflict ? 1 : 2);
+    }
+}
+
+TEST_F(HistoryTest, ConflictCopiesCountedByTheDataTabWalk) {
+    put("2026/12/01/velu-071502", "45\n");
+    put("2026/12/01/velu-071502~", "46\n");
+    put("2026/12/01/velu-071502.orig", "47\n");
+    put("2026/12/01/velu-x", "47\n"); // counted as today, never a conflict
+    int count = 0, conflicts = 0;
+    long long bytes = 0;
+    data_count_size_conflicts_at(root_.c_str(), &count, &bytes, &conflicts);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(conflicts, 2);
+}
+
+TEST_F(HistoryTest, ConflictChoicesKeepOneBothOrDeleteTheCopy) {
+    const std::string day = "2026/12/01/";
+    struct Case {
+        int choice;
+        const char *session;                      // the session beside the copy ("" for none)
+        std::map<std::string, std::string> after; // the day's files afterwards
+    } cases[] = {
+        {DATA_CONFLICT_KEEP_THIS, "45\n", {{"velu-071502", "50\n"}}},
+        {DATA_CONFLICT_KEEP_THIS, "", {{"velu-071502", "50\n"}}},
+        {DATA_CONFLICT_KEEP_BOTH, "45\n", {{"velu-071502", "45\n"}, {"velu-071504", "50\n"}}},
+        {DATA_CONFLICT_DELETE, "45\n", {{"velu-071502", "45\n"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.choice);
+        fs::remove_all(root_);
+        if (c.session[0]) put(day + "velu-071502", c.session);
+        put(day + "velu-071503", "60\n"); // the next second is taken
+        const std::string copy = put(day + "velu-071502.sync-conflict-20260101-120000-ABCDEFG", "50\n");
+        history_invalidate();
+        history_refresh();
+        const HistoryEntry *e = history_find_entry(copy.c_str());
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->conflict, 1);
+        if (c.choice == DATA_CONFLICT_DELETE) {
+            history_request_delete(app_, e, HISTORY_DELETE_SESSION, -1);
+            ASSERT_EQ(history_confirm_delete(app_), 1);
+        } else {
+            ASSERT_EQ(history_resolve_conflict(app_, e, c.choice), 1);
+        }
+        std::map<std::string, std::string> files;
+        for (const auto &f : fs::directory_iterator(root_ + "/" + day))
+            if (f.path().filename() != "velu-071503") files[f.path().filename()] = read(f.path());
+        EXPECT_EQ(files, c.after);
+        // The kept list follows at the next refresh, with no copy left.
+        history_refresh();
+        std::vector<HistoryEntry> fresh;
+        history_scan(fresh);
+        ASSERT_EQ(history_entries().size(), fresh.size());
+        for (const HistoryEntry &x : history_entries()) EXPECT_EQ(x.conflict, 0);
+    }
+}
