@@ -314,7 +314,8 @@ void programs_choose(AppState *app, int index) {
     breath_configure(s, v.speed, v.rounds, v.breaths, v.pause);
     s->start_speed = clamp_int(v.start_speed, 1, s->speed);
     speed_preview_reset(app);
-    plat::trace_log(plat::LOG_INFO, "VELU: program %d chosen", index);
+    plat::trace_log(plat::LOG_INFO, "VELU: program %d chosen: speed %d, %d rounds of %d breaths", index, s->speed,
+                    s->max_rounds, counter3_parse(&s->max_breaths));
     settings_save(app); // also writes this file: the choice is part of it
     programs_save(app);
 }
