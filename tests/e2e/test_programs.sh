@@ -19,8 +19,8 @@ CLOSE="289 25"
 
 # wait_for_line file line [seconds]: waits until the file holds the whole line.
 wait_for_line() {
-  local i
-  for i in $(seq 1 $((${3:-5} * 10))); do
+  local _
+  for _ in $(seq 1 $((${3:-5} * 10))); do
     grep -qxF -- "$2" "$1" 2>/dev/null && return 0
     sleep 0.1
   done
@@ -51,7 +51,8 @@ e2e_key BackSpace BackSpace BackSpace BackSpace BackSpace
 e2e_type "Fast"
 e2e_key Return
 e2e_check "renamed" wait_for_line "$PROGRAMS" "name Fast"
-e2e_check "settings.ini keeps its own lines only" bash -c '! grep -q "^name\|program" "$1"' _ "$SETTINGS"
+no_program_lines() { ! grep -q '^name \|program' "$SETTINGS"; }
+e2e_check "settings.ini keeps its own lines only" no_program_lines
 
 # shellcheck disable=SC2086
 e2e_click $CLOSE
