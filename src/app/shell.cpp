@@ -33,6 +33,8 @@
 #include "session/results.h"
 #include "session/session_screen.h"
 #include "settings/language_picker.h"
+#include "settings/programs.h"
+#include "settings/programs_page.h"
 #include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
@@ -67,6 +69,7 @@ void tab_manual(void *user) {
 void tab_settings(void *user) {
     AppState *app = static_cast<AppState *>(user);
     speed_preview_reset(app);
+    programs_page_cancel_edit(app);
     app->session.screen = SCREEN_SETTINGS;
     app->settings_category = -1;
     app->settings_tab = 0;
@@ -127,6 +130,12 @@ void home_screen(AppState *app, int cx, int cy) {
 
     int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
     int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
+    // The chosen program's name: under the circle at rest (its size on home),
+    // just above PLAY.
+    if (program_switcher_shown(app)) {
+        const int row_h = kovra_scale(30);
+        program_switcher(app, cx, top - row_h - kovra_scale(10), row_h);
+    }
     // Enter or Space start a practice without the mouse.
     bool play_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER) ||
                     plat::is_key_pressed(plat::KEY_SPACE);
@@ -333,7 +342,9 @@ void app_init(AppState *app) {
     // (both give 64..128 at 320 x 560).
     breath_reset(&app->session);
     circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
+    app->programs.loaded = 0; // the settings read next are matched against the programs after
     settings_load(app);
+    programs_load(app);
     preselect_desktop_language(app);
     shell_refresh_texts(app); // the loader has set the language
     if (app->settings_rewrite) {
@@ -436,6 +447,7 @@ void app_escape_action(AppState *app) {
     // Whatever lies on top closes first: an open list, a dialog, the volume panel.
     if (screen == SCREEN_LANGUAGE && language_list_close(LANGUAGE_PICKER_LIST)) return;
     if (screen == SCREEN_SETTINGS && language_list_close(LANGUAGE_SETTINGS_LIST)) return;
+    if (screen == SCREEN_SETTINGS && programs_page_cancel_edit(app)) return;
     if (app->dialog_open) {
         app->dialog_open = 0;
         app->dialog_kind = 0;
@@ -523,7 +535,8 @@ void app_frame(AppState *app, Rectangle frame) {
     // Backspace belongs to the history editor's text while it is typing.
     bool back = plat::is_key_pressed(plat::KEY_BACK);
     if (plat::is_key_pressed(plat::KEY_BACKSPACE) &&
-        !(app->session.screen == SCREEN_HISTORY && history_is_editing(app)))
+        !(app->session.screen == SCREEN_HISTORY && history_is_editing(app)) &&
+        !(app->session.screen == SCREEN_SETTINGS && programs_page_editing(app)))
         back = true;
     if (back) app_back_action(app);
     if (plat::is_key_pressed(plat::KEY_ESCAPE)) app_escape_action(app);

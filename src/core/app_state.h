@@ -5,6 +5,7 @@
 
 #include "core/breath_types.h"
 #include "core/history_types.h"
+#include "core/program_types.h"
 #include "plat.h"
 
 enum Screen {
@@ -124,6 +125,10 @@ struct AppState {
 
     int advanced_session_controls;
     int hold_display_mode; // 0 circle, 1 stopwatch
+    // Named session settings (programs.ini beside settings.ini) and the
+    // settings tab that manages them.
+    ProgramList programs;
+    ProgramsPage programs_page;
     // The daily reminder (src/remind): on or off, minute of the day, day bits Monday first.
     int reminder_enabled;
     int reminder_minute;

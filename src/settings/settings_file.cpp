@@ -10,6 +10,7 @@
 #include "locale/locale.h"
 #include "remind/remind.h"
 #include "session/engine.h"
+#include "settings/programs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,8 @@ void settings_save(AppState *app) {
                             plat::save_result_text(r));
     }
     app->settings_dirty = 0;
+    // The chosen program follows what the settings now hold.
+    programs_follow_settings(app);
 }
 
 // Language codes are cut to the 15 characters the record holds.

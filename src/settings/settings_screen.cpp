@@ -12,6 +12,7 @@
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/engine.h"
+#include "settings/programs_page.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 
@@ -61,7 +62,7 @@ void fill_bevel(int x, int y, int w, int h, Color fill, Color tl, Color br) {
 
 const char *tab_title_key(int category, int tab) {
     switch (category) {
-    case 0: return tab == 1 ? "settings_tab_session" : "settings_tab_breathing";
+    case 0: return tab == 2 ? "settings_tab_programs" : tab == 1 ? "settings_tab_session" : "settings_tab_breathing";
     case 1: return tab == 1 ? "settings_tab_appearance" : tab == 2 ? "settings_tab_language" : "settings_tab_sound";
     default: return tab == 1 ? "settings_tab_about" : "settings_tab_data";
     }
@@ -139,12 +140,12 @@ void session_tab(AppState *app, int cx, int cw, int y) {
 
 void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     static const char *const kTabs[3][3] = {
-        {"settings_tab_breathing", "settings_tab_session", nullptr},
+        {"settings_tab_breathing", "settings_tab_session", "settings_tab_programs"},
         {"settings_tab_sound", "settings_tab_appearance", "settings_tab_language"},
         {"settings_tab_data", "settings_tab_about", nullptr},
     };
     const int category = std::clamp(app->settings_category, 0, 2);
-    const int count = category == 1 ? 3 : 2;
+    const int count = category == 2 ? 2 : 3;
     const char *labels[3];
     for (int i = 0; i < count; i++) labels[i] = locale_get(kTabs[category][i]);
 
@@ -167,6 +168,7 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     switch (category * 10 + tab) {
     case 0: breathing_tab(app, cx, cw, y); break;
     case 1: session_tab(app, cx, cw, y); break;
+    case 2: settings_programs_tab(app, cx, cw, y); break;
     case 10: settings_sound_tab(app, cx, cw, y); break;
     case 11: settings_appearance_tab(app, cx, cw, y); break;
     case 12: settings_language_tab(app, cx, cw, y); return; // ended the clip itself
@@ -344,8 +346,17 @@ void settings_screen(AppState *app) {
         bool back = kovra_icon_button(kovra_icon_inset(0), S(8), 0, app->icons[ICON_RETURN], 4);
         const char *title = locale_get(tab_title_key(app->settings_category, app->settings_tab));
         const int ts = kovra_text_size();
-        kovra_draw_text(title, (W - kovra_measure_text(title, ts)) / 2, kovra_text_center_y(title, 0, h0, ts), ts,
-                        c.text);
+        // While a program is chosen, the values edited on these two tabs are
+        // its values: a line under the title says which.
+        const bool values_tab = app->settings_category == 0 && app->settings_tab <= 1;
+        const int note_h = values_tab ? settings_program_note_height(app) : 0;
+        const int title_box = h0 - note_h;
+        kovra_draw_text(title, (W - kovra_measure_text(title, ts)) / 2,
+                        kovra_text_center_y(title, note_h ? S(2) : 0, title_box, ts), ts, c.text);
+        if (note_h) {
+            const int room = W - 2 * (S(48) + kovra_icon_inset(0));
+            settings_program_note(app, W / 2, room, h0 - note_h - S(2));
+        }
         bool close = kovra_icon_button(W - S(40) - kovra_icon_inset(0), S(8), 0, app->icons[ICON_X], 2);
         if (back) {
             notice_clear();

@@ -134,7 +134,7 @@ inline void walk(const Look &l, const Visit &visit) {
     settle(3);
     visit("settings");
     static const char *const tabs[3][3] = {
-        {"settings_breathing", "settings_session", nullptr},
+        {"settings_breathing", "settings_session", "settings_programs"},
         {"settings_sound", "settings_appearance", "settings_language"},
         {"settings_data", "settings_about", nullptr},
     };

@@ -102,7 +102,7 @@ inline void open_tab(int category, int tab) {
     open_settings();
     ui::click(160, ROW_Y[category]);
     ASSERT_EQ(app().settings_category, category);
-    const int count = category == 1 ? 3 : 2;
+    const int count = category == 2 ? 2 : 3;
     if (tab > 0) ui::click(tab_x(tab, count), TAB_Y);
     ASSERT_EQ(app().settings_tab, tab);
 }

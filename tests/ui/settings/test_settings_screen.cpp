@@ -52,7 +52,7 @@ TEST_F(AppTest, BrowsingEveryPageWritesNothing) {
         SCOPED_TRACE(category);
         ui::click(160, st::ROW_Y[category]);
         ASSERT_EQ(app()->settings_category, category);
-        const int count = category == 1 ? 3 : 2;
+        const int count = category == 2 ? 2 : 3;
         for (int tab = 0; tab < count; tab++) {
             ui::click(st::tab_x(tab, count), st::TAB_Y);
             EXPECT_EQ(app()->settings_tab, tab);
