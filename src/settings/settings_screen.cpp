@@ -223,6 +223,7 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
             Color f = kovra_darken(c.background, 10);
             fill_bevel(tx, y, tw, h, f, kovra_lighten(f, 35), kovra_darken(f, 45));
         }
+        if (i == selected) kovra_draw_selected_mark(tx, y, tw, h);
         const char *label = labels[i];
         kovra_draw_text(label, tx + (tw - kovra_measure_text(label, ts)) / 2, kovra_text_center_y(label, y, h, ts), ts,
                         c.text);
@@ -253,6 +254,7 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
             }
         }
         fill_bevel(xs[s], y, ws[s], h, f, tl, br);
+        if (s == current) kovra_draw_selected_mark(xs[s], y, ws[s], h);
         int size = fitted_size(labels[s], kovra_text_size(), S(11), ws[s] - S(12));
         kovra_draw_text(labels[s], xs[s] + (ws[s] - kovra_measure_text(labels[s], size)) / 2,
                         kovra_text_center_y(labels[s], y, h, size), size, c.text);
@@ -269,7 +271,8 @@ void preview_circle_draw(const BreathState *state, int cx, int cy) {
     if (!state) return;
     KovraColors c = kovra_colors();
     float r = (float)(int)((float)state->radius * 0.72f);
-    plat::draw_circle(cx, cy, r, c.circle);
+    // The session's own fill, so the preview looks like what it previews.
+    plat::draw_circle(cx, cy, r, c.disc);
     plat::draw_circle_lines(cx, cy, r, c.text);
 }
 

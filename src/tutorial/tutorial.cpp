@@ -78,11 +78,21 @@ const char *picture_placeholder(const char *file) {
     return plat::is_library_missing(plat::LIBRARY_IMAGE) ? locale_get("picture_needs_image_library") : file;
 }
 
+// A picture's panel as wide as the picture at the panel's height (never wider
+// than the column), centred: on a wide window the photograph is not framed by
+// empty bars at its sides.
+void picture_panel(Texture2D picture, const char *file, int cx, int cw, int y, int h) {
+    int w = cw;
+    if (picture.id != 0 && picture.width > 0 && picture.height > 0)
+        w = std::min(cw, (int)((long long)h * picture.width / picture.height));
+    kovra_image_panel(picture, picture_placeholder(file), cx + (cw - w) / 2, y, w, h);
+}
+
 void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
     Color text = kovra_colors().text;
     switch (page) {
     case 0:
-        kovra_image_panel(app->angel_texture, picture_placeholder("angel.jpg"), cx, y, cw, S(170));
+        picture_panel(app->angel_texture, "angel.jpg", cx, cw, y, S(170));
         y += S(170) + S(22);
         tutorial_step_text(app, 0, cx, &y, cw, ts);
         break;
@@ -134,7 +144,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         const int k = app->reduce_motion ? 45 * 60 : app->session.tick;
         Counter3 number;
         counter3_format(&number, (k / 60) % 60);
-        Color circle = kovra_colors().circle;
+        Color circle = kovra_colors().disc; // as the session draws it
         if (app->hold_display_mode == 1) {
             plat::draw_circle(dx, dy, (float)S(54), circle);
             plat::draw_circle_lines(dx, dy, (float)S(54), text);
@@ -150,7 +160,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         break;
     }
     default:
-        kovra_image_panel(app->begin_texture, picture_placeholder("begin.jpg"), cx, y, cw, S(200));
+        picture_panel(app->begin_texture, "begin.jpg", cx, cw, y, S(200));
         y += S(200) + S(22);
         tutorial_step_text(app, 5, cx, &y, cw, ts);
         break;

@@ -101,6 +101,30 @@ TEST_F(AppTest, AMissingPictureLibraryIsExplainedInThePicturesPlace) {
     plat::set_library_file_for_test(plat::LIBRARY_IMAGE, nullptr);
 }
 
+// On a large window the pictures' panels are as wide as the pictures: no
+// empty bars of the panel's face beside them.
+TEST_F(AppTest, PicturesAreNotLetterboxedOnLargeWindows) {
+    ui::start_app();
+    start_tutorial();
+    ui::resize(1000, 1200);
+    for (int page : {0, 3}) {
+        SCOPED_TRACE(page);
+        app()->tutorial_page = page;
+        ui::run_frames(4); // the pictures load on the third frame
+        ASSERT_NE(st::app().angel_texture.id, 0u);
+        const Color face = kovra_darken(kovra_colors().background, 12);
+        const ui::Pixels px = ui::read_screen();
+        int bare = 0;
+        for (int y = 0; y < px.h; y++)
+            for (int x = 0; x < px.w; x++) {
+                const Color c = px.at(x, y);
+                bare += c.r == face.r && c.g == face.g && c.b == face.b;
+            }
+        EXPECT_LT(bare, 4000);
+    }
+    ui::resize(320, 560);
+}
+
 TEST_F(AppTest, PagesLabelsAndButtons) {
     start_tutorial();
     const int label_y = 560 - 38 - 16 - 6;
