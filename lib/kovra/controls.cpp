@@ -181,8 +181,9 @@ void kovra_draw_selected_mark(int x, int y, int w, int h) {
     Color c = kovra_colors().text;
     int bar_y = y + h - bottom - thick;
     plat::draw_rectangle(x + inset, bar_y, w - 2 * inset, thick, c);
-    // The probe's box is the bar with the face around it, away from the label.
-    kovra_probe_mark(x + inset - 2, bar_y - 2, w - 2 * inset + 4, thick + 4, c);
+    // The probe's box is the bar with as much face above and below it, away
+    // from the label: the face is what the box shows most.
+    kovra_probe_mark(x + inset - thick, bar_y - thick, w - 2 * inset + 2 * thick, 3 * thick, c);
 }
 
 // ---- check box and switch ------------------------------------------------------

@@ -268,13 +268,19 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
         const int slot = p.n > 1 ? std::max(1, p.w / (int)(p.n - 1)) : p.w;
         const size_t every = (size_t)std::max(1, (label_w + slot - 1) / slot);
         const int ly = p.y + p.h + S(6);
+        // The newest label, pushed in from the right edge, may reach over
+        // its neighbour's place: a label that would touch the one drawn to
+        // its right is left out.
+        int right_free = x + w + S(14);
         for (size_t k = 0; k < pts.size(); k += every) {
             const size_t i = pts.size() - 1 - k;
             format_point_date(pts[i], span, with_year, buf, sizeof buf);
             const int tw = kovra_measure_text(buf, size);
             const int lx = std::clamp(point_x(p, i) - tw / 2, x, x + w - tw);
+            if (lx + tw + S(8) > right_free) continue;
             plat::draw_line(point_x(p, i), p.y + p.h, point_x(p, i), p.y + p.h + S(3), grid);
             kovra_draw_text(buf, lx, ly, size, label);
+            right_free = lx;
         }
     }
 

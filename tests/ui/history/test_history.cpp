@@ -230,8 +230,9 @@ TEST_F(HistoryUi, KeypadWritesFortyFive) {
     ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_ROUND);
     ASSERT_STREQ(hs().edit_text, "40");
     ui::run_frames(1);
-    // The keypad took the bottom of the window; the edited row moved into view.
-    EXPECT_GT(hs().scroll_offset, 0);
+    // The keypad took the bottom of the window (from 330); the edited row
+    // lies above it.
+    EXPECT_LE(row_y(6) + 16 - hs().scroll_offset, 330);
     ui::mouse_move(5, 5);
     ui::run_frames(1);
     ui::save_screenshot("history_keypad_open");

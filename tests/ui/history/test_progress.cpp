@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "history/progress_view.h"
 #include "kovra.h"
@@ -229,6 +230,43 @@ void write_gallery_store() {
                           {base - 40 + (back * 13) % 25, base - 20 + (back * 7) % 30, base + (back * 5) % 40});
         if (back % 5 == 0) hd::write_session(y, m, d, 20, 0, 0, {base - 30, base - 10});
     }
+}
+
+std::vector<KovraProbeItem> g_texts;
+void record_text(const KovraProbeItem &item, void *) {
+    if (item.kind == KOVRA_PROBE_TEXT) g_texts.push_back(item);
+}
+
+// The date labels under the plot never run into each other, the newest one
+// pushed in from the right edge included, in every span and at both sizes;
+// where the span reaches into another year they carry it and are wider.
+TEST_F(Progress, DateLabelsDoNotOverlap) {
+    write_gallery_store();
+    hd::open_history();
+    hs().view = HISTORY_VIEW_PROGRESS;
+    for (auto [w, h] : {std::pair{320, 560}, {1000, 1200}, {640, 1120}})
+        for (int span = 0; span < PROGRESS_SPAN_COUNT; span++) {
+            SCOPED_TRACE(w * 10 + span);
+            ui::resize(w, h);
+            ui::mouse_move(1, h - 1);
+            hs().progress_span = span;
+            ui::run_frames(1);
+            g_texts.clear();
+            kovra_set_probe(record_text, nullptr);
+            ui::run_frames(1);
+            kovra_set_probe(nullptr, nullptr);
+            int px, py, pw, ph;
+            ASSERT_TRUE(progress_view_plot(&px, &py, &pw, &ph));
+            std::vector<KovraProbeItem> dates;
+            for (const KovraProbeItem &t : g_texts)
+                if (t.y > py + ph && t.y <= py + ph + 12 * h / 560) dates.push_back(t); // S(6) under the plot
+            EXPECT_GE(dates.size(), 2u);
+            for (size_t a = 0; a < dates.size(); a++)
+                for (size_t b = a + 1; b < dates.size(); b++)
+                    EXPECT_TRUE(dates[a].x + dates[a].w <= dates[b].x || dates[b].x + dates[b].w <= dates[a].x)
+                        << dates[a].x << "+" << dates[a].w << " and " << dates[b].x << "+" << dates[b].w;
+        }
+    ui::resize(320, 560);
 }
 
 TEST_F(Progress, Gallery) {

@@ -650,13 +650,13 @@ TEST_F(AppTest, StorageLineFitsTheBox) {
 // from the plane's pages, made when first drawn. The same frame with the
 // plane taken away (every such letter a '?') looks different.
 TEST_F(AppTest, DataFolderInOtherScriptsShowsItsLetters) {
-    sd::start_with(sd::Config{});
+    st::start_with(st::Config{});
     const std::string folder = ui::data_dir() + "/Данные Δεδομένα";
     std::filesystem::create_directories(folder);
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
     data_reset_root_for_test();
     ASSERT_NE(std::string(data_root_dir()).find("Δεδομένα"), std::string::npos);
-    sd::open_tab(2, 0);
+    st::open_tab(2, 0);
     ui::run_frames(2);
     // Cyrillic and Greek: two pages (0x04xx, 0x03xx), made on demand.
     EXPECT_GE(plat::get_glyph_page_count(), 2);
@@ -687,9 +687,9 @@ TEST_F(AppTest, ThemeNamesFollowTheLanguage) {
     } cases[] = {{"en", 0, "Sky"}, {"de", 0, "Himmel"}, {"ja", 5, "桜"}, {"fr", 2, "Forêt"}, {"en", 5, "Cherry"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sd::Config cfg;
+        st::Config cfg;
         cfg.language = c.language;
-        sd::start_with(cfg);
+        st::start_with(cfg);
         EXPECT_STREQ(kovra_theme_display_name(c.theme), c.name);
     }
 }
@@ -700,11 +700,11 @@ TEST_F(AppTest, PreviewCircleHasTheSessionsFill) {
     for (int theme = 0; theme < 6; theme++)
         for (int dark = 0; dark <= 1; dark++) {
             SCOPED_TRACE(theme * 10 + dark);
-            sd::Config cfg;
+            st::Config cfg;
             cfg.theme = theme;
             cfg.dark = dark;
-            sd::start_with(cfg);
-            sd::open_tab(0, 0);
+            st::start_with(cfg);
+            st::open_tab(0, 0);
             ui::run_frames(40);
             const KovraColors k = kovra_colors();
             const ui::Pixels px = ui::read_screen();
