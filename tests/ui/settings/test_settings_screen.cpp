@@ -716,8 +716,9 @@ TEST_F(AppTest, PreviewCircleHasTheSessionsFill) {
                     circle += c.r == k.circle.r && c.g == k.circle.g && c.b == k.circle.b;
                 }
             EXPECT_GT(disc, 400);
-            if (k.disc.r != k.circle.r || k.disc.g != k.circle.g || k.disc.b != k.circle.b)
+            if (k.disc.r != k.circle.r || k.disc.g != k.circle.g || k.disc.b != k.circle.b) {
                 EXPECT_LT(circle, 50) << "the theme's own circle colour";
+            }
         }
 }
 
