@@ -5,6 +5,9 @@
 #include "tutorial/tutorial.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
 
 #include "core/scaled.h"
 #include "kovra.h"
@@ -33,8 +36,11 @@ const char *const kBodyKeys[kPages] = {
 };
 
 RichTextSpec body_spec(const AppState *app, int page, int width, int size) {
+    static std::string reflowed[kPages];
+    const int p = std::clamp(page, 0, kPages - 1);
+    reflowed[p] = tutorial_reflow(locale_get(kBodyKeys[p]));
     RichTextSpec spec{};
-    spec.text = locale_get(kBodyKeys[std::clamp(page, 0, kPages - 1)]);
+    spec.text = reflowed[p].c_str();
     spec.width = width;
     spec.size = size;
     spec.line_gap = S(8);
@@ -168,6 +174,47 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
 }
 
 } // namespace
+
+namespace {
+// The lead byte of a character of U+3000..U+9FFF or U+FF00..U+FFEF: kana,
+// CJK ideographs, full-width forms, written without spaces between words.
+bool unspaced_script(unsigned char lead) { return (lead >= 0xE3 && lead <= 0xE9) || lead == 0xEF; }
+} // namespace
+
+std::string tutorial_reflow(const char *text) {
+    std::string out;
+    if (!text) return out;
+    const char *p = text;
+    bool first = true;
+    while (*p) {
+        const char *end = std::strchr(p, '\n');
+        if (!end) end = p + std::strlen(p);
+        const std::string line(p, (size_t)(end - p));
+        const unsigned char lead = line.empty() ? 0 : (unsigned char)line[0];
+        const bool item = lead == '-' || line.rfind("\xE2\x80\xA2", 0) == 0 ||
+                          (std::isdigit(lead) && line.size() > 1 && (line[1] == '.' || line[1] == ')'));
+        if (first) {
+            out = line;
+        } else if (line.empty()) {
+            out += '\n'; // a blank line stays a paragraph break
+        } else if (out.empty() || out.back() == '\n' || item) {
+            out += '\n';
+            out += line;
+        } else {
+            // Lines of one paragraph join. Chinese and Japanese keep their
+            // breaks: a text block breaks lines only at spaces, and theirs
+            // have none, so a joined paragraph would run off the page.
+            size_t last = out.size() - 1;
+            while (last > 0 && ((unsigned char)out[last] & 0xC0) == 0x80) last--;
+            const bool wide = unspaced_script((unsigned char)out[last]) || unspaced_script(lead);
+            out += wide ? '\n' : ' ';
+            out += line;
+        }
+        first = false;
+        p = *end ? end + 1 : end;
+    }
+    return out;
+}
 
 void tutorial_step_text(AppState *app, int page, int x, int *y, int width, int size) {
     if (!app || !y) return;

@@ -125,6 +125,24 @@ TEST_F(AppTest, PicturesAreNotLetterboxedOnLargeWindows) {
     ui::resize(320, 560);
 }
 
+// The page texts were broken for 320 pixels; their lines join into
+// paragraphs that wrap to any width, while blank lines and list items stay.
+TEST(TutorialText, LinesJoinIntoParagraphs) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"This practice is based on a\nwell-known method.", "This practice is based on a well-known method."},
+        {"One line\nand more.\n\nNext paragraph.", "One line and more.\n\nNext paragraph."},
+        {"Follow 4 steps:\n\n1. Breathe.\n2. Exhale.", "Follow 4 steps:\n\n1. Breathe.\n2. Exhale."},
+        {"- one\n- two", "- one\n- two"},
+        {"この練習は\n呼吸法です。", "この練習は\n呼吸法です。"}, // no spaces to wrap at: kept
+        {"Use the gear %i\nto adjust.", "Use the gear %i to adjust."},
+        {"Übung für\nÄrzte", "Übung für Ärzte"},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(tutorial_reflow(c.in), c.out) << c.in;
+}
+
 TEST_F(AppTest, PagesLabelsAndButtons) {
     start_tutorial();
     const int label_y = 560 - 38 - 16 - 6;
