@@ -37,7 +37,7 @@ file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
 list(SORT VELUMO_LOCALE_FILES)
 
 add_custom_command(
-  OUTPUT ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat
+  OUTPUT ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_FONT_DIR}
   COMMAND gen_font ${VELUMO_UNIFONT_HEX} ${VELUMO_FONT_DIR} ${VELUMO_LOCALE_FILES}
   DEPENDS gen_font ${VELUMO_UNIFONT_HEX} ${VELUMO_LOCALE_FILES}
@@ -65,7 +65,8 @@ add_custom_command(
   OUTPUT ${VELUMO_GEN_DIR}/asset_table.cpp
   COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
           ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_ASSETS_FLAGS}
-  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_GEN_DIR}/icons.stamp
+  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
+          ${VELUMO_GEN_DIR}/icons.stamp
           ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)

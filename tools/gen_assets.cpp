@@ -31,6 +31,7 @@ const FileRow kFiles[] = {
     {"assets/begin.jpg", "image/jpeg", false},
     {"assets/fonts/locales.dat", "text/plain", true},
     {"assets/fonts/locales.png", "image/png", true},
+    {"assets/fonts/plane.dat", "application/octet-stream", true},
     {"assets/sounds/bell.ogg", "audio/ogg", false},
     {"assets/sounds/breath-in.ogg", "audio/ogg", false},
     {"assets/sounds/breath-out.ogg", "audio/ogg", false},

@@ -1,6 +1,15 @@
-// Build-time generator of the locale font: cuts from unifont.hex exactly the
-// characters the interface texts use, so the atlas stays small while every
-// language draws. Writes the atlas (locales.png) and its glyph table (locales.dat).
+// Build-time generator of the fonts: cuts from unifont.hex exactly the
+// characters the interface texts use, so the start atlas stays small while
+// every language draws, and packs the whole Basic Multilingual Plane as bits
+// for the glyph pages made at run time when user text (a path, a file name)
+// needs a character the texts never use. Writes the atlas (locales.png), its
+// glyph table (locales.dat) and the plane (plane.dat).
+//
+// plane.dat: "VGP1", then for each of the 256 pages of 256 codepoints its
+// offset into the bitmaps (le32), then for each page 32 bytes of "has a
+// glyph" bits and 32 bytes of "is full-width" bits (bit k of byte k / 8 for
+// the page's codepoint k), then the bitmaps of the glyphs in codepoint order:
+// 16 rows of 1 byte (half-width) or 2 bytes (full-width), high bit leftmost.
 //
 // Usage: gen_font <unifont.hex> <output dir> <text file>...
 #include <algorithm>
@@ -19,9 +28,11 @@
 
 namespace {
 
-constexpr int kCell = 32;    // atlas cell, pixels
-constexpr int kColumns = 16; // cells per atlas row
-constexpr int kMinRows = 48; // the atlas never shrinks below 512 x 1536
+// A 16 x 16 glyph and a pixel of clear space on each side, so no neighbour
+// shows at the edge of a scaled glyph; 28 cells fill 504 of the 512 columns.
+constexpr int kCell = 18;
+constexpr int kColumns = 28;
+constexpr int kAtlasWidth = 512;
 constexpr int kLineFeed = 10;
 
 struct Bitmap {
@@ -40,8 +51,9 @@ int hex_value(char c) {
     return -1;
 }
 
-// Parses the lines "XXXX:<32 or 64 hex digits>" of the codepoints wanted.
-bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map<int, Bitmap> &out) {
+// Parses the lines "XXXX:<32 or 64 hex digits>" of the codepoints wanted
+// (every one of the plane when wanted is null).
+bool load_unifont(const std::string &path, const std::set<int> *wanted, std::map<int, Bitmap> &out) {
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
@@ -49,7 +61,7 @@ bool load_unifont(const std::string &path, const std::set<int> &wanted, std::map
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         int cp = int(std::strtol(line.substr(0, colon).c_str(), nullptr, 16));
-        if (!wanted.count(cp)) continue;
+        if (wanted ? !wanted->count(cp) : cp > 0xFFFF) continue;
         std::string bits = line.substr(colon + 1);
         while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
         Bitmap bm;
@@ -134,6 +146,35 @@ bool write_file(const std::string &path, const std::string &data) {
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// Control characters are never drawn and get no glyph, as in the atlas.
+bool drawable(int cp) { return !(cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFEFF || cp > 0xFFFF); }
+
+std::string pack_plane(const std::map<int, Bitmap> &bitmaps) {
+    std::string head = "VGP1", bits, data;
+    for (int page = 0; page < 256; page++) {
+        put_le32(head, int32_t(data.size()));
+        unsigned char has[32] = {}, wide[32] = {};
+        for (int k = 0; k < 256; k++) {
+            const int cp = page * 256 + k;
+            auto it = bitmaps.find(cp);
+            if (it == bitmaps.end() || !drawable(cp)) continue;
+            const Bitmap &bm = it->second;
+            has[k / 8] |= (unsigned char)(1u << (k % 8));
+            if (bm.width == 16) wide[k / 8] |= (unsigned char)(1u << (k % 8));
+            for (int y = 0; y < 16; y++)
+                for (int byte = 0; byte < bm.width / 8; byte++) {
+                    unsigned v = 0;
+                    for (int b = 0; b < 8; b++)
+                        if (bm.ink[size_t(y * bm.width + byte * 8 + b)]) v |= 0x80u >> b;
+                    data.push_back(char(v));
+                }
+        }
+        bits.append(reinterpret_cast<const char *>(has), 32);
+        bits.append(reinterpret_cast<const char *>(wide), 32);
+    }
+    return head + bits + data;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -157,7 +198,7 @@ int main(int argc, char **argv) {
     }
 
     std::map<int, Bitmap> bitmaps;
-    if (!load_unifont(hex_path, wanted, bitmaps)) {
+    if (!load_unifont(hex_path, nullptr, bitmaps)) {
         std::fprintf(stderr, "gen_font: cannot read %s\n", hex_path.c_str());
         return 1;
     }
@@ -167,8 +208,8 @@ int main(int argc, char **argv) {
     }
 
     const int count = int(wanted.size());
-    const int rows = std::max(kMinRows, (count + kColumns - 1) / kColumns);
-    const int atlas_w = kColumns * kCell;
+    const int rows = (count + kColumns - 1) / kColumns;
+    const int atlas_w = kAtlasWidth;
     const int atlas_h = rows * kCell;
     std::vector<unsigned char> ink(size_t(atlas_w) * size_t(atlas_h), 0);
     std::vector<Glyph> glyphs;
@@ -177,8 +218,8 @@ int main(int argc, char **argv) {
     for (int cp : wanted) {
         Glyph g{};
         g.codepoint = cp;
-        g.x = (index % kColumns) * kCell;
-        g.y = (index / kColumns) * kCell;
+        g.x = (index % kColumns) * kCell + 1;
+        g.y = (index / kColumns) * kCell + 1;
         g.width = g.height = 1;
         index++;
         if (cp == kLineFeed) {
@@ -237,6 +278,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "gen_font: cannot write %s/locales.dat\n", out_dir.c_str());
         return 1;
     }
-    std::printf("gen_font: %d glyphs, atlas %dx%d\n", count, atlas_w, atlas_h);
+    const std::string plane = pack_plane(bitmaps);
+    if (!write_file(out_dir + "/plane.dat", plane)) {
+        std::fprintf(stderr, "gen_font: cannot write %s/plane.dat\n", out_dir.c_str());
+        return 1;
+    }
+    std::printf("gen_font: %d glyphs, atlas %dx%d; plane %zu bytes\n", count, atlas_w, atlas_h, plane.size());
     return 0;
 }

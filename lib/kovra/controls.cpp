@@ -153,8 +153,8 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
         face.hover = k.button;
         break;
     case KOVRA_BUTTON_DANGER:
-        face.idle = Color{180, 70, 70, 255};
-        face.hover = Color{200, 90, 90, 255};
+        face.idle = KOVRA_DANGER_FACE;
+        face.hover = KOVRA_DANGER_HOVER;
         label_color = WHITE;
         break;
     case KOVRA_BUTTON_QUIET:
@@ -171,6 +171,21 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
     }
     set_out(out_hovered, c.hovered);
     return c.clicked;
+}
+
+void kovra_draw_selected_mark(int x, int y, int w, int h) {
+    // At least two pixels thick and clear of the bevel, so the bar meets the
+    // face on both sides rather than the face's shaded edge.
+    int thick = kovra_scale(3) > 2 ? kovra_scale(3) : 2;
+    int inset = kovra_scale(8);
+    int bottom = kovra_scale(4) > 3 ? kovra_scale(4) : 3;
+    if (w <= 2 * inset || h <= thick + 2 * bottom) return;
+    Color c = kovra_colors().text;
+    int bar_y = y + h - bottom - thick;
+    plat::draw_rectangle(x + inset, bar_y, w - 2 * inset, thick, c);
+    // The probe's box is the bar with as much face above and below it, away
+    // from the label: the face is what the box shows most.
+    kovra_probe_mark(x + inset - thick, bar_y - thick, w - 2 * inset + 2 * thick, 3 * thick, c);
 }
 
 // ---- check box and switch ------------------------------------------------------

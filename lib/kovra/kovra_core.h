@@ -132,6 +132,9 @@ struct KovraColors {
 // Row of the built-in list; indexes outside 0..5 use row 0.
 const ThemeInfo *kovra_theme_info(int theme);
 const char *kovra_theme_display_name(int theme);
+// The six names the picker shows, in the program's language (copied; null or
+// missing entries fall back to the built-in English names).
+void kovra_set_theme_names(const char *const *names, int count);
 const char *kovra_theme_scope_name(int theme, int dark);
 
 // Registers the twelve built-in scopes (sky_light, sky_dark, ... cherry_dark),
@@ -229,6 +232,7 @@ enum KovraProbeKind {
     KOVRA_PROBE_BOUNDARY = 2,  // a control's outer rectangle
     KOVRA_PROBE_COVER = 3,     // an overlay over everything drawn before it
     KOVRA_PROBE_LABEL_BOX = 4, // the box the next text was fitted into
+    KOVRA_PROBE_MARK = 5,      // a thin graphic (chart line, selection bar) somewhere in the box, in its colour
 };
 
 struct KovraProbeItem {
@@ -245,3 +249,4 @@ void kovra_probe_icon(int x, int y, int w, int h, Color color);
 void kovra_probe_boundary(int x, int y, int w, int h);
 void kovra_probe_cover(int x, int y, int w, int h);
 void kovra_probe_label_box(int x, int y, int w, int h);
+void kovra_probe_mark(int x, int y, int w, int h, Color color);

@@ -36,8 +36,16 @@ enum KovraButtonStyle {
     KOVRA_BUTTON_QUIET = 3,  // lighter background-toned face
     KOVRA_BUTTON_FLAT = 4,   // no change under the mouse, still clicks
 };
+// The red faces of a choice that destroys (white labels read on both).
+constexpr Color KOVRA_DANGER_FACE{170, 50, 50, 255};
+constexpr Color KOVRA_DANGER_HOVER{150, 40, 40, 255};
 // A text button of a given rectangle with its label centred.
 int kovra_button(int x, int y, int w, int h, const char *label, int style, int *out_hovered = nullptr);
+
+// The mark of the chosen tab or segment among its neighbours: a bar in the
+// text colour along the bottom of its face (x, y, w, h), so the choice shows
+// without telling the faces' colours apart.
+void kovra_draw_selected_mark(int x, int y, int w, int h);
 
 // A check box with a label to its right; only the box is clickable.
 // 1 in the frame *value flipped between 0 and 1.
@@ -125,6 +133,8 @@ int kovra_over_open_dropdown(Vector2 point);
 // Modal dialog centred on the screen with two buttons; 0 while no button was
 // chosen, else 1 (left) or 2 (right). Drawn every frame while it is open.
 int kovra_dialog(const char *title, const char *message, const char *left_label, const char *right_label);
+// The same where the right button destroys (deletes): a red face, white label.
+int kovra_dialog_destructive(const char *title, const char *message, const char *left_label, const char *right_label);
 // The same with three buttons; 0, 1, 2 or 3.
 int kovra_dialog3(const char *title, const char *message, const char *label1, const char *label2, const char *label3);
 

@@ -142,7 +142,19 @@ Color fallback_color(const char *role) {
 
 const ThemeInfo *kovra_theme_info(int theme) { return &THEMES[theme_row(theme)]; }
 
-const char *kovra_theme_display_name(int theme) { return THEMES[theme_row(theme)].display_name; }
+namespace {
+// The names shown in the picker, in the program's language when it gave them.
+std::string g_theme_names[KOVRA_THEME_COUNT];
+} // namespace
+
+void kovra_set_theme_names(const char *const *names, int count) {
+    for (int i = 0; i < KOVRA_THEME_COUNT; i++) g_theme_names[i] = names && i < count && names[i] ? names[i] : "";
+}
+
+const char *kovra_theme_display_name(int theme) {
+    const int row = theme_row(theme);
+    return g_theme_names[row].empty() ? THEMES[row].display_name : g_theme_names[row].c_str();
+}
 
 const char *kovra_theme_scope_name(int theme, int dark) {
     const ThemeInfo &t = THEMES[theme_row(theme)];

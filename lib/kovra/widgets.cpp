@@ -29,8 +29,12 @@ struct DialogShape {
     int gap;
 };
 
+// Button faces of a dialog: the page's button, the circle's colour for the
+// suggested way on, or red with a white label for a choice that destroys.
+enum DialogFace { FACE_BUTTON = 0, FACE_CIRCLE = 1, FACE_DANGER = 2 };
+
 static int dialog_ex(const DialogShape &shape, const char *title, const char *message, const char *const *labels,
-                     const bool *circle_face, int count) {
+                     const int *faces, int count) {
     KovraColors k = kovra_colors();
     KovraState &s = kovra_state();
     int sw = kovra_screen_width();
@@ -72,12 +76,18 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     int result = 0;
     for (int i = 0; i < count; i++) {
         // Dialog buttons sit above everything, so open lists do not block them.
-        KovraFace face{circle_face[i] ? k.disc : k.button, k.button_hover, 40, true, false};
+        KovraFace face{faces[i] == FACE_CIRCLE ? k.disc : k.button, k.button_hover, 40, true, false};
+        Color label_color = k.text;
+        if (faces[i] == FACE_DANGER) {
+            face.idle = KOVRA_DANGER_FACE;
+            face.hover = KOVRA_DANGER_HOVER;
+            label_color = WHITE;
+        }
         KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face);
         if (c.clicked) result = i + 1;
         const int pad = kovra_scale(4);
         kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, shape.button_w - 2 * pad, button_h, size,
-                           k.text, 1);
+                           label_color, 1);
         bx += shape.button_w + shape.gap;
     }
     return result;
@@ -85,16 +95,23 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
 
 int kovra_dialog(const char *title, const char *message, const char *left_label, const char *right_label) {
     const char *labels[2] = {left_label, right_label};
-    const bool circle[2] = {false, true};
+    const int faces[2] = {FACE_BUTTON, FACE_CIRCLE};
     DialogShape shape{kovra_scale(280), kovra_scale(100), kovra_scale(12)};
-    return dialog_ex(shape, title, message, labels, circle, 2);
+    return dialog_ex(shape, title, message, labels, faces, 2);
+}
+
+int kovra_dialog_destructive(const char *title, const char *message, const char *left_label, const char *right_label) {
+    const char *labels[2] = {left_label, right_label};
+    const int faces[2] = {FACE_BUTTON, FACE_DANGER};
+    DialogShape shape{kovra_scale(280), kovra_scale(100), kovra_scale(12)};
+    return dialog_ex(shape, title, message, labels, faces, 2);
 }
 
 int kovra_dialog3(const char *title, const char *message, const char *label1, const char *label2, const char *label3) {
     const char *labels[3] = {label1, label2, label3};
-    const bool circle[3] = {false, true, false};
+    const int faces[3] = {FACE_BUTTON, FACE_CIRCLE, FACE_BUTTON};
     DialogShape shape{kovra_scale(300), kovra_scale(90), kovra_scale(8)};
-    return dialog_ex(shape, title, message, labels, circle, 3);
+    return dialog_ex(shape, title, message, labels, faces, 3);
 }
 
 // ---- header -------------------------------------------------------------------------

@@ -238,6 +238,20 @@ void draw_line(int x1, int y1, int x2, int y2, Color c) {
 
 void draw_line_v(Vector2 a, Vector2 b, Color c) { draw_line_ex(a, b, 1.0f, c); }
 
+void draw_line_strip_smooth(const Vector2 *points, int count, float thick, Color c) {
+    if (!points || count <= 0) return;
+    std::vector<Vector2> screen(points, points + count);
+    float zoom = 1.0f;
+    for (Vector2 &p : screen) {
+        ScreenCircle sc = screen_circle(p);
+        p = Vector2{sc.cx, sc.cy};
+        zoom = sc.zoom;
+    }
+    begin_mesh();
+    detail::smooth_polyline(screen.data(), count, thick * zoom, c);
+    flush_mesh();
+}
+
 void draw_line_ex(Vector2 a, Vector2 b, float thick, Color c) {
     begin_mesh();
     add_segment(a, b, thick, c);

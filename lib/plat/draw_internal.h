@@ -44,5 +44,7 @@ void smooth_ring(ScreenCircle sc, float ri, float ro, ArcRange arc, Color c);
 // A rounded rectangle's fill (thick 0) or its border of `thick` outside it,
 // in window pixels.
 void smooth_rounded(Rectangle r, float radius, float thick, Color c);
+// A joined line through count points, thick wide, in window pixels.
+void smooth_polyline(const Vector2 *pts, int count, float thick, Color c);
 
 } // namespace plat::detail

@@ -261,6 +261,9 @@ void draw_pixel(int x, int y, Color c);
 void draw_line(int x1, int y1, int x2, int y2, Color c); // 1 px, lands on the named row/column
 void draw_line_v(Vector2 a, Vector2 b, Color c);
 void draw_line_ex(Vector2 a, Vector2 b, float thick, Color c);
+// An anti-aliased line through the points with round joints, thick pixels wide
+// (a chart's series: the joints do not darken where segments overlap).
+void draw_line_strip_smooth(const Vector2 *points, int count, float thick, Color c);
 void draw_rectangle(int x, int y, int width, int height, Color c);
 void draw_rectangle_rec(Rectangle rec, Color c);
 void draw_rectangle_lines(int x, int y, int width, int height, Color c);
@@ -290,6 +293,13 @@ int get_codepoint_next(const char *text, int *codepoint_size);
 Vector2 measure_text_ex(Font font, const char *text, float font_size, float spacing);
 void draw_text_ex(Font font, const char *text, Vector2 position, float font_size, float spacing, Color tint);
 void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_size, Color tint);
+// The packed glyphs of the Basic Multilingual Plane (assets/fonts/plane.dat)
+// for the characters font's atlas lacks: they are measured and drawn from it
+// instead of as '?'. A page of 256 codepoints becomes a texture when one of
+// its characters is first drawn. The data must outlive the font's use.
+void set_font_plane(Font font, const unsigned char *plane, long long size);
+// How many glyph pages have been made since the plane was set.
+int get_glyph_page_count();
 
 // ---- Memory ----
 // Gives SDL memory functions that take large fresh blocks in with one call

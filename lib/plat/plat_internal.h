@@ -99,6 +99,19 @@ bool png_write_rgba(const char *path, const unsigned char *rgba, int width, int 
 SDL_Texture *texture_handle(unsigned int id);
 void push_quad_textured(SDL_Texture *tex, int tex_w, int tex_h, Rectangle src, Rectangle dst, Color tint);
 
+// A glyph of the plane (glyph_pages.cpp) for a character the atlas lacks.
+struct PlaneGlyph {
+    SDL_Texture *texture;
+    int texture_w, texture_h;
+    Rectangle rec; // the ink's box in the page texture (empty for a blank glyph)
+    int offset_x, offset_y;
+};
+// Its advance in font pixels, without making its page; false when the plane
+// does not serve this font or has no glyph for cp.
+bool plane_advance(const Font &font, int cp, int *advance);
+// Its page made on first use; false as above.
+bool plane_glyph(const Font &font, int cp, PlaneGlyph *out);
+
 // The frame's drawing, kept until end_drawing and left out when it matches
 // the picture already on screen (present.cpp). Every SDL drawing call goes
 // through these so the comparison sees all of it.

@@ -14,6 +14,7 @@
 // the edge, clamped to 0..1: exact for straight edges, very close for curves.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "draw_internal.h"
 #include "plat_internal.h"
@@ -186,6 +187,51 @@ void smooth_rounded(Rectangle r, float radius, float thick, Color c) {
         }
         runs.flush();
     }
+}
+
+// A joined line through the points, `thick` wide with round ends and joints.
+// Each pixel takes the coverage of the segment nearest to it, not the sum of
+// all of them: where segments meet, the joint is as strong as the line, not
+// a darker blot of doubled alpha.
+void smooth_polyline(const Vector2 *pts, int count, float thick, Color c) {
+    if (!pts || count <= 0 || thick <= 0.0f || c.a == 0) return;
+    const float half = thick * 0.5f;
+    struct Hit {
+        int y, x;
+        float cover;
+    };
+    std::vector<Hit> hits;
+    for (int i = 0; i < count; i++) {
+        const Vector2 a = pts[i], b = pts[i + 1 < count ? i + 1 : i];
+        const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x) - half - 1.0f));
+        const int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x) + half + 1.0f));
+        const int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - half - 1.0f));
+        const int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + half + 1.0f));
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) {
+                const float px = static_cast<float>(x) + 0.5f - a.x, py = static_cast<float>(y) + 0.5f - a.y;
+                const float t = len2 > 0.0f ? std::clamp((px * dx + py * dy) / len2, 0.0f, 1.0f) : 0.0f;
+                const float ex = px - t * dx, ey = py - t * dy;
+                // A line thinner than a pixel peaks at its width, keeping its weight.
+                const float cover = std::min(half + 0.5f - std::sqrt(ex * ex + ey * ey), std::min(thick, 1.0f));
+                if (cover > 0.0f) hits.push_back(Hit{y, x, cover});
+            }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit &l, const Hit &r) { return l.y != r.y ? l.y < r.y : l.x < r.x; });
+    RowRuns runs;
+    runs.c = c;
+    for (size_t i = 0; i < hits.size();) {
+        float cover = hits[i].cover;
+        size_t j = i + 1;
+        while (j < hits.size() && hits[j].y == hits[i].y && hits[j].x == hits[i].x)
+            cover = std::max(cover, hits[j++].cover);
+        if (runs.y != hits[i].y) runs.flush();
+        runs.y = hits[i].y;
+        runs.put(hits[i].x, cover);
+        i = j;
+    }
+    runs.flush();
 }
 
 } // namespace plat::detail

@@ -70,6 +70,21 @@ float glyph_advance(const Font &font, int index, float scale) {
     return (g.advanceX != 0 ? static_cast<float>(g.advanceX) : font.recs[index].width) * scale;
 }
 
+// The atlas's own glyph, else -1.
+int atlas_index(const Font &font, int codepoint) {
+    int index = get_glyph_index(font, codepoint);
+    return font.glyphs[index].value == codepoint ? index : -1;
+}
+
+// A character's advance: the atlas's glyph, else the plane's, else '?'.
+float codepoint_advance(const Font &font, int codepoint, float scale) {
+    int index = atlas_index(font, codepoint);
+    if (index >= 0) return glyph_advance(font, index, scale);
+    int advance = 0;
+    if (detail::plane_advance(font, codepoint, &advance)) return static_cast<float>(advance) * scale;
+    return glyph_advance(font, get_glyph_index(font, codepoint), scale);
+}
+
 } // namespace
 
 Vector2 measure_text_ex(Font font, const char *text, float font_size, float spacing) {
@@ -92,7 +107,7 @@ Vector2 measure_text_ex(Font font, const char *text, float font_size, float spac
             lines++;
             continue;
         }
-        line += glyph_advance(font, get_glyph_index(font, cp), scale);
+        line += codepoint_advance(font, cp, scale);
         glyphs_on_line++;
     }
     float w = line + (glyphs_on_line > 1 ? spacing * (glyphs_on_line - 1) : 0.0f);
@@ -106,6 +121,15 @@ void draw_text_codepoint(Font font, int codepoint, Vector2 position, float font_
     if (!tex) return;
     int index = get_glyph_index(font, codepoint);
     float scale = font_size / static_cast<float>(font.baseSize);
+    detail::PlaneGlyph pg{};
+    if (font.glyphs[index].value != codepoint && detail::plane_glyph(font, codepoint, &pg)) {
+        if (pg.rec.width <= 0.0f) return;
+        Rectangle dst{std::floor(position.x + static_cast<float>(pg.offset_x) * scale + 0.5f),
+                      std::floor(position.y + static_cast<float>(pg.offset_y) * scale + 0.5f), pg.rec.width * scale,
+                      pg.rec.height * scale};
+        detail::push_quad_textured(pg.texture, pg.texture_w, pg.texture_h, pg.rec, dst, tint);
+        return;
+    }
     float pad = static_cast<float>(font.glyphPadding);
     const Rectangle &rec = font.recs[index];
     const GlyphInfo &g = font.glyphs[index];
@@ -141,9 +165,8 @@ void draw_text_ex(Font font, const char *text, Vector2 position, float font_size
             x = 0.0f;
             continue;
         }
-        int index = get_glyph_index(font, cp);
         if (cp != ' ' && cp != '\t') draw_text_codepoint(font, cp, {position.x + x, position.y + y}, font_size, tint);
-        x += glyph_advance(font, index, scale) + spacing;
+        x += codepoint_advance(font, cp, scale) + spacing;
     }
 }
 

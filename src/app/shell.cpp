@@ -79,6 +79,9 @@ void set_tab_labels() {
     g_tabs[TAB_HISTORY].label = locale_get("tab_history");
     g_tabs[TAB_MANUAL].label = locale_get("tab_manual");
     g_tabs[TAB_SETTINGS].label = locale_get("tab_settings");
+    const char *themes[] = {locale_get("theme_sky"),    locale_get("theme_ocean"),    locale_get("theme_forest"),
+                            locale_get("theme_sunset"), locale_get("theme_lavender"), locale_get("theme_cherry")};
+    kovra_set_theme_names(themes, 6);
 }
 
 // Builds the locale font and the white shapes texture; on any failure the
@@ -99,6 +102,10 @@ void load_locale_font(AppState *app) {
                 plat::set_texture_filter(app->white_texture, plat::TEXTURE_FILTER_POINT);
                 app->locale_font = font;
                 kovra_set_font(font);
+                // User text (paths, file names) may hold any character: those
+                // the texts never use come from the plane, a page at a time.
+                const AssetEntry *plane = kovra_asset_find("assets/fonts/plane.dat");
+                if (plane) plat::set_font_plane(font, plane->data, (long long)plane->size);
                 plat::set_shapes_texture(app->white_texture, Rectangle{0, 0, 1, 1});
                 return;
             }

@@ -363,8 +363,8 @@ void history_delete_dialog(AppState *app) {
         const char *msg = h.refusal                               ? h.refusal
                           : h.delete_kind == HISTORY_DELETE_ROUND ? "delete_round_message"
                                                                   : "delete_session_message";
-        int r = kovra_dialog(locale_get("delete_history_title"), locale_get(msg), locale_get("cancel_button"),
-                             locale_get("delete_button"));
+        int r = kovra_dialog_destructive(locale_get("delete_history_title"), locale_get(msg),
+                                         locale_get("cancel_button"), locale_get("delete_button"));
         if (r == 1)
             history_clear_delete(app);
         else if (r == 2)

@@ -226,8 +226,9 @@ void history_screen(AppState *app) {
     // A refused save's reason takes its own strip under the list, so the
     // field it is about never lies beneath it.
     const int refusal_h = h.edit_active ? history_refusal_height(h.refusal, col_w) : 0;
-    // A window too small for the keypad leaves no list rather than a negative one.
-    const int view_h = std::max(0, H - header_h - S(56) - keypad_h - refusal_h);
+    // The list reaches the window's foot (the history has no tab bar); a
+    // window too small for the keypad leaves no list rather than a negative one.
+    const int view_h = std::max(0, H - header_h - keypad_h - refusal_h);
     const int row_h = S(32);
     const int gap_bar = S(8), gap_side = S(6);
 
@@ -328,7 +329,7 @@ void history_screen(AppState *app) {
                 continue;
             }
             if (e.month != last_month) {
-                locale_format(label, sizeof label, "history_month_label", e.month);
+                history_month_name(e.month, label, sizeof label);
                 if (history_row(app, col_x, y, col_w, row_h, label, h.level != 1 && e.month == h.selected_month, 22)) {
                     h.selected_month = e.month;
                     h.selected_day = 0;
@@ -424,6 +425,16 @@ void history_screen(AppState *app) {
     if (h.edit_active && app->on_screen_keyboard && edited) history_keypad(app, edited);
     modal_block.release();
     history_delete_dialog(app);
+}
+
+void history_month_name(int month, char *buf, size_t size) {
+    if (month < 1 || month > 12) {
+        locale_format(buf, size, "history_month_label", month);
+        return;
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "month_%02d", month);
+    std::snprintf(buf, size, "%s", locale_get(key));
 }
 
 void history_empty_note(const char *key, int x, int width, int *y) {

@@ -43,3 +43,6 @@ void history_delete_dialog(AppState *app);
 // The note an empty list or chart shows in its place (the locale key's text,
 // wrapped to the column); y moves below it.
 void history_empty_note(const char *key, int x, int width, int *y);
+// The month's name in the current language ("March"); a month outside 1..12
+// (a stray folder) as its number.
+void history_month_name(int month, char *buf, size_t size);

@@ -254,3 +254,11 @@ void progress_format_date(const char *pattern, int date, char *buf, std::size_t 
         if (!matched) put(p++, 1);
     }
 }
+
+bool progress_points_cross_year(const std::vector<ProgressPoint> &points) {
+    if (points.empty()) return false;
+    int first = 0, last = 0, m = 0, d = 0;
+    progress_date_parts(points.front().first_date, &first, &m, &d);
+    progress_date_parts(points.back().first_date, &last, &m, &d);
+    return first != last;
+}

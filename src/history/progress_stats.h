@@ -86,6 +86,10 @@ std::vector<ProgressPoint> progress_points(const std::vector<ProgressDay> &days,
 // Everything above at once.
 void progress_compute(std::span<const ProgressSession> sessions, int today, ProgressStats *out);
 
+// Whether the points' first days fall in more than one calendar year: their
+// date labels then need the year to say which.
+bool progress_points_cross_year(const std::vector<ProgressPoint> &points);
+
 // Seconds as m:ss ("0:45", "12:05"); negative values give "-".
 void progress_format_hold(int seconds, char *buf, std::size_t size);
 // A date by a pattern in which {d}, {dd}, {m}, {mm} and {y} stand for the day,

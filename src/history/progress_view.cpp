@@ -64,10 +64,25 @@ Color mix(Color a, Color b, float t) {
     return Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), 255};
 }
 
-Color muted_text() {
+// Axis, legend and figure labels: the toolkit's secondary text, which keeps
+// 4.5 : 1 on the page in every theme.
+Color muted_text() { return kovra_colors().muted; }
+
+} // namespace
+
+// The series' colours, moved where a theme's own colour is too pale for a
+// line on the page: a line has to stand out at 3 : 1 like any other graphic.
+Color progress_series_color(bool best) {
     KovraColors c = kovra_colors();
-    return mix(c.text, c.background, 0.35f);
+    const Color around[] = {c.background, kovra_darken(c.background, 18)};
+    const Color base = best ? c.circle : mix(c.text, c.background, 0.45f);
+    return kovra_reach_contrast(base, around, 2, KOVRA_GRAPHIC_CONTRAST * 1.1);
 }
+
+namespace {
+
+// A line of the chart: two pixels at the design size, growing with the window.
+float line_thickness() { return (float)std::max(2, S(2)); }
 
 // A readable step for the hold axis: three to five lines up to the top.
 int axis_step(int top_value) {
@@ -77,12 +92,14 @@ int axis_step(int top_value) {
     return 3600;
 }
 
-void format_point_date(const ProgressPoint &p, int span, char *buf, size_t size) {
+// Day and week labels carry the year when the span reaches into another
+// year, or "12/30" and "1/6" would not say which December.
+void format_point_date(const ProgressPoint &p, int span, bool with_year, char *buf, size_t size) {
     if (span == PROGRESS_SPAN_ALL) {
         progress_format_date(locale_get("progress_date_month"), p.first_date, buf, size);
         return;
     }
-    progress_format_date(locale_get("progress_date_day"), p.first_date, buf, size);
+    progress_format_date(locale_get(with_year ? "progress_date_full" : "progress_date_day"), p.first_date, buf, size);
 }
 
 void format_tooltip_date(const ProgressPoint &p, int span, char *buf, size_t size) {
@@ -120,6 +137,7 @@ void span_switch(AppState *app, int x, int y, int w, int h) {
         const bool on = app->history.progress_span == i;
         if (kovra_button(sx, y, sw, h, locale_get(keys[i]), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET))
             app->history.progress_span = i;
+        if (on) kovra_draw_selected_mark(sx, y, sw, h);
     }
 }
 
@@ -144,16 +162,24 @@ float value_y(const Plot &p, int v) {
 
 // One series: lines join neighbours that both have data, so a day without
 // practice leaves a gap; a point with no neighbour gets a dot to stay visible.
+// Each stretch of neighbours is drawn as one smooth line, so its joints are
+// as strong as its segments.
 void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best, Color color, float thick, bool dots) {
     auto val = [&](const ProgressPoint &q) { return best ? q.best : q.average; };
-    for (size_t i = 0; i < pts.size(); i++) {
-        if (!pts[i].has_data) continue;
-        const Vector2 a{(float)point_x(p, i), value_y(p, val(pts[i]))};
-        const bool left = i > 0 && pts[i - 1].has_data;
-        const bool right = i + 1 < pts.size() && pts[i + 1].has_data;
-        if (right) plat::draw_line_ex(a, Vector2{(float)point_x(p, i + 1), value_y(p, val(pts[i + 1]))}, thick, color);
-        if (dots || (!left && !right)) plat::draw_circle_v(a, thick * 1.6f, color);
+    std::vector<Vector2> run;
+    for (size_t i = 0; i <= pts.size(); i++) {
+        if (i < pts.size() && pts[i].has_data) {
+            const Vector2 a{(float)point_x(p, i) + 0.5f, value_y(p, val(pts[i]))};
+            run.push_back(a);
+            const bool left = i > 0 && pts[i - 1].has_data;
+            const bool right = i + 1 < pts.size() && pts[i + 1].has_data;
+            if (dots || (!left && !right)) plat::draw_circle_v(a, thick * 1.6f, color);
+            continue;
+        }
+        if (run.size() > 1) plat::draw_line_strip_smooth(run.data(), (int)run.size(), thick, color);
+        run.clear();
     }
+    kovra_probe_mark(p.x, p.y, p.w + 1, p.h + 1, color);
 }
 
 void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int col_x, int col_w) {
@@ -191,9 +217,10 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     KovraColors c = kovra_colors();
     const Color grid = kovra_darken(c.background, 18);
     const Color label = muted_text();
-    const Color best_color = c.circle;
-    const Color avg_color = mix(c.text, c.background, 0.45f);
+    const Color best_color = progress_series_color(true);
+    const Color avg_color = progress_series_color(false);
     const int size = kovra_whole_text_size(S(14));
+    const bool with_year = progress_points_cross_year(pts);
 
     // The hold axis spans the shown values in whole steps rather than from
     // zero: a year of progress from 2:10 to 3:00 should fill the chart.
@@ -212,12 +239,19 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     char buf[64];
     progress_format_hold(top_value, buf, sizeof buf);
     const int axis_w = kovra_measure_text(buf, size) + S(8);
-    Plot p{x + axis_w,   y + size / 2, w - axis_w - S(8), h - size / 2 - size - S(8),
-           bottom_value, top_value,    pts.size()};
+    // The caption names what the axis counts and in which unit, above it.
+    const char *caption = locale_get("progress_axis_hold");
+    const int caption_h = size + S(6);
+    Plot p{x + axis_w,        y + caption_h + size / 2,
+           w - axis_w - S(8), h - caption_h - size / 2 - size - S(8),
+           bottom_value,      top_value,
+           pts.size()};
     if (p.w < S(40) || p.h < S(40)) {
         g_progress.chart_drawn = false;
         return;
     }
+
+    kovra_draw_text(caption, x, y, size, label);
 
     // Hold lines with m:ss labels.
     for (int v = bottom_value; v <= top_value; v += step) {
@@ -229,27 +263,33 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
 
     // Date labels: as many as fit, always the newest, stepping back from it.
     if (!pts.empty()) {
-        format_point_date(pts.back(), span, buf, sizeof buf);
+        format_point_date(pts.back(), span, with_year, buf, sizeof buf);
         const int label_w = kovra_measure_text(buf, size) + S(14);
         const int slot = p.n > 1 ? std::max(1, p.w / (int)(p.n - 1)) : p.w;
         const size_t every = (size_t)std::max(1, (label_w + slot - 1) / slot);
         const int ly = p.y + p.h + S(6);
+        // The newest label, pushed in from the right edge, may reach over
+        // its neighbour's place: a label that would touch the one drawn to
+        // its right is left out.
+        int right_free = x + w + S(14);
         for (size_t k = 0; k < pts.size(); k += every) {
             const size_t i = pts.size() - 1 - k;
-            format_point_date(pts[i], span, buf, sizeof buf);
+            format_point_date(pts[i], span, with_year, buf, sizeof buf);
             const int tw = kovra_measure_text(buf, size);
             // Kept right of the hold labels, which reach below the plot's foot.
             const int lx = std::clamp(point_x(p, i) - tw / 2, p.x, std::max(p.x, x + w - tw));
+            if (lx + tw + S(8) > right_free) continue;
             plat::draw_line(point_x(p, i), p.y + p.h, point_x(p, i), p.y + p.h + S(3), grid);
             kovra_draw_text(buf, lx, ly, size, label);
+            right_free = lx;
         }
     }
 
     // Dots on every point only where points stand far enough apart.
     const bool dots = p.n <= 1 || p.w / (int)(p.n - 1) >= S(10);
-    const float thick = (float)std::max(2, S(2));
-    draw_series(p, pts, false, avg_color, thick * 0.75f, dots);
-    draw_series(p, pts, true, best_color, thick, dots);
+    const float thick = line_thickness();
+    draw_series(p, pts, false, avg_color, thick, dots);
+    draw_series(p, pts, true, best_color, thick * 1.5f, dots);
 
     // The personal best, where it lies in this span, gets a ring.
     for (size_t i = 0; i < pts.size(); i++) {
@@ -269,11 +309,11 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     g_progress.scale_bottom = bottom_value;
     g_progress.scale_top = top_value;
 
-    // Hover: the nearest point with data under the pointer's column.
+    // Hover: the nearest point with data under the pointer's column, only
+    // while the pointer is on the plot itself (not its labels or the legend).
     const Vector2 m = kovra_mouse_position();
-    if (pts.empty() || m.y < (float)p.y - S(8) || m.y > (float)(p.y + p.h + S(8))) return;
-    const float half = p.n > 1 ? (float)p.w / (float)(p.n - 1) / 2.0f : (float)p.w / 2.0f;
-    if (m.x < (float)p.x - half || m.x > (float)(p.x + p.w) + half) return;
+    if (pts.empty() || m.y < (float)p.y || m.y > (float)(p.y + p.h)) return;
+    if (m.x < (float)p.x || m.x > (float)(p.x + p.w)) return;
     size_t hit = 0;
     if (p.n > 1) {
         const float t = (m.x - (float)p.x) / (float)p.w * (float)(p.n - 1);
@@ -293,7 +333,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
 int legend(int x, int y, int w) {
     KovraColors c = kovra_colors();
     const int size = kovra_whole_text_size(S(14));
-    const float thick = (float)std::max(2, S(2));
+    const float thick = line_thickness();
     const Color text = muted_text();
     const char *best = locale_get("progress_best");
     const char *avg = locale_get("progress_average");
@@ -304,13 +344,15 @@ int legend(int x, int y, int w) {
     const float cy = (float)y + (float)size / 2.0f;
     int lx = x;
     auto item = [&](const char *label, Color color, float t) {
-        plat::draw_line_ex(Vector2{(float)lx, cy}, Vector2{(float)(lx + mark), cy}, t, color);
+        const Vector2 ends[2] = {Vector2{(float)lx, cy}, Vector2{(float)(lx + mark), cy}};
+        plat::draw_line_strip_smooth(ends, 2, t, color);
+        kovra_probe_mark(lx - 2, (int)cy - S(6), mark + 4, S(12), color);
         lx += mark + after_mark;
         kovra_draw_text(label, lx, y, size, text);
         lx += kovra_measure_text(label, size) + between;
     };
-    item(best, c.circle, thick);
-    item(avg, mix(c.text, c.background, 0.45f), thick * 0.75f);
+    item(best, progress_series_color(true), thick * 1.5f);
+    item(avg, progress_series_color(false), thick);
     if (with_record) {
         plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f, 0.0f,
                         360.0f, 36, c.text);
@@ -372,6 +414,15 @@ const ProgressStats &progress_view_stats() {
 }
 
 int progress_view_hovered_point() { return g_progress.hovered; }
+
+bool progress_view_plot(int *x, int *y, int *w, int *h) {
+    if (!g_progress.chart_drawn) return false;
+    if (x) *x = g_progress.plot_x;
+    if (y) *y = g_progress.plot_y;
+    if (w) *w = g_progress.plot_w;
+    if (h) *h = g_progress.plot_h;
+    return true;
+}
 
 bool progress_view_point_at(int index, int *x, int *best_y, int *average_y) {
     if (!g_progress.chart_drawn || index < 0) return false;

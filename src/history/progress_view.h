@@ -16,5 +16,10 @@ const ProgressStats &progress_view_stats();
 // the rows of its best and average. false when the point was not drawn (no
 // data there, or no chart on the last frame).
 bool progress_view_point_at(int index, int *x, int *best_y, int *average_y);
+// The plot area of the last frame's chart (inside the axis labels); false
+// when no chart was drawn.
+bool progress_view_plot(int *x, int *y, int *w, int *h);
 // The point the pointer rested on in the last frame (its tooltip shown), or -1.
 int progress_view_hovered_point();
+// The colour of the best (true) or the average line in the installed theme.
+Color progress_series_color(bool best);

@@ -151,13 +151,15 @@ void settings_reminder_section(AppState *app, int cx, int cw, int y) {
         const int day_style = !app->reminder_enabled ? KOVRA_BUTTON_QUIET
                               : on                   ? KOVRA_BUTTON_NORMAL
                                                      : KOVRA_BUTTON_MUTED;
-        if (kovra_button(cx + d * (dw + gap), y, dw, bh, locale_get(kDayKeys[d]), day_style)) {
+        const int day_x = cx + d * (dw + gap);
+        if (kovra_button(day_x, y, dw, bh, locale_get(kDayKeys[d]), day_style)) {
             const int days = app->reminder_days ^ (1 << d);
             if (days != 0) {
                 app->reminder_days = days;
                 changed(app, false);
             }
         }
+        if (on && app->reminder_enabled) kovra_draw_selected_mark(day_x, y, dw, bh);
     }
     y += bh + S(14);
 

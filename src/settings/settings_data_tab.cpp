@@ -419,6 +419,11 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
 }
 
 void settings_import_summary_text(int sessions, int fresh, int replace, char *buf, int size) {
+    // Nothing replaced: "988 new, 0 replacing" would only make one stop and count.
+    if (replace == 0) {
+        locale_format(buf, (size_t)size, "import_summary_new", fresh);
+        return;
+    }
     locale_format(buf, (size_t)size, "import_summary", sessions, fresh, replace);
 }
 
@@ -614,8 +619,8 @@ void settings_import_pick_dialog(AppState *app) {
 }
 
 void settings_delete_all_dialog(AppState *app) {
-    int r = kovra_dialog(locale_get("delete_all_data_title"), locale_get("delete_all_data_message"),
-                         locale_get("cancel_button"), locale_get("delete_button"));
+    int r = kovra_dialog_destructive(locale_get("delete_all_data_title"), locale_get("delete_all_data_message"),
+                                     locale_get("cancel_button"), locale_get("delete_button"));
     if (r == 1) {
         app->dialog_open = 0;
         app->dialog_kind = DIALOG_NONE;

@@ -228,6 +228,7 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
             Color f = kovra_darken(c.background, 10);
             fill_bevel(tx, y, tw, h, f, kovra_lighten(f, 35), kovra_darken(f, 45));
         }
+        if (i == selected) kovra_draw_selected_mark(tx, y, tw, h);
         kovra_draw_text_in(labels[i], tx + S(4), y, tw - S(8), h, ts, c.text, 1);
         if (over && released() && !kovra_over_open_dropdown(m) && result < 0) result = i;
     }
@@ -256,6 +257,7 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
             }
         }
         fill_bevel(xs[s], y, ws[s], h, f, tl, br);
+        if (s == current) kovra_draw_selected_mark(xs[s], y, ws[s], h);
         kovra_draw_text_in(labels[s], xs[s] + S(6), y, ws[s] - S(12), h, kovra_text_size(), c.text, 1);
         if (over && released() && !kovra_over_open_dropdown(m) && s != current) {
             app->hold_display_mode = s;
@@ -270,7 +272,8 @@ void preview_circle_draw(const BreathState *state, int cx, int cy) {
     if (!state) return;
     KovraColors c = kovra_colors();
     float r = (float)(int)((float)state->radius * 0.72f);
-    plat::draw_circle(cx, cy, r, c.circle);
+    // The session's own fill, so the preview looks like what it previews.
+    plat::draw_circle(cx, cy, r, c.disc);
     plat::draw_circle_lines(cx, cy, r, c.text);
 }
 

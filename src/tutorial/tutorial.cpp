@@ -5,6 +5,9 @@
 #include "tutorial/tutorial.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
 
 #include "core/scaled.h"
 #include "kovra.h"
@@ -33,8 +36,11 @@ const char *const kBodyKeys[kPages] = {
 };
 
 RichTextSpec body_spec(const AppState *app, int page, int width, int size) {
+    static std::string reflowed[kPages];
+    const int p = std::clamp(page, 0, kPages - 1);
+    reflowed[p] = tutorial_reflow(locale_get(kBodyKeys[p]));
     RichTextSpec spec{};
-    spec.text = locale_get(kBodyKeys[std::clamp(page, 0, kPages - 1)]);
+    spec.text = reflowed[p].c_str();
     spec.width = width;
     spec.size = size;
     spec.line_gap = S(8);
@@ -78,11 +84,21 @@ const char *picture_placeholder(const char *file) {
     return plat::is_library_missing(plat::LIBRARY_IMAGE) ? locale_get("picture_needs_image_library") : file;
 }
 
+// A picture's panel as wide as the picture at the panel's height (never wider
+// than the column), centred: on a wide window the photograph is not framed by
+// empty bars at its sides.
+void picture_panel(Texture2D picture, const char *file, int cx, int cw, int y, int h) {
+    int w = cw;
+    if (picture.id != 0 && picture.width > 0 && picture.height > 0)
+        w = std::min(cw, (int)((long long)h * picture.width / picture.height));
+    kovra_image_panel(picture, picture_placeholder(file), cx + (cw - w) / 2, y, w, h);
+}
+
 void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
     Color text = kovra_colors().text;
     switch (page) {
     case 0:
-        kovra_image_panel(app->angel_texture, picture_placeholder("angel.jpg"), cx, y, cw, S(170));
+        picture_panel(app->angel_texture, "angel.jpg", cx, cw, y, S(170));
         y += S(170) + S(22);
         tutorial_step_text(app, 0, cx, &y, cw, ts);
         break;
@@ -134,7 +150,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         const int k = app->reduce_motion ? 45 * 60 : app->session.tick;
         Counter3 number;
         counter3_format(&number, (k / 60) % 60);
-        Color circle = kovra_colors().circle;
+        Color circle = kovra_colors().disc; // as the session draws it
         if (app->hold_display_mode == 1) {
             plat::draw_circle(dx, dy, (float)S(54), circle);
             plat::draw_circle_lines(dx, dy, (float)S(54), text);
@@ -150,7 +166,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         break;
     }
     default:
-        kovra_image_panel(app->begin_texture, picture_placeholder("begin.jpg"), cx, y, cw, S(200));
+        picture_panel(app->begin_texture, "begin.jpg", cx, cw, y, S(200));
         y += S(200) + S(22);
         tutorial_step_text(app, 5, cx, &y, cw, ts);
         break;
@@ -158,6 +174,47 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
 }
 
 } // namespace
+
+namespace {
+// The lead byte of a character of U+3000..U+9FFF or U+FF00..U+FFEF: kana,
+// CJK ideographs, full-width forms, written without spaces between words.
+bool unspaced_script(unsigned char lead) { return (lead >= 0xE3 && lead <= 0xE9) || lead == 0xEF; }
+} // namespace
+
+std::string tutorial_reflow(const char *text) {
+    std::string out;
+    if (!text) return out;
+    const char *p = text;
+    bool first = true;
+    while (*p) {
+        const char *end = std::strchr(p, '\n');
+        if (!end) end = p + std::strlen(p);
+        const std::string line(p, (size_t)(end - p));
+        const unsigned char lead = line.empty() ? 0 : (unsigned char)line[0];
+        const bool item = lead == '-' || line.rfind("\xE2\x80\xA2", 0) == 0 ||
+                          (std::isdigit(lead) && line.size() > 1 && (line[1] == '.' || line[1] == ')'));
+        if (first) {
+            out = line;
+        } else if (line.empty()) {
+            out += '\n'; // a blank line stays a paragraph break
+        } else if (out.empty() || out.back() == '\n' || item) {
+            out += '\n';
+            out += line;
+        } else {
+            // Lines of one paragraph join. Chinese and Japanese keep their
+            // breaks: a text block breaks lines only at spaces, and theirs
+            // have none, so a joined paragraph would run off the page.
+            size_t last = out.size() - 1;
+            while (last > 0 && ((unsigned char)out[last] & 0xC0) == 0x80) last--;
+            const bool wide = unspaced_script((unsigned char)out[last]) || unspaced_script(lead);
+            out += wide ? '\n' : ' ';
+            out += line;
+        }
+        first = false;
+        p = *end ? end + 1 : end;
+    }
+    return out;
+}
 
 void tutorial_step_text(AppState *app, int page, int x, int *y, int width, int size) {
     if (!app || !y) return;

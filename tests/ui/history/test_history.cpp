@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "history/history_screen.h"
+#include "history/history_screen_internal.h"
 #include "kovra.h"
 #include "ui/history/history_driver.h"
 
@@ -103,6 +104,26 @@ TEST_F(HistoryUi, OpensOnTodaysMonthAndEveryKindOfRowResponds) {
     EXPECT_EQ(hs().level, HISTORY_LEVEL_YEAR);
     EXPECT_EQ(hs().selected_year, 2025);
     (void)t;
+}
+
+// Month rows carry the month's name in the chosen language; a stray folder's
+// month outside the calendar still shows its number.
+TEST_F(HistoryUi, MonthRowsAreNamed) {
+    struct Case {
+        const char *language;
+        int month;
+        const char *label;
+    } cases[] = {
+        {"en", 12, "December"}, {"de", 3, "März"}, {"ja", 6, "6月"}, {"fr", 8, "Août"}, {"de", 13, "Monat 13"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        sd::Config cfg;
+        cfg.language = c.language;
+        hd::open_history(cfg);
+        char label[64];
+        history_month_name(c.month, label, sizeof label);
+        EXPECT_STREQ(label, c.label);
+    }
 }
 
 TEST_F(HistoryUi, DayEditorListsOneRowPerSessionAndRound) {
@@ -209,8 +230,9 @@ TEST_F(HistoryUi, KeypadWritesFortyFive) {
     ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_ROUND);
     ASSERT_STREQ(hs().edit_text, "40");
     ui::run_frames(1);
-    // The keypad took the bottom of the window; the edited row moved into view.
-    EXPECT_GT(hs().scroll_offset, 0);
+    // The keypad took the bottom of the window (from 330); the edited row
+    // lies above it.
+    EXPECT_LE(row_y(6) + 16 - hs().scroll_offset, 330);
     ui::mouse_move(5, 5);
     ui::run_frames(1);
     ui::save_screenshot("history_keypad_open");
@@ -340,8 +362,8 @@ TEST_F(HistoryUi, WheelScrollsTwentyFourPixelsPerNotchAtAnyScale) {
     EXPECT_EQ(hs().scroll_offset, 72);
     ui::wheel(-100);
     ui::run_frames(1);
-    // 3 + 30 rows: 12 + 33 * 32 + 12 - (560 - 60 - 56) = 636.
-    EXPECT_EQ(hs().scroll_offset, 636);
+    // 3 + 30 rows down to the window's foot: 12 + 33 * 32 + 12 - (560 - 60) = 580.
+    EXPECT_EQ(hs().scroll_offset, 580);
     ui::save_screenshot("history_scrolled_bottom");
     ui::wheel(100);
     ui::run_frames(1);
@@ -368,10 +390,10 @@ TEST_F(HistoryUi, ScrollRangeFollowsTheOpenBranchOfALargerTree) {
         const char *what;
         int level, year, month, day;
         const char *session;
-        int max_scroll; // 12 + rows * 32 + 12 - 444, at least 0
+        int max_scroll; // 12 + rows * 32 + 12 - 500, at least 0
     } cases[] = {
         {"a middle year's month: 3 + 2 + 4 rows", HISTORY_LEVEL_MONTH, 2025, 3, 0, "", 0},
-        {"its day with an open session: 3 + 2 + 4 + 3 + 2", HISTORY_LEVEL_DAY, 2025, 3, 20, "velu-120000", 28},
+        {"its day with an open session: 3 + 2 + 4 + 3 + 2", HISTORY_LEVEL_DAY, 2025, 3, 20, "velu-120000", 0},
         {"the oldest year's last day, nothing open: 3 + 2 + 4 + 3", HISTORY_LEVEL_DAY, 2024, 7, 25, "", 0},
         {"the day editor: 1 + 3 * 3", HISTORY_LEVEL_EDIT, 2024, 7, 25, "", 0},
         {"only years and one year's months: 3 + 2", HISTORY_LEVEL_YEAR, 2024, 0, 0, "", 0},
@@ -421,9 +443,11 @@ TEST_F(HistoryUi, RowsOutsideTheListDoNotReact) {
     EXPECT_EQ(hs().view, HISTORY_VIEW_LIST);
     EXPECT_EQ(hs().level, HISTORY_LEVEL_DAY) << "a row under the header reacted";
     EXPECT_EQ(hs().selected_day, 15);
-    // Below the list (from 504) the next session row is clipped: no click.
-    ui::click(hd::ROW_X, 515);
-    EXPECT_STREQ(hs().selected_session, "");
+    // The list reaches the window's foot: no empty band under it, and the
+    // row drawn there answers.
+    ui::click(hd::ROW_X, 545);
+    EXPECT_STRNE(hs().selected_session, "");
+    hs().selected_session[0] = '\0';
     // Inside the list a session row still opens.
     ui::click(hd::ROW_X, 300);
     EXPECT_STRNE(hs().selected_session, "");

@@ -52,23 +52,24 @@ long long texts_in_click(int x, int y) {
 Color pixel(int x, int y) { return ui::read_rect(x, y, 1, 1).at(0, 0); }
 
 TEST_F(HistoryLargeDay, OpenDayDrawsTheRowsInViewAndEndsWithItsOldestSession) {
-    // Rows: 2026, Month 06, Day 15, then the day's sessions.
+    // Rows: 2026, June, Day 15, then the day's sessions.
     EXPECT_LT(texts_in_click(hd::ROW_X, row_y(2)), 2 * kScreenful);
     ASSERT_EQ(hs().level, HISTORY_LEVEL_DAY);
     ui::mouse_move(-100, -100);
     EXPECT_LT(texts_in_frames(1), kScreenful);
 
-    // To the end: the view is 444 high under the 60 of the header, the list
-    // 3 + kSessions rows with 12 of margin above and below.
-    const int view_h = 560 - 60 - 56;
+    // To the end: the view is 500 high under the 60 of the header, down to
+    // the window's foot, the list 3 + kSessions rows with 12 of margin above
+    // and below.
+    const int view_h = 560 - 60;
     const int content_h = 12 + (3 + kSessions) * 32 + 12;
     hs().scroll_offset = content_h;
     ui::run_frames(1);
     ASSERT_EQ(hs().scroll_offset, content_h - view_h);
     EXPECT_LT(texts_in_frames(1), kScreenful);
 
-    // The last row sits 12 above the view's foot (504) and holds 00:00:00.
-    const int last_y = 504 - 12 - 16;
+    // The last row sits 12 above the view's foot (560) and holds 00:00:00.
+    const int last_y = 560 - 12 - 16;
     ui::click(hd::ROW_X, last_y);
     EXPECT_STREQ(hs().selected_session, "velu-000000");
     // Its two rounds open below it; at the end again they close the list, and

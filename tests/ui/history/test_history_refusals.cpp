@@ -26,10 +26,10 @@ class HistoryRefusals : public AppTest {
 };
 
 // Pixels of the refusal's colour in the strip above the list's foot (the
-// list ends at 504 without the keypad).
+// list ends at the window's foot, 560, without the keypad).
 int refusal_ink() {
     const Color ink = kovra_error_color(kovra_darken(app_colors.background, 10));
-    ui::Pixels px = ui::read_rect(0, 380, 320, 124);
+    ui::Pixels px = ui::read_rect(0, 436, 320, 124);
     int n = 0;
     for (int y = 0; y < px.h; y++)
         for (int x = 0; x < px.w; x++) n += ui::same_color(px.at(x, y), ink, 8);

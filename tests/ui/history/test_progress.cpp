@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "history/progress_view.h"
 #include "kovra.h"
@@ -93,7 +94,7 @@ TEST_F(Progress, SwitchOpensTheChartWhosePointsFollowTheStore) {
 
     // The picture: the best line is drawn through joined days and the point of
     // today, and absent across the day without practice.
-    const Color best = kovra_colors().circle;
+    const Color best = progress_series_color(true);
     ui::Pixels px = ui::read_screen();
     int x29, y29, x27, y27, x24, y24, x23, y23;
     ASSERT_TRUE(progress_view_point_at(29, &x29, &y29, nullptr));
@@ -113,6 +114,57 @@ TEST_F(Progress, SwitchOpensTheChartWhosePointsFollowTheStore) {
     ui::mouse_move(x27 + (x29 - x27) / 2, y29); // over the 14th: nothing to show
     ui::run_frames(1);
     EXPECT_EQ(progress_view_hovered_point(), -1);
+    // Under or beside the plot (its date labels, its hold labels), the
+    // pointer is not on the chart: no tooltip covers the labels it reads.
+    int plot_x, plot_y, plot_w, plot_h;
+    ASSERT_TRUE(progress_view_plot(&plot_x, &plot_y, &plot_w, &plot_h));
+    const struct {
+        int x, y, hovered;
+    } pointer[] = {{x29, plot_y + plot_h, 29},     {x29, plot_y + plot_h + 4, -1}, {x29, plot_y - 4, -1},
+                   {plot_x + plot_w + 4, y29, -1}, {x24, plot_y + plot_h / 2, 24}, {plot_x - 4, y24, -1}};
+    for (const auto &pt : pointer) {
+        ui::mouse_move(pt.x, pt.y);
+        ui::run_frames(1);
+        EXPECT_EQ(progress_view_hovered_point(), pt.hovered) << pt.x << "," << pt.y;
+    }
+}
+
+// Both lines are at least two pixels thick at the design size and smooth:
+// across a slanted stretch some pixels are blends between line and page.
+TEST_F(Progress, LinesAreTwoPixelsAndSmooth) {
+    write_store();
+    hd::open_history();
+    hs().view = HISTORY_VIEW_PROGRESS;
+    ui::mouse_move(1, 559);
+    ui::run_frames(2);
+    int x23, b23, a23, x24, b24, a24;
+    ASSERT_TRUE(progress_view_point_at(23, &x23, &b23, &a23));
+    ASSERT_TRUE(progress_view_point_at(24, &x24, &b24, &a24));
+    const Color page = kovra_colors().background, grid = kovra_darken(page, 18);
+    ui::Pixels px = ui::read_screen();
+    const int mid = (x23 + x24) / 2;
+    for (bool best : {true, false}) {
+        SCOPED_TRACE(best ? "best" : "average");
+        const Color line = progress_series_color(best);
+        const int y = best ? (b23 + b24) / 2 : (a23 + a24) / 2;
+        // The line's full colour along a horizontal cut: how many rows it spans
+        // where it crosses the column halfway between the days.
+        int full = 0, blends = 0;
+        for (int dy = -8; dy <= 8; dy++) {
+            const Color c = px.at(mid, y + dy);
+            if (distance(c, line) < 24) full++;
+        }
+        // Blends: neither page nor line, near the line, over the stretch.
+        for (int x = x23 + 2; x < x24 - 2; x++)
+            for (int dy = -10; dy <= 10; dy++) {
+                const Color c = px.at(x, y + dy);
+                if (distance(c, line) > 40 && distance(c, page) > 40 && distance(c, grid) > 40 &&
+                    distance(c, progress_series_color(!best)) > 40)
+                    blends++;
+            }
+        EXPECT_GE(full, 2);
+        EXPECT_GT(blends, 0);
+    }
 }
 
 TEST_F(Progress, SpanSwitchAndFiguresFollowAnEditOnTheNextFrame) {
@@ -178,6 +230,43 @@ void write_gallery_store() {
                           {base - 40 + (back * 13) % 25, base - 20 + (back * 7) % 30, base + (back * 5) % 40});
         if (back % 5 == 0) hd::write_session(y, m, d, 20, 0, 0, {base - 30, base - 10});
     }
+}
+
+std::vector<KovraProbeItem> g_texts;
+void record_text(const KovraProbeItem &item, void *) {
+    if (item.kind == KOVRA_PROBE_TEXT) g_texts.push_back(item);
+}
+
+// The date labels under the plot never run into each other, the newest one
+// pushed in from the right edge included, in every span and at both sizes;
+// where the span reaches into another year they carry it and are wider.
+TEST_F(Progress, DateLabelsDoNotOverlap) {
+    write_gallery_store();
+    hd::open_history();
+    hs().view = HISTORY_VIEW_PROGRESS;
+    for (auto [w, h] : {std::pair{320, 560}, {1000, 1200}, {640, 1120}})
+        for (int span = 0; span < PROGRESS_SPAN_COUNT; span++) {
+            SCOPED_TRACE(w * 10 + span);
+            ui::resize(w, h);
+            ui::mouse_move(1, h - 1);
+            hs().progress_span = span;
+            ui::run_frames(1);
+            g_texts.clear();
+            kovra_set_probe(record_text, nullptr);
+            ui::run_frames(1);
+            kovra_set_probe(nullptr, nullptr);
+            int px, py, pw, ph;
+            ASSERT_TRUE(progress_view_plot(&px, &py, &pw, &ph));
+            std::vector<KovraProbeItem> dates;
+            for (const KovraProbeItem &t : g_texts)
+                if (t.y > py + ph && t.y <= py + ph + 12 * h / 560) dates.push_back(t); // S(6) under the plot
+            EXPECT_GE(dates.size(), 2u);
+            for (size_t a = 0; a < dates.size(); a++)
+                for (size_t b = a + 1; b < dates.size(); b++)
+                    EXPECT_TRUE(dates[a].x + dates[a].w <= dates[b].x || dates[b].x + dates[b].w <= dates[a].x)
+                        << dates[a].x << "+" << dates[a].w << " and " << dates[b].x << "+" << dates[b].w;
+        }
+    ui::resize(320, 560);
 }
 
 TEST_F(Progress, Gallery) {

@@ -88,9 +88,9 @@ TEST_F(KovraCoreUi, LocaleFontLoadsFromTheCompiledInFiles) {
     int a = plat::get_glyph_index(font, 'A');
     EXPECT_EQ(font.glyphs[a].value, 'A');
     EXPECT_EQ(font.glyphs[a].advanceX, 8);
-    // Glyph i sits at the top-left of cell (i mod 16, i div 16).
-    EXPECT_FLOAT_EQ(font.recs[a].x, (float)(a % 16 * 32));
-    EXPECT_FLOAT_EQ(font.recs[a].y, (float)(a / 16 * 32));
+    // Glyph i sits a pixel in from the top-left of 18-pixel cell (i mod 28, i div 28).
+    EXPECT_FLOAT_EQ(font.recs[a].x, (float)(a % 28 * 18 + 1));
+    EXPECT_FLOAT_EQ(font.recs[a].y, (float)(a / 28 * 18 + 1));
 }
 
 TEST_F(KovraCoreUi, RealFontMeasures) {

@@ -1,6 +1,7 @@
 // A walk through every screen of the program in one look (theme, variant,
 // language, window size): home, each session phase and the leave dialog, the
-// results, the history tree and its delete dialog, the settings list and every
+// results, the history tree and its delete dialog, the Progress view in each
+// span and with its tooltip, the settings list and every
 // tab with the delete-all dialog, the language picker and the six tutorial
 // pages. At each stop the caller's visit runs the last frame itself, so it can
 // watch what that frame draws.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/progress_view.h"
 #include "kovra.h"
 #include "session/engine.h"
 #include "ui/history/history_driver.h"
@@ -77,6 +79,28 @@ inline void walk(const Look &l, const Visit &visit) {
     visit("history_dialog");
     app->dialog_open = 0;
     app->dialog_kind = 0;
+
+    // The Progress view in each span; the last one with the pointer resting
+    // on today's point, so the tooltip is measured too.
+    hd::hs().view = HISTORY_VIEW_PROGRESS;
+    static const char *const spans[PROGRESS_SPAN_COUNT] = {"progress_30_days", "progress_12_months", "progress_all"};
+    for (int span = 0; span < PROGRESS_SPAN_COUNT; span++) {
+        hd::hs().progress_span = span;
+        settle(2);
+        visit(spans[span]);
+    }
+    hd::hs().progress_span = PROGRESS_SPAN_30_DAYS;
+    settle(2);
+    int point_x = 0, point_y = 0;
+    const int today = (int)progress_view_stats().points[PROGRESS_SPAN_30_DAYS].size() - 1;
+    if (progress_view_point_at(today, &point_x, &point_y, nullptr)) {
+        ui::mouse_move(point_x, point_y);
+        settle(2);
+        visit("progress_tooltip");
+        ui::mouse_move(-100, -100);
+    }
+    hd::hs().view = HISTORY_VIEW_LIST;
+    settle(2);
 
     app->session.screen = SCREEN_HOME;
     settle(3);

@@ -1,6 +1,7 @@
 // Every screen in every theme, measured on the drawn pixels: each text at
-// least 4.5 : 1 against what is behind it, each icon and each control's
-// outline at least 3 : 1 (the WCAG 2.1 AA levels). The toolkit's drawing
+// least 4.5 : 1 against what is behind it, each icon, each control's
+// outline and each thin mark (a chart's lines, the bar under a chosen tab or
+// segment) at least 3 : 1 (the WCAG 2.1 AA levels). The toolkit's drawing
 // probe says where texts, icons and controls were drawn and in what colour;
 // the colours that count are read back from the picture.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,7 @@ bool drawn_colour(const ui::Pixels &p, const KovraProbeItem &it, Color *out) {
 }
 
 struct Worst {
-    double text = 21, icon = 21, edge = 21;
+    double text = 21, icon = 21, edge = 21, mark = 21;
 };
 
 // Checks the last frame; failures are described in `faults`.
@@ -77,12 +79,22 @@ void judge(const ui::Pixels &p, const std::string &where, Worst *worst, std::vec
     char line[256];
     for (const KovraProbeItem &it : g_items) {
         if (it.w < 2 || it.h < 2 || it.x < 0 || it.y < 0 || it.x + it.w > p.w || it.y + it.h > p.h) continue;
-        if (it.kind == KOVRA_PROBE_TEXT || it.kind == KOVRA_PROBE_ICON) {
+        if (it.kind == KOVRA_PROBE_TEXT || it.kind == KOVRA_PROBE_ICON || it.kind == KOVRA_PROBE_MARK) {
             Color fg;
-            if (!drawn_colour(p, it, &fg)) continue;
+            if (!drawn_colour(p, it, &fg)) {
+                // A mark is there to be seen: one that never shows in its own
+                // colour is a fault, not something hidden.
+                if (it.kind == KOVRA_PROBE_MARK) {
+                    std::snprintf(line, sizeof line, "%s: mark at %d,%d %dx%d not drawn in its colour", where.c_str(),
+                                  it.x, it.y, it.w, it.h);
+                    faults->push_back(line);
+                }
+                continue;
+            }
             Color bg;
-            if (it.kind == KOVRA_PROBE_TEXT) {
-                // Glyph ink covers well under half of a text's box.
+            if (it.kind != KOVRA_PROBE_ICON) {
+                // Glyph ink, a chart's line or a bar with the face around it
+                // covers well under half of its box.
                 bg = mode(p, [&](auto f) {
                     for (int y = it.y; y < it.y + it.h; y++)
                         for (int x = it.x; x < it.x + it.w; x++) f(x, y);
@@ -103,12 +115,12 @@ void judge(const ui::Pixels &p, const std::string &where, Worst *worst, std::vec
             double r = kovra_contrast(fg, bg);
             bool text = it.kind == KOVRA_PROBE_TEXT;
             double need = text ? KOVRA_TEXT_CONTRAST : KOVRA_GRAPHIC_CONTRAST;
-            double &w = text ? worst->text : worst->icon;
+            double &w = text ? worst->text : it.kind == KOVRA_PROBE_ICON ? worst->icon : worst->mark;
             w = std::min(w, r);
             if (r < need) {
+                const char *what = text ? "text" : it.kind == KOVRA_PROBE_ICON ? "icon" : "mark";
                 std::snprintf(line, sizeof line, "%s: %s at %d,%d %dx%d: %.2f (#%02X%02X%02X on #%02X%02X%02X)",
-                              where.c_str(), text ? "text" : "icon", it.x, it.y, it.w, it.h, r, fg.r, fg.g, fg.b, bg.r,
-                              bg.g, bg.b);
+                              where.c_str(), what, it.x, it.y, it.w, it.h, r, fg.r, fg.g, fg.b, bg.r, bg.g, bg.b);
                 faults->push_back(line);
             }
         } else if (it.kind == KOVRA_PROBE_BOUNDARY) {
@@ -155,17 +167,25 @@ class Contrast : public AppTest {
         std::vector<std::string> faults;
         Worst worst;
         int stops = 0;
+        std::set<std::string> marked;
         kovra_set_probe(record, nullptr);
         look::walk(l, [&](const char *stop) {
             g_items.clear();
             ui::run_frames(1);
             judge(ui::read_screen(), l.name() + " " + stop, &worst, &faults);
+            for (const KovraProbeItem &it : g_items)
+                if (it.kind == KOVRA_PROBE_MARK) marked.insert(stop);
             stops++;
         });
         kovra_set_probe(nullptr, nullptr);
         EXPECT_GE(stops, 25); // the walk really went everywhere
-        std::printf("%-28s worst text %.2f, icon %.2f, outline %.2f\n", l.name().c_str(), worst.text, worst.icon,
-                    worst.edge);
+        // Where one of several is chosen, or a chart is drawn, the marks were
+        // there to be measured.
+        for (const char *stop : {"progress_30_days", "progress_12_months", "progress_all", "settings_breathing",
+                                 "settings_session", "settings_sound", "settings_data"})
+            EXPECT_TRUE(marked.count(stop)) << l.name() << " " << stop << ": no mark drawn";
+        std::printf("%-28s worst text %.2f, icon %.2f, outline %.2f, mark %.2f\n", l.name().c_str(), worst.text,
+                    worst.icon, worst.edge, worst.mark);
         for (size_t i = 0; i < faults.size() && i < 40; i++) ADD_FAILURE() << faults[i];
         EXPECT_TRUE(faults.empty()) << faults.size() << " places below the contrast floor";
     }

@@ -3,6 +3,7 @@
 // (a ring arc on exactly its quarter, a 1-px line on the row it names).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -245,3 +246,35 @@ TEST_F(ShapesTest, CurvedEdgesAreSmoothAndTheFillStaysInsideItsOutline) {
     EXPECT_EQ(rounded.at(80, 53).r, 255);
     EXPECT_EQ(rounded.at(80, 54).r, 0);
 }
+
+namespace {
+
+// A chart's line: a horizontal stretch covers its rows fully, a slanted one is
+// blended at its edges, and where two segments of a half-transparent line
+// meet the joint is no stronger than the line (no doubled alpha).
+TEST_F(ShapesTest, SmoothLineStripIsEvenAndBlended) {
+    const Color half_red{255, 0, 0, 128};
+    const Vector2 pts[] = {{20.0f, 100.0f}, {120.0f, 100.0f}, {220.0f, 40.0f}};
+    ui::Pixels p = frame([&] { plat::draw_line_strip_smooth(pts, 3, 2.0f, half_red); });
+    // Rows 99 and 100 lie fully inside a two-pixel line centred on y = 100.
+    const int full = p.at(60, 99).r;
+    EXPECT_NEAR(full, 128, 3);
+    EXPECT_NEAR(p.at(60, 100).r, full, 2);
+    EXPECT_LT(p.at(60, 97).r, 10);
+    EXPECT_LT(p.at(60, 102).r, 10);
+    // The joint: no pixel stronger than the line itself.
+    int strongest = 0;
+    for (int y = 94; y <= 106; y++)
+        for (int x = 112; x <= 128; x++) strongest = std::max(strongest, (int)p.at(x, y).r);
+    EXPECT_LE(strongest, full + 2);
+    // The slanted segment has partly covered pixels along it.
+    int blends = 0;
+    for (int x = 140; x < 200; x++)
+        for (int y = 30; y < 100; y++) {
+            const int r = p.at(x, y).r;
+            if (r > 10 && r < full - 10) blends++;
+        }
+    EXPECT_GT(blends, 40);
+}
+
+} // namespace

@@ -129,7 +129,9 @@ TEST_F(DataTransferTest, ImportFromTheListAfterConfirmation) {
     ASSERT_TRUE(confirm_open(app()));
     char text[256];
     settings_import_summary_text(3, 1, 2, text, sizeof text);
-    EXPECT_STREQ(text, "3 sessions: 1 new, 2 replace sessions you have");
+    EXPECT_STREQ(text, "3 sessions: 1 new, 2 replacing ones you have");
+    settings_import_summary_text(988, 988, 0, text, sizeof text);
+    EXPECT_STREQ(text, "New sessions to add: 988");
     EXPECT_EQ(data_count_sessions(), 2) << "nothing is written before the answer";
     ui::run_frames(1);
     ui::save_screenshot("data_import_confirm_en");

@@ -644,6 +644,83 @@ TEST_F(AppTest, StorageLineFitsTheBox) {
     EXPECT_NE(text.find("/Velu"), std::string::npos);
 }
 
+// A data folder named in Cyrillic and Greek shows its letters on the Data
+// tab, not '?': they are not in the interface texts, so their glyphs come
+// from the plane's pages, made when first drawn. The same frame with the
+// plane taken away (every such letter a '?') looks different.
+TEST_F(AppTest, DataFolderInOtherScriptsShowsItsLetters) {
+    st::start_with(st::Config{});
+    const std::string folder = ui::data_dir() + "/Данные Δεδομένα";
+    std::filesystem::create_directories(folder);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    data_reset_root_for_test();
+    ASSERT_NE(std::string(data_root_dir()).find("Δεδομένα"), std::string::npos);
+    st::open_tab(2, 0);
+    ui::run_frames(2);
+    // Cyrillic and Greek: two pages (0x04xx, 0x03xx), made on demand.
+    EXPECT_GE(plat::get_glyph_page_count(), 2);
+    const ui::Pixels letters = ui::read_screen();
+
+    const AssetEntry *plane = kovra_asset_find("assets/fonts/plane.dat");
+    ASSERT_NE(plane, nullptr);
+    plat::set_font_plane(kovra_font(), nullptr, 0);
+    ui::run_frames(1);
+    const ui::Pixels marks = ui::read_screen();
+    plat::set_font_plane(kovra_font(), plane->data, (long long)plane->size);
+    ui::run_frames(1);
+    int differing = 0;
+    for (int y = 0; y < letters.h; y++)
+        for (int x = 0; x < letters.w; x++) {
+            const Color a = letters.at(x, y), b = marks.at(x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_GT(differing, 100) << "the letters drew as '?'";
+}
+
+// The theme picker names the themes in the chosen language.
+TEST_F(AppTest, ThemeNamesFollowTheLanguage) {
+    struct Case {
+        const char *language;
+        int theme;
+        const char *name;
+    } cases[] = {{"en", 0, "Sky"}, {"de", 0, "Himmel"}, {"ja", 5, "桜"}, {"fr", 2, "Forêt"}, {"en", 5, "Cherry"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        st::Config cfg;
+        cfg.language = c.language;
+        st::start_with(cfg);
+        EXPECT_STREQ(kovra_theme_display_name(c.theme), c.name);
+    }
+}
+
+// The breathing preview is filled like the session's circle in every theme,
+// also where the theme's circle colour had to give way to the counter's text.
+TEST_F(AppTest, PreviewCircleHasTheSessionsFill) {
+    for (int theme = 0; theme < 6; theme++)
+        for (int dark = 0; dark <= 1; dark++) {
+            SCOPED_TRACE(theme * 10 + dark);
+            st::Config cfg;
+            cfg.theme = theme;
+            cfg.dark = dark;
+            st::start_with(cfg);
+            st::open_tab(0, 0);
+            ui::run_frames(40);
+            const KovraColors k = kovra_colors();
+            const ui::Pixels px = ui::read_screen();
+            int disc = 0, circle = 0;
+            for (int y = 0; y < px.h; y++)
+                for (int x = 0; x < px.w; x++) {
+                    const Color c = px.at(x, y);
+                    disc += c.r == k.disc.r && c.g == k.disc.g && c.b == k.disc.b;
+                    circle += c.r == k.circle.r && c.g == k.circle.g && c.b == k.circle.b;
+                }
+            EXPECT_GT(disc, 400);
+            if (k.disc.r != k.circle.r || k.disc.g != k.circle.g || k.disc.b != k.circle.b) {
+                EXPECT_LT(circle, 50) << "the theme's own circle colour";
+            }
+        }
+}
+
 } // namespace
 
 // Every page can be scrolled until its last control shows whole: at the design

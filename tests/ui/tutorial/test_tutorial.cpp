@@ -101,6 +101,48 @@ TEST_F(AppTest, AMissingPictureLibraryIsExplainedInThePicturesPlace) {
     plat::set_library_file_for_test(plat::LIBRARY_IMAGE, nullptr);
 }
 
+// On a large window the pictures' panels are as wide as the pictures: no
+// empty bars of the panel's face beside them.
+TEST_F(AppTest, PicturesAreNotLetterboxedOnLargeWindows) {
+    ui::start_app();
+    start_tutorial();
+    ui::resize(1000, 1200);
+    for (int page : {0, 3}) {
+        SCOPED_TRACE(page);
+        app()->tutorial_page = page;
+        ui::run_frames(4); // the pictures load on the third frame
+        ASSERT_NE(st::app().angel_texture.id, 0u);
+        const Color face = kovra_darken(kovra_colors().background, 12);
+        const ui::Pixels px = ui::read_screen();
+        int bare = 0;
+        for (int y = 0; y < px.h; y++)
+            for (int x = 0; x < px.w; x++) {
+                const Color c = px.at(x, y);
+                bare += c.r == face.r && c.g == face.g && c.b == face.b;
+            }
+        EXPECT_LT(bare, 4000);
+    }
+    ui::resize(320, 560);
+}
+
+// The page texts were broken for 320 pixels; their lines join into
+// paragraphs that wrap to any width, while blank lines and list items stay.
+TEST(TutorialText, LinesJoinIntoParagraphs) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"This practice is based on a\nwell-known method.", "This practice is based on a well-known method."},
+        {"One line\nand more.\n\nNext paragraph.", "One line and more.\n\nNext paragraph."},
+        {"Follow 4 steps:\n\n1. Breathe.\n2. Exhale.", "Follow 4 steps:\n\n1. Breathe.\n2. Exhale."},
+        {"- one\n- two", "- one\n- two"},
+        {"この練習は\n呼吸法です。", "この練習は\n呼吸法です。"}, // no spaces to wrap at: kept
+        {"Use the gear %i\nto adjust.", "Use the gear %i to adjust."},
+        {"Übung für\nÄrzte", "Übung für Ärzte"},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(tutorial_reflow(c.in), c.out) << c.in;
+}
+
 TEST_F(AppTest, PagesLabelsAndButtons) {
     start_tutorial();
     const int label_y = 560 - 38 - 16 - 6;

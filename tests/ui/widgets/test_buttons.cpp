@@ -188,7 +188,7 @@ TEST_F(Buttons, StylesPaintTheirFaces) {
     const StyleCase cases[] = {
         {0, k.button, k.button_hover},
         {1, kovra_darken(k.background, 14), k.button},
-        {2, Color{180, 70, 70, 255}, Color{200, 90, 90, 255}},
+        {2, KOVRA_DANGER_FACE, KOVRA_DANGER_HOVER},
         {3, kovra_darken(k.background, 10), k.button},
         {4, k.button, k.button},
         {9, k.button, k.button_hover},

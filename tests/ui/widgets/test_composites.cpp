@@ -65,6 +65,24 @@ TEST_F(Composites, TwoButtonDialogGeometry) {
     EXPECT_EQ(wt::screen().hand, 1);
 }
 
+// A confirmation that deletes shows its choice as destructive: the right
+// button red with a white label, the left one as in any dialog.
+TEST_F(Composites, DestructiveDialogPaintsItsRightButtonRed) {
+    KovraColors k = colors();
+    wt::move(5, 5);
+    wt::Pixels p = wt::frame([] { kovra_dialog_destructive("Delete?", "Really?", "Cancel", "Delete"); }, true);
+    EXPECT_COLOR(p.at(60, 312), k.button);
+    EXPECT_COLOR(p.at(169, 311), KOVRA_DANGER_FACE);
+    EXPECT_COLOR(p.at(166, 308), k.edge);
+    bool white = false;
+    for (int y = 312; y < 340; y++)
+        for (int x = 170; x < 262; x++) white |= p.at(x, y).r == 255 && p.at(x, y).g == 255 && p.at(x, y).b == 255;
+    EXPECT_TRUE(white) << "the label in white";
+    int result = 0;
+    wt::click(200, 325, [&] { result += kovra_dialog_destructive("T", "M", "Cancel", "Delete"); });
+    EXPECT_EQ(result, 2);
+}
+
 TEST_F(Composites, DialogButtonsAnswerOnRelease) {
     struct Case {
         int x, y;

@@ -25,6 +25,7 @@ const ExpectedFile kExpectedFiles[] = {
     {"assets/begin.jpg", "image/jpeg"},
     {"assets/fonts/locales.dat", "text/plain"},
     {"assets/fonts/locales.png", "image/png"},
+    {"assets/fonts/plane.dat", "application/octet-stream"},
     {"assets/sounds/bell.ogg", "audio/ogg"},
     {"assets/sounds/breath-in.ogg", "audio/ogg"},
     {"assets/sounds/breath-out.ogg", "audio/ogg"},

@@ -79,8 +79,9 @@ TEST(LocaleFont, GlyphsSitTrimmedInTheirCellsWithTheirAdvances) {
     for (size_t i = 0; i < glyphs.size(); i++) {
         const GlyphRecord &g = glyphs[i];
         SCOPED_TRACE("U+" + std::to_string(g.codepoint));
-        EXPECT_EQ(g.x, int(i % 16) * 32);
-        EXPECT_EQ(g.y, int(i / 16) * 32);
+        // Cells of 18 pixels, 28 to a row, each glyph a pixel in from its cell's corner.
+        EXPECT_EQ(g.x, int(i % 28) * 18 + 1);
+        EXPECT_EQ(g.y, int(i / 28) * 18 + 1);
         EXPECT_GE(g.width, 1);
         EXPECT_LE(g.width, 16);
         EXPECT_GE(g.height, 1);
@@ -112,9 +113,9 @@ TEST(LocaleFont, AtlasHasInkExactlyInsideTheBoxes) {
     ASSERT_NE(png, nullptr);
     Image atlas = plat::load_image_from_memory(".png", png->data, int(png->size));
     ASSERT_NE(atlas.data, nullptr);
-    int rows = int((glyphs.size() + 15) / 16);
+    int rows = int((glyphs.size() + 27) / 28);
     EXPECT_EQ(atlas.width, 512);
-    EXPECT_EQ(atlas.height, 32 * std::max(48, rows));
+    EXPECT_EQ(atlas.height, 18 * rows);
 
     const unsigned char *px = static_cast<const unsigned char *>(atlas.data);
     auto alpha = [&](int x, int y) { return px[(size_t(y) * size_t(atlas.width) + size_t(x)) * 4 + 3]; };
@@ -122,13 +123,13 @@ TEST(LocaleFont, AtlasHasInkExactlyInsideTheBoxes) {
         const GlyphRecord &g = glyphs[i];
         SCOPED_TRACE("U+" + std::to_string(g.codepoint));
         bool top = false, bottom = false, left = false, right = false, stray = false, any = false;
-        for (int y = 0; y < 32; y++) {
-            for (int x = 0; x < 32; x++) {
+        for (int y = -1; y < 17; y++) {
+            for (int x = -1; x < 17; x++) {
                 unsigned char a = alpha(g.x + x, g.y + y);
                 if (a == 0) continue;
                 const unsigned char *p = px + (size_t(g.y + y) * size_t(atlas.width) + size_t(g.x + x)) * 4;
                 EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255 && a == 255) << "ink is opaque white";
-                if (x >= g.width || y >= g.height) stray = true;
+                if (x < 0 || y < 0 || x >= g.width || y >= g.height) stray = true;
                 any = true;
                 top |= y == 0;
                 bottom |= y == g.height - 1;

@@ -277,6 +277,30 @@ TEST(ProgressPoints, BucketsGapsAndAveragesPerSpan) {
     EXPECT_TRUE(progress_points(days, 7, today).empty());
 }
 
+// Date labels carry the year exactly when the span's points start in two
+// calendar years.
+TEST(ProgressPoints, CrossingAYearIsToldFromTheFirstDays) {
+    const std::vector<ProgressDay> days = {{D(2025, 12, 20), 60, 60, 1, 1}};
+    struct Case {
+        int span;
+        int today;
+        bool crosses;
+    } cases[] = {
+        {PROGRESS_SPAN_30_DAYS, D(2026, 6, 15), false},
+        {PROGRESS_SPAN_30_DAYS, D(2026, 1, 10), true},   // from the 12th of December
+        {PROGRESS_SPAN_30_DAYS, D(2026, 1, 1), true},    // only the last day is in the new year
+        {PROGRESS_SPAN_30_DAYS, D(2025, 12, 31), false}, // the 2nd to the 31st of December
+        {PROGRESS_SPAN_12_MONTHS, D(2026, 6, 15), true},
+        {PROGRESS_SPAN_ALL, D(2025, 12, 31), false}, // December alone
+        {PROGRESS_SPAN_ALL, D(2026, 2, 1), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.span * 100000 + c.today);
+        EXPECT_EQ(progress_points_cross_year(progress_points(days, c.span, c.today)), c.crosses);
+    }
+    EXPECT_FALSE(progress_points_cross_year({}));
+}
+
 TEST(ProgressFormat, HoldsAndDates) {
     struct Hold {
         int seconds;
