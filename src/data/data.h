@@ -85,6 +85,19 @@ int data_resolve_conflict(const char *path, int choice, char *out_path, size_t o
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
 void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);
+// The same walk for a caller that needs the folders as well as the files (the
+// history watches every folder it lists). folder() is told of the root (depth
+// 0) and of each year (1), month (2) and day (3) folder the walk enters, in
+// date order, and says whether to go in (for a day: whether to list its
+// files); file() is told of each entry of a day folder whose name starts with
+// "velu-". Folders and files whose path would not fit a path buffer are
+// passed over. Either callback may be null.
+struct DataTreeVisitor {
+    bool (*folder)(const char *path, int depth, int year, int month, int day, void *user);
+    void (*file)(const char *path, const char *name, int year, int month, int day, void *user);
+    void *user;
+};
+void data_walk_tree(const char *root, const DataTreeVisitor &visitor);
 int data_count_sessions();
 long long data_total_size();
 int data_has_sessions();

@@ -96,9 +96,17 @@ bool walk_day(int day_fd, const char *day_path, int y, int m, int d, DayBuffer &
     return true;
 }
 
-void walk_at(const char *root, InnerVisitor visit, void *ctx) {
+// Told of each folder the walk enters (depth 0 root, 1 year, 2 month, 3 day;
+// path "" when it does not fit a path buffer); false keeps the walk out of it.
+using FolderVisitor = bool (*)(const char *path, int depth, int y, int m, int d, void *ctx);
+
+void walk_at(const char *root, InnerVisitor visit, void *ctx, FolderVisitor folder = nullptr) {
     int root_fd = open_subdir(AT_FDCWD, root);
     if (root_fd < 0) return;
+    if (folder && !folder(root, 0, 0, 0, 0, ctx)) {
+        ::close(root_fd);
+        return;
+    }
     auto buf = std::make_unique<DayBuffer>();
     char name[16], year_path[PATH_SIZE], month_path[PATH_SIZE], day_path[PATH_SIZE];
     bool go_on = true;
@@ -107,17 +115,26 @@ void walk_at(const char *root, InnerVisitor visit, void *ctx) {
         int year_fd = open_subdir(root_fd, name);
         if (year_fd < 0) continue;
         if (!build_path(year_path, "%s/%s", root, name)) year_path[0] = '\0';
+        if (folder && !folder(year_path, 1, y, 0, 0, ctx)) {
+            ::close(year_fd);
+            continue;
+        }
         for (int m = 1; m <= 12 && go_on; ++m) {
             std::snprintf(name, sizeof name, "%02d", m);
             int month_fd = open_subdir(year_fd, name);
             if (month_fd < 0) continue;
             if (!year_path[0] || !build_path(month_path, "%s/%s", year_path, name)) month_path[0] = '\0';
+            if (folder && !folder(month_path, 2, y, m, 0, ctx)) {
+                ::close(month_fd);
+                continue;
+            }
             for (int d = 1; d <= 31 && go_on; ++d) {
                 std::snprintf(name, sizeof name, "%02d", d);
                 int day_fd = open_subdir(month_fd, name);
                 if (day_fd < 0) continue;
                 if (!month_path[0] || !build_path(day_path, "%s/%s", month_path, name)) day_path[0] = '\0';
-                go_on = walk_day(day_fd, day_path, y, m, d, *buf, visit, ctx);
+                if (!folder || folder(day_path, 3, y, m, d, ctx))
+                    go_on = walk_day(day_fd, day_path, y, m, d, *buf, visit, ctx);
                 ::close(day_fd);
             }
             ::close(month_fd);
@@ -139,6 +156,24 @@ struct DatedCtx {
 };
 
 } // namespace
+
+void data_walk_tree(const char *root, const DataTreeVisitor &visitor) {
+    if (!root) return;
+    struct Ctx {
+        const DataTreeVisitor *v;
+    } ctx{&visitor};
+    auto folder = [](const char *path, int depth, int y, int m, int d, void *c) {
+        const DataTreeVisitor *v = static_cast<Ctx *>(c)->v;
+        if (!path[0]) return false;
+        return !v->folder || v->folder(path, depth, y, m, d, v->user);
+    };
+    auto file = [](const Visit &visit, void *c) {
+        const DataTreeVisitor *v = static_cast<Ctx *>(c)->v;
+        if (visit.path && v->file) v->file(visit.path, visit.name, visit.year, visit.month, visit.day, v->user);
+        return true;
+    };
+    walk_at(root, file, &ctx, folder);
+}
 
 void data_walk_sessions(SessionVisitor visitor, void *user) {
     if (!visitor) return;

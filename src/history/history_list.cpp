@@ -186,8 +186,46 @@ void notify_add(Cache *c, const char *path, int depth) {
 #endif
 }
 
-// Lists one day directory. With watched, records each session file's stamp;
-// with known, takes over the entry of a file whose stamp did not move.
+// One entry of a day directory. With watched, records a session file's
+// stamp; with known, takes over the entry of a file whose stamp did not move.
+void scan_file(const char *fpath, const char *name, int year, int month, int day, std::vector<HistoryEntry> &out,
+               std::vector<Watched> *watched, const KnownFiles *known) {
+    // Only the names the program writes are sessions; a longer name that
+    // starts with one is a sync tool's copy of that session.
+    int hour, minute, second;
+    int conflict = 0;
+    if (!data_parse_session_name(name, &hour, &minute, &second)) {
+        if (!data_parse_conflict_name(name, &hour, &minute, &second)) return;
+        conflict = 1;
+    }
+    Stamp stamp;
+    if (watched) {
+        stamp = stamp_if_polling(fpath);
+        watched->push_back(Watched{fpath, stamp, DEPTH_FILE, 0, 0, 0});
+    }
+    if (known) {
+        auto it = known->find(fpath);
+        if (it != known->end() && (it->second.trusted || (it->second.stamp == stamp && stamp.mtime_ns >= 0))) {
+            if (it->second.entry) out.push_back(*it->second.entry);
+            return; // unchanged, and listed only if it was before
+        }
+    }
+    HistoryEntry e;
+    memset(&e, 0, sizeof e);
+    snprintf(e.path, sizeof e.path, "%s", fpath);
+    e.year = year;
+    e.month = month;
+    e.day = day;
+    e.hour = hour;
+    e.minute = minute;
+    e.second = second;
+    e.conflict = conflict;
+    history_read_session(e.path, &e);
+    if (e.hold_count == 0) return;
+    out.push_back(e);
+}
+
+// Lists one day directory again on its own (a change reported inside it).
 void scan_day(const char *dpath, int year, int month, int day, std::vector<HistoryEntry> &out,
               std::vector<Watched> *watched, const KnownFiles *known) {
     DIR *dd = opendir(dpath);
@@ -196,84 +234,42 @@ void scan_day(const char *dpath, int year, int month, int day, std::vector<Histo
         if (fe->d_name[0] == '.') continue;
         char fpath[512];
         if (!join(fpath, sizeof fpath, dpath, fe->d_name)) continue;
-        // Only the names the program writes are sessions; a longer name that
-        // starts with one is a sync tool's copy of that session.
-        int hour, minute, second;
-        int conflict = 0;
-        if (!data_parse_session_name(fe->d_name, &hour, &minute, &second)) {
-            if (!data_parse_conflict_name(fe->d_name, &hour, &minute, &second)) continue;
-            conflict = 1;
-        }
-        Stamp stamp;
-        if (watched) {
-            stamp = stamp_if_polling(fpath);
-            watched->push_back(Watched{fpath, stamp, DEPTH_FILE, 0, 0, 0});
-        }
-        if (known) {
-            auto it = known->find(fpath);
-            if (it != known->end() && (it->second.trusted || (it->second.stamp == stamp && stamp.mtime_ns >= 0))) {
-                if (it->second.entry) out.push_back(*it->second.entry);
-                continue; // unchanged, and listed only if it was before
-            }
-        }
-        HistoryEntry e;
-        memset(&e, 0, sizeof e);
-        snprintf(e.path, sizeof e.path, "%s", fpath);
-        e.year = year;
-        e.month = month;
-        e.day = day;
-        e.hour = hour;
-        e.minute = minute;
-        e.second = second;
-        e.conflict = conflict;
-        history_read_session(e.path, &e);
-        if (e.hold_count == 0) continue;
-        out.push_back(e);
+        scan_file(fpath, fe->d_name, year, month, day, out, watched, known);
     }
     closedir(dd);
 }
 
-// Lists the whole tree into out (unsorted). With c, also records the stamps
-// and watches of the cache.
+// Lists the whole tree into out (unsorted), over the store's own walk, so
+// the history lists exactly the folders an export or the Data tab's count
+// goes through. With c, also records the stamps and watches of the cache.
 void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const KnownFiles *known) {
     out.clear();
-    std::vector<Watched> *watched = c ? &c->watched : nullptr;
-    if (watched) watched->push_back(Watched{root, stamp_of(root), DEPTH_ROOT, 0, 0, 0});
-    DIR *rd = opendir(root);
-    if (!rd) return;
-    notify_add(c, root, DEPTH_ROOT);
-    while (dirent *ye = readdir(rd)) {
-        if (!is_all_digits(ye->d_name, 4)) continue;
-        char ypath[512];
-        if (!join(ypath, sizeof ypath, root, ye->d_name)) continue;
-        DIR *yd = opendir(ypath);
-        if (!yd) continue;
-        if (watched) watched->push_back(Watched{ypath, stamp_of(ypath), DEPTH_YEAR, 0, 0, 0});
-        notify_add(c, ypath, DEPTH_YEAR);
-        while (dirent *me = readdir(yd)) {
-            if (!is_all_digits(me->d_name, 2)) continue;
-            char mpath[512];
-            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
-            DIR *md = opendir(mpath);
-            if (!md) continue;
-            if (watched) watched->push_back(Watched{mpath, stamp_of(mpath), DEPTH_MONTH, 0, 0, 0});
-            notify_add(c, mpath, DEPTH_MONTH);
-            while (dirent *de = readdir(md)) {
-                if (!is_all_digits(de->d_name, 2)) continue;
-                int year = atoi(ye->d_name), month = atoi(me->d_name), day = atoi(de->d_name);
-                char dpath[512];
-                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
-                Stamp stamp;
-                if (!is_day_dir(dpath, de->d_type, &stamp)) continue;
-                if (watched) watched->push_back(Watched{dpath, stamp, DEPTH_DAY, year, month, day});
-                notify_add(c, dpath, DEPTH_DAY);
-                scan_day(dpath, year, month, day, out, watched, known);
-            }
-            closedir(md);
+    struct Scan {
+        std::vector<HistoryEntry> *out;
+        Cache *c;
+        const KnownFiles *known;
+    } scan{&out, c, known};
+    if (c) c->watched.push_back(Watched{root, stamp_of(root), DEPTH_ROOT, 0, 0, 0});
+    DataTreeVisitor visitor{};
+    visitor.user = &scan;
+    visitor.folder = [](const char *path, int depth, int year, int month, int day, void *user) {
+        Scan *sc = static_cast<Scan *>(user);
+        static const int kDepths[] = {DEPTH_ROOT, DEPTH_YEAR, DEPTH_MONTH, DEPTH_DAY};
+        const int d = kDepths[depth];
+        if (sc->c) {
+            if (d == DEPTH_YEAR || d == DEPTH_MONTH)
+                sc->c->watched.push_back(Watched{path, stamp_of(path), d, 0, 0, 0});
+            else if (d == DEPTH_DAY)
+                sc->c->watched.push_back(Watched{path, stamp_if_polling(path), d, year, month, day});
         }
-        closedir(yd);
-    }
-    closedir(rd);
+        notify_add(sc->c, path, d);
+        return true;
+    };
+    visitor.file = [](const char *path, const char *name, int year, int month, int day, void *user) {
+        Scan *sc = static_cast<Scan *>(user);
+        scan_file(path, name, year, month, day, *sc->out, sc->c ? &sc->c->watched : nullptr, sc->known);
+    };
+    data_walk_tree(root, visitor);
 }
 
 void close_notify(Cache *c) {
@@ -361,8 +357,8 @@ bool refresh_day(const std::string &day_path) {
 // root cannot be listed.
 bool refresh_structure() {
     const std::string &root = g_cache.root;
-    DIR *rd = opendir(root.c_str());
-    if (!rd) return false;
+    struct stat root_st;
+    if (stat(root.c_str(), &root_st) != 0 || !S_ISDIR(root_st.st_mode)) return false;
     std::vector<Watched> old_watched = std::move(g_cache.watched);
     std::vector<HistoryEntry> old_entries = std::move(g_cache.entries);
     g_cache.watched.clear();
@@ -409,33 +405,27 @@ bool refresh_structure() {
     };
     std::vector<Day> days;
     g_cache.watched.push_back(Watched{root, stamp_of(root.c_str()), DEPTH_ROOT, 0, 0, 0});
-    while (dirent *ye = readdir(rd)) {
-        if (!is_all_digits(ye->d_name, 4)) continue;
-        char ypath[512];
-        if (!join(ypath, sizeof ypath, root.c_str(), ye->d_name)) continue;
-        DIR *yd = opendir(ypath);
-        if (!yd) continue;
-        g_cache.watched.push_back(Watched{ypath, stamp_of(ypath), DEPTH_YEAR, 0, 0, 0});
-        if (notify && !live.count(ypath)) notify_add(&g_cache, ypath, DEPTH_YEAR);
-        while (dirent *me = readdir(yd)) {
-            if (!is_all_digits(me->d_name, 2)) continue;
-            char mpath[512];
-            if (!join(mpath, sizeof mpath, ypath, me->d_name)) continue;
-            DIR *md = opendir(mpath);
-            if (!md) continue;
-            g_cache.watched.push_back(Watched{mpath, stamp_of(mpath), DEPTH_MONTH, 0, 0, 0});
-            if (notify && !live.count(mpath)) notify_add(&g_cache, mpath, DEPTH_MONTH);
-            while (dirent *de = readdir(md)) {
-                if (!is_all_digits(de->d_name, 2)) continue;
-                char dpath[512];
-                if (!join(dpath, sizeof dpath, mpath, de->d_name)) continue;
-                days.push_back(Day{dpath, atoi(ye->d_name), atoi(me->d_name), atoi(de->d_name), de->d_type});
-            }
-            closedir(md);
+    struct Walk {
+        bool notify;
+        const std::unordered_set<std::string> *live;
+        std::vector<Day> *days;
+    } walk{notify, &live, &days};
+    DataTreeVisitor visitor{};
+    visitor.user = &walk;
+    visitor.folder = [](const char *path, int depth, int year, int month, int day, void *user) {
+        Walk *w = static_cast<Walk *>(user);
+        if (depth == 1 || depth == 2) {
+            const int d = depth == 1 ? DEPTH_YEAR : DEPTH_MONTH;
+            g_cache.watched.push_back(Watched{path, stamp_of(path), d, 0, 0, 0});
+            if (w->notify && !w->live->count(path)) notify_add(&g_cache, path, d);
+        } else if (depth == 3) {
+            // Days are read below, newest first, each only if it is new.
+            w->days->push_back(Day{path, year, month, day, DT_DIR});
+            return false;
         }
-        closedir(yd);
-    }
-    closedir(rd);
+        return true;
+    };
+    data_walk_tree(root.c_str(), visitor);
 
     // Newest day first: every day's sessions are already in order, so the
     // list comes out sorted.
