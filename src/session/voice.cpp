@@ -1,15 +1,19 @@
 // Spoken guidance. Which phrase is due is decided from state changes alone,
 // like the cue tones (cues.cpp), so a phrase is said once, on the frame its
 // moment comes. The clips of one language are one compiled-in Ogg stream;
-// decoding it takes longer than a frame may, so a worker thread does it and
-// the frame that finds it finished cuts it into one Sound per phrase.
+// decoding it takes longer than a frame may, so a worker thread does it, and
+// the frame that finds it finished takes the result over.
 #include "session/voice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "assets.h"
 #include "session/cues.h"
@@ -17,30 +21,37 @@
 
 namespace {
 
+// The clips are kept as the build made them, 16-bit mono at the table's
+// rate (a language's phrases take some 2.5 MB so), and only the phrase about
+// to be said is widened to the device's format: decoded whole at the
+// device's rate and channels they would take five times that.
+constexpr int kStoreRate = 16000;
+
+struct Clips {
+    char language[16] = {}; // empty: none
+    std::vector<int16_t> pcm;
+    int start[VOICE_PHRASE_COUNT] = {};
+    int frames[VOICE_PHRASE_COUNT] = {};
+    int device_rate = 0;
+    int device_channels = 0;
+};
+
 struct Decode {
     std::thread worker;
     std::atomic<bool> done{false};
     bool running = false;
-    char language[16] = {};
-    Wave wave{};
+    Clips result;
 };
 
 Decode g_decode;
-Sound g_clips[VOICE_PHRASE_COUNT];
-char g_clips_language[16] = {}; // empty: no clips
-int g_last_played = VOICE_NONE;
+Clips g_clips;
+Sound g_speaking{}; // the phrase last played, in the device's format
 bool g_preview_pending = false;
 const Sound *g_test_clips = nullptr;
 
-const Sound *clips() { return g_test_clips ? g_test_clips : g_clips; }
-
-void free_clips() {
-    for (Sound &s : g_clips) {
-        plat::unload_sound(s);
-        s = Sound{};
-    }
-    g_clips_language[0] = '\0';
-    g_last_played = VOICE_NONE;
+void stop_speaking() {
+    plat::unload_sound(g_speaking);
+    g_speaking = Sound{};
 }
 
 void finish_decode() {
@@ -58,6 +69,69 @@ const char *table_line(const char *text, const char *language) {
         if (p) p++;
     }
     return nullptr;
+}
+
+// On the worker: the language's stream decoded (SDL_mixer gives the device's
+// format), folded back to mono at the table's rate.
+void decode_language(const AssetEntry *file, Clips *out) {
+    Wave whole = plat::load_wave_from_memory(".ogg", file->data, (int)file->size);
+    if (!whole.data || whole.sampleSize != 16 || whole.channels == 0 || whole.sampleRate == 0) {
+        plat::unload_wave(whole);
+        return;
+    }
+    const auto *in = static_cast<const int16_t *>(whole.data);
+    const int channels = (int)whole.channels;
+    const double step = (double)whole.sampleRate / kStoreRate;
+    const size_t n = (size_t)((double)whole.frameCount / step);
+    out->pcm.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        double pos = (double)i * step;
+        size_t a = (size_t)pos;
+        size_t b = std::min(a + 1, (size_t)whole.frameCount - 1);
+        double t = pos - (double)a;
+        double va = 0, vb = 0;
+        for (int c = 0; c < channels; c++) {
+            va += in[a * channels + c];
+            vb += in[b * channels + c];
+        }
+        out->pcm[i] = (int16_t)std::lround((va + (vb - va) * t) / channels);
+    }
+    for (int p = 0; p < VOICE_PHRASE_COUNT; p++) {
+        int start = 0, frames = 0;
+        if (!voice_clip_span(out->language, p, kStoreRate, &start, &frames) || start < 0 || (size_t)start >= n)
+            continue;
+        out->start[p] = start;
+        out->frames[p] = (int)std::min((size_t)frames, n - (size_t)start);
+    }
+    out->device_rate = (int)whole.sampleRate;
+    out->device_channels = channels;
+    plat::unload_wave(whole);
+}
+
+// The phrase widened to the device's rate and channels, as a playable Sound.
+Sound device_sound(int phrase) {
+    const Clips &c = g_clips;
+    const int frames = c.frames[phrase];
+    if (frames <= 0 || c.device_rate <= 0 || c.device_channels <= 0) return Sound{};
+    const double step = (double)kStoreRate / c.device_rate;
+    const size_t out_frames = (size_t)((double)frames / step);
+    std::vector<int16_t> out(out_frames * (size_t)c.device_channels);
+    const int16_t *in = c.pcm.data() + c.start[phrase];
+    for (size_t i = 0; i < out_frames; i++) {
+        double pos = (double)i * step;
+        size_t a = (size_t)pos;
+        size_t b = std::min(a + 1, (size_t)frames - 1);
+        double t = pos - (double)a;
+        auto v = (int16_t)std::lround(in[a] + (in[b] - in[a]) * t);
+        for (int ch = 0; ch < c.device_channels; ch++) out[i * c.device_channels + ch] = v;
+    }
+    Wave w{};
+    w.frameCount = (unsigned)out_frames;
+    w.sampleRate = (unsigned)c.device_rate;
+    w.sampleSize = 16;
+    w.channels = (unsigned)c.device_channels;
+    w.data = out.data();
+    return plat::load_sound_from_wave(w);
 }
 
 } // namespace
@@ -121,7 +195,7 @@ bool voice_clip_span(const char *language, int phrase, int rate, int *start, int
 
 bool voice_ready(const AppState *app) {
     if (g_test_clips) return true;
-    return app && g_clips_language[0] && std::strcmp(g_clips_language, app->language) == 0;
+    return app && g_clips.language[0] && std::strcmp(g_clips.language, app->language) == 0;
 }
 
 void voice_prepare(AppState *app) {
@@ -132,14 +206,16 @@ void voice_prepare(AppState *app) {
     const AssetEntry *file = kovra_asset_find(path);
     if (!file || !file->data) {
         plat::trace_log(plat::LOG_WARNING, "VOICE: no clips for %s", app->language);
-        std::snprintf(g_clips_language, sizeof g_clips_language, "%s", app->language); // nothing to wait for
+        g_clips = Clips{};
+        std::snprintf(g_clips.language, sizeof g_clips.language, "%s", app->language); // nothing to wait for
         return;
     }
-    std::snprintf(g_decode.language, sizeof g_decode.language, "%s", app->language);
+    g_decode.result = Clips{};
+    std::snprintf(g_decode.result.language, sizeof g_decode.result.language, "%s", app->language);
     g_decode.done = false;
     g_decode.running = true;
     g_decode.worker = std::thread([file] {
-        g_decode.wave = plat::load_wave_from_memory(".ogg", file->data, (int)file->size);
+        decode_language(file, &g_decode.result);
         g_decode.done = true;
     });
 }
@@ -148,27 +224,12 @@ void voice_poll(AppState *app) {
     if (!app) return;
     if (g_decode.running && g_decode.done) {
         finish_decode();
-        Wave whole = g_decode.wave;
-        g_decode.wave = Wave{};
-        if (whole.data && std::strcmp(g_decode.language, app->language) == 0) {
-            free_clips();
-            const unsigned frame_bytes = whole.channels * (whole.sampleSize / 8);
-            int made = 0;
-            for (int p = 0; p < VOICE_PHRASE_COUNT; p++) {
-                int start = 0, frames = 0;
-                if (!voice_clip_span(g_decode.language, p, (int)whole.sampleRate, &start, &frames)) continue;
-                if ((unsigned)start >= whole.frameCount) continue;
-                if ((unsigned)(start + frames) > whole.frameCount) frames = (int)(whole.frameCount - (unsigned)start);
-                Wave part = whole;
-                part.frameCount = (unsigned)frames;
-                part.data = static_cast<unsigned char *>(whole.data) + (size_t)start * frame_bytes;
-                g_clips[p] = plat::load_sound_from_wave(part);
-                made += g_clips[p].frameCount > 0;
-            }
-            std::snprintf(g_clips_language, sizeof g_clips_language, "%s", g_decode.language);
-            plat::trace_log(plat::LOG_INFO, "VOICE: %d clips ready for %s", made, g_clips_language);
+        if (!g_decode.result.pcm.empty() && std::strcmp(g_decode.result.language, app->language) == 0) {
+            stop_speaking();
+            g_clips = std::move(g_decode.result);
+            plat::trace_log(plat::LOG_INFO, "VOICE: clips ready for %s", g_clips.language);
         }
-        plat::unload_wave(whole);
+        g_decode.result = Clips{};
     }
     voice_prepare(app);
     if (g_preview_pending && voice_ready(app)) {
@@ -179,15 +240,20 @@ void voice_poll(AppState *app) {
 
 void voice_play(AppState *app, int phrase) {
     if (!app || phrase < 0 || phrase >= VOICE_PHRASE_COUNT || !voice_ready(app)) return;
+    if (g_test_clips) {
+        play_cue(app, g_test_clips[phrase], 1.0f);
+        return;
+    }
     // One voice: a new phrase cuts the one still speaking.
-    if (!g_test_clips && g_last_played != VOICE_NONE) plat::stop_sound(g_clips[g_last_played]);
-    g_last_played = phrase;
-    play_cue(app, clips()[phrase], 1.0f);
+    stop_speaking();
+    if (!app->audio_ready || app->sound_volume <= 0) return;
+    g_speaking = device_sound(phrase);
+    play_cue(app, g_speaking, 1.0f);
 }
 
 bool voice_busy(const AppState *app) {
     if (!app || g_test_clips) return false;
-    if (g_last_played != VOICE_NONE && plat::is_sound_playing(g_clips[g_last_played])) return true;
+    if (plat::is_sound_playing(g_speaking)) return true;
     for (const Sound &s : app->cue_sounds)
         if (plat::is_sound_playing(s)) return true;
     return false;
@@ -205,13 +271,10 @@ void voice_preview(AppState *app) {
 
 void voice_release() {
     finish_decode();
-    plat::unload_wave(g_decode.wave);
-    g_decode.wave = Wave{};
-    free_clips();
+    g_decode.result = Clips{};
+    stop_speaking();
+    g_clips = Clips{};
     g_preview_pending = false;
 }
 
-void voice_set_clips_for_test(const Sound *test_clips) {
-    g_test_clips = test_clips;
-    g_last_played = VOICE_NONE;
-}
+void voice_set_clips_for_test(const Sound *test_clips) { g_test_clips = test_clips; }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "assets.h"
@@ -154,6 +155,13 @@ double best_match(const std::vector<int16_t> &capture, int channels, const std::
     return best;
 }
 
+// For listening by hand: VELUMO_VOICE_LANGUAGE picks the language (English
+// by default) and VELUMO_VOICE_CAPTURE names a place to keep the capture.
+const char *test_language() {
+    const char *code = std::getenv("VELUMO_VOICE_LANGUAGE");
+    return code && code[0] ? code : "en";
+}
+
 TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     char dir_tmpl[] = "/tmp/velumo-voice-XXXXXX";
     ASSERT_NE(mkdtemp(dir_tmpl), nullptr);
@@ -167,6 +175,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     settings.breaths = 15;
     settings.pause = 1;
     settings.progressive = 0;
+    settings.language = test_language();
     ui::write_settings(settings);
     ui::restart_app();
     ui::app()->guidance = GUIDANCE_VOICE;
@@ -182,7 +191,8 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
         short_session(guidance);
     }
     // The clips as they were decoded for the device, for the correlation.
-    const AssetEntry *ogg = kovra_asset_find("assets/voice/en.ogg");
+    const std::string ogg_path = std::string("assets/voice/") + test_language() + ".ogg";
+    const AssetEntry *ogg = kovra_asset_find(ogg_path.c_str());
     ASSERT_NE(ogg, nullptr);
     Wave whole = plat::load_wave_from_memory(".ogg", ogg->data, (int)ogg->size);
     ASSERT_NE(whole.data, nullptr);
@@ -199,7 +209,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     for (const Moment &m : g_moments) {
         SCOPED_TRACE("guidance " + std::to_string(m.guidance) + " phrase " + std::to_string(m.phrase));
         int start = 0, frames = 0;
-        ASSERT_TRUE(voice_clip_span("en", m.phrase, rate, &start, &frames));
+        ASSERT_TRUE(voice_clip_span(test_language(), m.phrase, rate, &start, &frames));
         // The clip's first 60 ms, after its fade-in.
         std::vector<float> ref;
         for (int i = rate / 200; i < rate / 200 + rate * 60 / 1000 && i < frames; i++)
@@ -219,6 +229,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     EXPECT_GE(spoken, 2 * 11) << "every phrase of both voice sessions was looked for";
     plat::unload_wave(whole);
     unsetenv("SDL_DISKAUDIOFILE");
+    if (const char *keep = std::getenv("VELUMO_VOICE_CAPTURE")) std::rename(capture_path.c_str(), keep);
     std::remove(capture_path.c_str());
     rmdir(dir_tmpl);
 }

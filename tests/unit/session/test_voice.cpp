@@ -151,7 +151,9 @@ TEST_F(VoiceRun, EachModeSpeaksAtEveryChangeOfPhaseOrNotAtAll) {
                 EXPECT_EQ(h.round, h.phrase - VOICE_ROUND_FIRST);
                 EXPECT_EQ(h.phase, PHASE_PAUSE) << "said as the wait before the round begins";
                 // Round one is said on the session's first frame.
-                if (h.round == 0) EXPECT_EQ(h.frame, 1);
+                if (h.round == 0) {
+                    EXPECT_EQ(h.frame, 1);
+                }
                 break;
             }
         }
@@ -192,8 +194,9 @@ TEST(VoiceCallout, WaitsForQuietAndDropsWhatWouldBeLate) {
         {33, 0, false, VOICE_NONE, 1}, // too late to be true
         {61, 1, false, VOICE_TIME_FIRST + 1, 2},
         {300, 9, false, VOICE_TIME_LAST, 10},
-        {330, 10, false, VOICE_NONE, 10}, // past five minutes nothing more
-        {95, 0, false, VOICE_TIME_FIRST + 2, 3},
+        {330, 10, false, VOICE_NONE, 10},        // past five minutes nothing more
+        {92, 0, false, VOICE_TIME_FIRST + 2, 3}, // after a stall: the latest mark only
+        {95, 0, false, VOICE_NONE, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
