@@ -110,27 +110,15 @@ void decode_language(const AssetEntry *file, Clips *out) {
 
 // The phrase widened to the device's rate and channels, as a playable Sound.
 Sound device_sound(int phrase) {
-    const Clips &c = g_clips;
-    const int frames = c.frames[phrase];
-    if (frames <= 0 || c.device_rate <= 0 || c.device_channels <= 0) return Sound{};
-    const double step = (double)kStoreRate / c.device_rate;
-    const size_t out_frames = (size_t)((double)frames / step);
-    std::vector<int16_t> out(out_frames * (size_t)c.device_channels);
-    const int16_t *in = c.pcm.data() + c.start[phrase];
-    for (size_t i = 0; i < out_frames; i++) {
-        double pos = (double)i * step;
-        size_t a = (size_t)pos;
-        size_t b = std::min(a + 1, (size_t)frames - 1);
-        double t = pos - (double)a;
-        auto v = (int16_t)std::lround(in[a] + (in[b] - in[a]) * t);
-        for (int ch = 0; ch < c.device_channels; ch++) out[i * c.device_channels + ch] = v;
-    }
+    int channels = 0;
+    std::vector<int16_t> pcm = voice_device_pcm(phrase, &channels);
+    if (pcm.empty()) return Sound{};
     Wave w{};
-    w.frameCount = (unsigned)out_frames;
-    w.sampleRate = (unsigned)c.device_rate;
+    w.frameCount = (unsigned)(pcm.size() / (size_t)channels);
+    w.sampleRate = (unsigned)g_clips.device_rate;
     w.sampleSize = 16;
-    w.channels = (unsigned)c.device_channels;
-    w.data = out.data();
+    w.channels = (unsigned)channels;
+    w.data = pcm.data();
     return plat::load_sound_from_wave(w);
 }
 
@@ -191,6 +179,30 @@ bool voice_clip_span(const char *language, int phrase, int rate, int *start, int
     }
     std::free(text);
     return found;
+}
+
+std::vector<int16_t> voice_device_pcm(int phrase, int *channels) {
+    const Clips &c = g_clips;
+    std::vector<int16_t> out;
+    if (phrase < 0 || phrase >= VOICE_PHRASE_COUNT || c.frames[phrase] <= 0 || c.device_rate <= 0 ||
+        c.device_channels <= 0)
+        return out;
+    const int frames = c.frames[phrase];
+    const int ch = c.device_channels;
+    const double step = (double)kStoreRate / c.device_rate;
+    const size_t out_frames = (size_t)((double)frames / step);
+    out.resize(out_frames * (size_t)ch);
+    const int16_t *in = c.pcm.data() + c.start[phrase];
+    for (size_t i = 0; i < out_frames; i++) {
+        double pos = (double)i * step;
+        size_t a = (size_t)pos;
+        size_t b = std::min(a + 1, (size_t)frames - 1);
+        double t = pos - (double)a;
+        auto v = (int16_t)std::lround(in[a] + (in[b] - in[a]) * t);
+        for (int k = 0; k < ch; k++) out[i * ch + k] = v;
+    }
+    if (channels) *channels = ch;
+    return out;
 }
 
 bool voice_ready(const AppState *app) {

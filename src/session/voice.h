@@ -5,6 +5,9 @@
 // wanted, never on the frame that draws the first picture.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/app_state.h"
 
 // The phrases in the order the generator lays them out.
@@ -53,6 +56,9 @@ bool voice_busy(const AppState *app);
 // A sample of the voice for the settings page; said as soon as the clips are
 // ready when they are not yet.
 void voice_preview(AppState *app);
+// The phrase as the device plays it: 16-bit frames at the device's rate and
+// channel count (count in *channels); empty when the clips are not ready.
+std::vector<int16_t> voice_device_pcm(int phrase, int *channels);
 // Frees the clips (waits for a decode under way).
 void voice_release();
 
