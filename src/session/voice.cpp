@@ -263,6 +263,8 @@ void voice_play(AppState *app, int phrase) {
     play_cue(app, g_speaking, 1.0f);
 }
 
+void voice_stop() { stop_speaking(); }
+
 bool voice_busy(const AppState *app) {
     if (!app || g_test_clips) return false;
     if (plat::is_sound_playing(g_speaking)) return true;

@@ -51,6 +51,8 @@ void voice_poll(AppState *app);
 bool voice_ready(const AppState *app);
 // Plays a phrase at the user's volume, cutting a phrase still speaking.
 void voice_play(AppState *app, int phrase);
+// Silences a phrase still speaking.
+void voice_stop();
 // Something of the session is sounding: a phrase or a cue tone.
 bool voice_busy(const AppState *app);
 // A sample of the voice for the settings page; said as soon as the clips are

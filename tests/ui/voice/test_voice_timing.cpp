@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "session/cues.h"
 #include "session/engine.h"
 #include "session/voice.h"
 #include "ui/fixture/fixture.h"
@@ -43,12 +44,26 @@ void wait_for_audio(long long frame) {
 }
 
 // One frame; when it changed phase, the phrase due then is noted with the
-// audio clock read just before it, and the next frame waits until the device
-// is 120 ms further on: room for the phrase to be recognised before a next
+// audio clock when its sounds were played, and the next frame waits until the device
+// is 100 ms (260 under the tones) further on: room for the phrase to be recognised before a next
 // one could cut it. With `paced` the frame first waits for the device to
 // reach the frame's own place in time, as the program's 60 frames a second
 // would (where the audio's length matters: a call-out waits for quiet).
 constexpr int kGapMs = 100;
+constexpr int kGapUnderTonesMs = 260;
+constexpr int kRefMs = 60, kRefUnderTonesMs = 200;
+
+// The audio clock when the frame's first sound was handed to the device: the
+// frame's work before the engine's step (drawing) may take a while on a busy
+// machine, and the phase changes in that step, just before the cues play.
+long long g_play_clock = -1;
+
+void play_and_note_clock(Sound sound, float volume) {
+    if (g_play_clock < 0) g_play_clock = plat::audio_frames_mixed();
+    plat::stop_sound(sound);
+    plat::set_sound_volume(sound, volume);
+    plat::play_sound(sound);
+}
 
 void frame(int guidance, bool paced = false, void (*action)() = nullptr) {
     static long long next = 0;
@@ -57,7 +72,8 @@ void frame(int guidance, bool paced = false, void (*action)() = nullptr) {
         next = std::max(next, plat::audio_frames_mixed()) + rate / 60;
         wait_for_audio(next);
     }
-    const long long clock = plat::audio_frames_mixed();
+    long long clock = plat::audio_frames_mixed();
+    g_play_clock = -1;
     const BreathState before = ui::app()->session;
     const int callouts = ui::app()->callouts_made;
     if (action) action();
@@ -81,8 +97,13 @@ void frame(int guidance, bool paced = false, void (*action)() = nullptr) {
     else if (now.phase == PHASE_BREATHE && counter3_parse(&now.counter) == 14 && counter3_parse(&before.counter) == 13)
         phrase = VOICE_LAST_BREATH;
     if (phrase == VOICE_NONE) return;
+    if (g_play_clock >= 0) clock = g_play_clock;
     g_moments.push_back(Moment{phrase, clock, guidance});
-    if (guidance_has_voice(guidance)) wait_for_audio(clock + (long long)rate * kGapMs / 1000);
+    // Under the tones a phrase is recognised by a longer piece of it.
+    int gap = guidance == GUIDANCE_VOICE_AND_TONES ? kGapUnderTonesMs : kGapMs;
+    // Listening by hand: VELUMO_VOICE_GAP_MS lets each phrase be heard out.
+    if (const char *g = std::getenv("VELUMO_VOICE_GAP_MS")) gap = std::max(gap, std::atoi(g));
+    if (guidance_has_voice(guidance)) wait_for_audio(clock + (long long)rate * gap / 1000);
 }
 
 // The skip button's work, then the frame that follows it.
@@ -95,8 +116,9 @@ void skip(int guidance) {
 void short_session(int guidance) {
     AppState *app = ui::app();
     BreathState &s = app->session;
-    // What the last session still sounds dies away first.
-    for (int ms = 0; ms < 5000 && voice_busy(app); ms++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Nothing of the last session sounds on into this one.
+    voice_stop();
+    for (const Sound &tone : app->cue_sounds) plat::stop_sound(tone);
     app->guidance = guidance;
     s.screen = SCREEN_HOME;
     frame(guidance, false, [] { session_start(ui::app()); }); // round one, on the session's first frame
@@ -164,7 +186,8 @@ Match best_match(const std::vector<int16_t> &capture, int channels, const std::v
 }
 
 // For listening by hand: VELUMO_VOICE_LANGUAGE picks the language (English
-// by default) and VELUMO_VOICE_CAPTURE names a place to keep the capture.
+// by default), VELUMO_VOICE_CAPTURE names a place to keep the capture (16-bit
+// stereo at the device's rate) and VELUMO_VOICE_GAP_MS spaces the phrases.
 const char *test_language() {
     const char *code = std::getenv("VELUMO_VOICE_LANGUAGE");
     return code && code[0] ? code : "en";
@@ -187,6 +210,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     ui::write_settings(settings);
     ui::restart_app();
     ui::app()->guidance = GUIDANCE_VOICE;
+    cue_set_player_for_test(play_and_note_clock);
     // The device opens and the clips decode beside the first frames.
     for (int i = 0; i < 2000000 && !(ui::app()->audio_ready && voice_ready(ui::app())); i++) ui::run_frames(1);
     ASSERT_TRUE(ui::app()->audio_ready) << "the disk driver gives a device";
@@ -205,6 +229,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     int channels = 0;
     for (int p = 0; p < VOICE_PHRASE_COUNT; p++) played[p] = voice_device_pcm(p, &channels);
     ASSERT_GT(channels, 0);
+    cue_set_player_for_test(nullptr);
     plat::close_audio_device();
     ui::app()->audio_ready = 0;
     std::vector<int16_t> capture = read_capture(capture_path);
@@ -214,10 +239,11 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     const long long limit = rate * 30 / 1000;
     for (const Moment &m : g_moments) {
         SCOPED_TRACE("guidance " + std::to_string(m.guidance) + " phrase " + std::to_string(m.phrase));
-        // The clip's first 60 ms, after its fade-in.
+        // The clip's beginning, after its fade-in.
         const std::vector<int16_t> &clip = played[m.phrase];
+        const int ref_ms = m.guidance == GUIDANCE_VOICE_AND_TONES ? kRefUnderTonesMs : kRefMs;
         std::vector<float> ref;
-        for (size_t i = rate / 200; i < (size_t)(rate / 200 + rate * 60 / 1000) && i * channels < clip.size(); i++)
+        for (size_t i = rate / 200; i < (size_t)(rate / 200 + rate * ref_ms / 1000) && i * channels < clip.size(); i++)
             ref.push_back((float)clip[i * channels]);
         if (m.guidance == GUIDANCE_VOICE) {
             // Alone, the clip is found as it was played, from 100 ms before
