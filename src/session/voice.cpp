@@ -41,6 +41,10 @@ struct Decode {
     std::atomic<bool> done{false};
     bool running = false;
     Clips result;
+    // A run may end while a decode is under way: it is waited for, not abandoned.
+    ~Decode() {
+        if (worker.joinable()) worker.join();
+    }
 };
 
 Decode g_decode;
