@@ -56,6 +56,38 @@ add_custom_command(
   COMMENT "Drawing the icons at every size"
   VERBATIM)
 
+# The spoken guidance: every phrase of every language rendered by espeak-ng
+# and packed one Ogg Vorbis stream per language (tools/gen_voice.cpp). Only
+# the build runs the synthesiser; the program plays the compiled-in clips.
+# The outputs depend on nothing but the phrases, the tool and the cue sounds
+# (whose loudness they match), so an ordinary rebuild does not run it again.
+find_program(VELUMO_ESPEAK_NG espeak-ng)
+if(NOT VELUMO_ESPEAK_NG)
+  message(FATAL_ERROR "espeak-ng is needed to build the spoken guidance: bash scripts/setup.sh installs it")
+endif()
+pkg_check_modules(VOICE_CODEC REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
+add_executable(gen_voice ${CMAKE_SOURCE_DIR}/tools/gen_voice.cpp)
+target_link_libraries(gen_voice PRIVATE PkgConfig::VOICE_CODEC)
+target_compile_options(gen_voice PRIVATE -fno-sanitize=all -O2)
+target_link_options(gen_voice PRIVATE -fno-sanitize=all)
+set(VELUMO_VOICE_DIR ${VELUMO_GEN_DIR}/assets/voice)
+set(VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/clips.txt)
+foreach(locale_file ${VELUMO_LOCALE_FILES})
+  get_filename_component(code ${locale_file} NAME_WE)
+  if(NOT code STREQUAL "index")
+    list(APPEND VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/${code}.ogg)
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${VELUMO_VOICE_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_VOICE_DIR}
+  COMMAND gen_voice ${VELUMO_ESPEAK_NG} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt ${CMAKE_SOURCE_DIR}/assets/sounds
+          ${VELUMO_VOICE_DIR}
+  DEPENDS gen_voice ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt ${CMAKE_SOURCE_DIR}/assets/sounds/bell.ogg
+          ${CMAKE_SOURCE_DIR}/assets/sounds/breath-in.ogg ${CMAKE_SOURCE_DIR}/assets/sounds/breath-out.ogg
+  COMMENT "Speaking the guidance phrases with espeak-ng"
+  VERBATIM)
+
 if(VELUMO_ASSETS_ALLOW_MISSING)
   set(VELUMO_ASSETS_FLAGS --allow-missing)
 else()
@@ -66,7 +98,7 @@ add_custom_command(
   COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
           ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_ASSETS_FLAGS}
   DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
-          ${VELUMO_GEN_DIR}/icons.stamp
+          ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_VOICE_FILES}
           ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)

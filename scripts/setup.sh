@@ -14,6 +14,7 @@ BUILD_PACKAGES=(
   libvorbis-dev libogg-dev unifont
   libdbus-1-dev   # the desktop portal's file dialogs
   libx11-dev      # the window's icon in every size the window manager uses
+  espeak-ng       # speaks the guidance phrases into the compiled-in clips (build time only)
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format

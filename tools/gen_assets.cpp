@@ -35,6 +35,17 @@ const FileRow kFiles[] = {
     {"assets/sounds/bell.ogg", "audio/ogg", false},
     {"assets/sounds/breath-in.ogg", "audio/ogg", false},
     {"assets/sounds/breath-out.ogg", "audio/ogg", false},
+    {"assets/voice/clips.txt", "text/plain", true},
+    {"assets/voice/cs.ogg", "audio/ogg", true},
+    {"assets/voice/de.ogg", "audio/ogg", true},
+    {"assets/voice/en.ogg", "audio/ogg", true},
+    {"assets/voice/es.ogg", "audio/ogg", true},
+    {"assets/voice/fr.ogg", "audio/ogg", true},
+    {"assets/voice/id.ogg", "audio/ogg", true},
+    {"assets/voice/ja.ogg", "audio/ogg", true},
+    {"assets/voice/ko.ogg", "audio/ogg", true},
+    {"assets/voice/pt.ogg", "audio/ogg", true},
+    {"assets/voice/zh.ogg", "audio/ogg", true},
     {"lib/kovra/themes/cherry.ini", "text/plain", false},
     {"lib/kovra/themes/cherry_dark.ini", "text/plain", false},
     {"lib/kovra/themes/forest.ini", "text/plain", false},
@@ -125,8 +136,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> file_rows;
     for (size_t i = 0; i < std::size(kFiles); i++) {
         const FileRow &row = kFiles[i];
-        std::string disk = row.generated ? font_dir + "/" + std::string(row.path).substr(std::strlen("assets/fonts/"))
-                                         : source_dir + "/" + row.path;
+        // Generated rows keep their path below the generated folder, two levels above the font's.
+        std::string disk = row.generated ? font_dir + "/../../" + row.path : source_dir + "/" + row.path;
         std::string bytes;
         if (!read_file(disk, bytes)) {
             std::fprintf(stderr, "gen_assets: %s: missing %s\n", allow_missing ? "warning" : "error", disk.c_str());

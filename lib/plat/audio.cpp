@@ -8,6 +8,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,7 @@ Audio g_audio{};
     X(Mix_QuickLoad_RAW)                                                                                               \
     X(Mix_Quit)                                                                                                        \
     X(Mix_ReserveChannels)                                                                                             \
+    X(Mix_SetPostMix)                                                                                                  \
     X(Mix_VolumeChunk)
 
 struct Mixer {
@@ -102,6 +104,13 @@ int take_channel() {
 
 SoundSlot *slot_of(Sound s) { return static_cast<SoundSlot *>(s.stream); }
 
+// The audio clock: frames mixed since the device opened, counted on the
+// mixing thread after each buffer.
+std::atomic<long long> g_frames_mixed{0};
+int g_frame_bytes = 4;
+
+void count_mixed(void *, Uint8 *, int len) { g_frames_mixed += len / g_frame_bytes; }
+
 } // namespace
 
 namespace detail {
@@ -127,11 +136,18 @@ void init_audio_device() {
     g_mix.Mix_QuerySpec(&g_audio.frequency, &g_audio.format, &g_audio.channels);
     g_mix.Mix_AllocateChannels(0);
     g_audio.channel_used.clear();
+    g_frame_bytes = std::max(1, bytes_per_sample(g_audio.format) * g_audio.channels);
+    g_frames_mixed = 0;
+    g_mix.Mix_SetPostMix(count_mixed, nullptr);
     g_audio.ready = true;
     trace_log(LOG_INFO, "AUDIO: Device open, %d Hz, %d channels", g_audio.frequency, g_audio.channels);
 }
 
 bool is_audio_device_ready() { return g_audio.ready; }
+
+long long audio_frames_mixed() { return g_audio.ready ? g_frames_mixed.load() : 0; }
+
+int audio_device_rate() { return g_audio.ready ? g_audio.frequency : 0; }
 
 void close_audio_device() {
     if (!g_audio.ready) return;

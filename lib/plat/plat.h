@@ -356,6 +356,10 @@ const char *get_dropped_file();
 
 // ---- Audio ----
 void init_audio_device();
+// Frames the open device has mixed so far, at audio_device_rate() a second:
+// the audio's own clock (what SDL's disk driver writes, frame for frame).
+long long audio_frames_mixed();
+int audio_device_rate();
 bool is_audio_device_ready();
 void close_audio_device();
 Wave load_wave_from_memory(const char *file_type, const unsigned char *data, int size);

@@ -32,6 +32,7 @@
 #include "session/engine.h"
 #include "session/results.h"
 #include "session/session_screen.h"
+#include "session/voice.h"
 #include "settings/language_picker.h"
 #include "settings/programs.h"
 #include "settings/programs_page.h"
@@ -302,6 +303,7 @@ void app_desktop_look(AppState *app, bool prefers_dark, bool animations) {
 void app_release(AppState *app) {
     if (!app) return;
     release_locale_font(app);
+    voice_release();
     for (Sound &s : app->cue_sounds) {
         plat::unload_sound(s);
         s = Sound{};
@@ -518,6 +520,8 @@ void take_dropped_files(AppState *app, bool can_leave) {
 void app_frame(AppState *app, Rectangle frame) {
     if (!app || frame.width <= 0 || frame.height <= 0) return;
     finish_startup(app);
+    // The voice's clips are decoded beside the frames once the device is open.
+    voice_poll(app);
     const int W = (int)frame.width, H = (int)frame.height;
     g_frame_w = W;
     g_frame_h = H;

@@ -56,6 +56,18 @@ enum AppIcon {
 
 enum CueSound { CUE_BREATH_IN = 0, CUE_BREATH_OUT = 1, CUE_BELL = 2, CUE_COUNT = 3 };
 
+// What a session sounds like. Stored as a word (settings_file.cpp), so a
+// choice added later (a system voice) takes a new word and a new number here.
+enum Guidance {
+    GUIDANCE_TONES = 0,           // the breath tones and the bell
+    GUIDANCE_VOICE_AND_TONES = 1, // a voice at each change of phase, and the tones
+    GUIDANCE_VOICE = 2,           // the voice alone
+    GUIDANCE_SILENT = 3,
+    GUIDANCE_COUNT = 4,
+};
+inline bool guidance_has_tones(int g) { return g == GUIDANCE_TONES || g == GUIDANCE_VOICE_AND_TONES; }
+inline bool guidance_has_voice(int g) { return g == GUIDANCE_VOICE_AND_TONES || g == GUIDANCE_VOICE; }
+
 // What a screen asks of the shell. Screens never call the shell: they record
 // a request with app_request and the shell carries it out once, after the
 // screen has run its frame, then clears it. Bits, so two can wait together.
@@ -87,6 +99,11 @@ struct AppState {
     int audio_ready;
     int sound_volume;
     CueSnapshot cue_snapshot;
+    int guidance;         // Guidance
+    int hold_callouts;    // the voice tells the time every 30 seconds of the hold
+    int cue_pulse;        // the circle's outline pulses with each cue
+    int cue_pulse_frames; // frames left of the pulse now showing
+    int callouts_made;    // 30-second marks of the running hold already passed
 
     // settings screen
     int settings_dirty;

@@ -53,4 +53,5 @@ struct CueSnapshot {
     int phase;
     int direction;
     char counter[4];
+    int round; // -1 right after a session (re)starts: its first round is still to be announced
 };

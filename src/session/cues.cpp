@@ -8,6 +8,7 @@
 
 #include "assets.h"
 #include "session/engine.h"
+#include "session/voice.h"
 
 namespace {
 CuePlayer g_test_player = nullptr;
@@ -51,12 +52,24 @@ void cue_snapshot(AppState *app) {
     app->cue_snapshot.direction = s.direction;
     std::memcpy(app->cue_snapshot.counter, s.counter.c, 3);
     app->cue_snapshot.counter[3] = '\0';
+    app->cue_snapshot.round = s.round;
+}
+
+void cue_pulse_start(AppState *app) {
+    if (app && app->cue_pulse && !app->reduce_motion) app->cue_pulse_frames = CUE_PULSE_FRAMES;
 }
 
 void cue_update(AppState *app) {
     if (!app) return;
     const BreathState &s = app->session;
     const CueSnapshot &prev = app->cue_snapshot;
+    const bool tones = guidance_has_tones(app->guidance);
+    const bool voice = guidance_has_voice(app->guidance);
+    int phrase = app->paused ? VOICE_NONE : voice_phrase_due(prev, s);
+    if (phrase != VOICE_NONE) {
+        cue_pulse_start(app);
+        if (voice) voice_play(app, phrase);
+    }
     if (s.screen != SCREEN_SESSION || app->paused) {
         cue_snapshot(app);
         return;
@@ -67,15 +80,27 @@ void cue_update(AppState *app) {
     if (s.phase == PHASE_BREATHE) {
         if (prev.screen != SCREEN_SESSION || phase_changed || prev.direction != s.direction) {
             int which = s.direction == 0 ? CUE_BREATH_IN : CUE_BREATH_OUT;
-            play_cue(app, app->cue_sounds[which], 1.0f);
+            cue_pulse_start(app);
+            if (tones) play_cue(app, app->cue_sounds[which], 1.0f);
         }
         // The bell marks the start of the last breath of the round.
         if (counter_changed && counter3_parse(&s.counter) == counter3_parse(&s.max_breaths) - 1) {
-            play_cue(app, app->cue_sounds[CUE_BELL], 0.8f);
+            if (tones) play_cue(app, app->cue_sounds[CUE_BELL], 0.8f);
         }
     }
     if (s.phase == PHASE_EXHALE && phase_changed && prev.phase == PHASE_INHALE_HOLD) {
-        play_cue(app, app->cue_sounds[CUE_BREATH_OUT], 1.0f);
+        if (tones) play_cue(app, app->cue_sounds[CUE_BREATH_OUT], 1.0f);
+    }
+    if (s.phase == PHASE_EXHALE_HOLD) {
+        if (phase_changed) app->callouts_made = 0;
+        // Told between the other cues, never over them.
+        if (voice && app->hold_callouts && voice_ready(app)) {
+            int call = voice_callout_due(counter3_parse(&s.counter), &app->callouts_made, voice_busy(app));
+            if (call != VOICE_NONE) {
+                cue_pulse_start(app);
+                voice_play(app, call);
+            }
+        }
     }
     cue_snapshot(app);
 }

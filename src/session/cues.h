@@ -11,9 +11,14 @@ Sound load_sound_asset(const char *name);
 // Plays the sound from its start at factor x the user's volume; silent
 // without a device, without frames or at volume 0.
 void play_cue(AppState *app, Sound sound, float factor);
-// Copies screen, phase, direction and counter of the session into the snapshot.
+// Copies screen, phase, direction, counter and round of the session into the snapshot.
 void cue_snapshot(AppState *app);
-// Plays what the change since the last snapshot calls for, then snapshots.
+// How long the circle's outline pulses after a cue (when the user wants it
+// and the desktop does not ask for less motion).
+constexpr int CUE_PULSE_FRAMES = 30;
+void cue_pulse_start(AppState *app);
+// Plays what the change since the last snapshot calls for, as the guidance
+// setting has it (tones, voice, both or neither), then snapshots.
 void cue_update(AppState *app);
 
 // Test hook: when set, play_cue hands the sound and its final volume to this

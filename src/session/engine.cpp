@@ -190,6 +190,7 @@ void session_enter(AppState *app) {
     app->save_refusal = nullptr;
     app->session_path[0] = '\0';
     cue_snapshot(app);
+    app->cue_snapshot.round = -1; // the first round is announced on the first frame
 }
 
 } // namespace
@@ -342,7 +343,7 @@ void breath_end_hold(AppState *app) {
     s->radius = s->min_radius;
     s->phase = PHASE_INHALE_HOLD;
     s->step = 0;
-    play_cue(app, app->cue_sounds[CUE_BREATH_IN], 1.0f);
+    if (guidance_has_tones(app->guidance)) play_cue(app, app->cue_sounds[CUE_BREATH_IN], 1.0f);
 }
 
 void session_start(AppState *app) {

@@ -4,6 +4,7 @@
 #include "session/session_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -265,6 +266,23 @@ int circle_counter_size(int max_radius) {
     return std::max(kovra_scale(16), grown);
 }
 
+// The visual cue: the outline swells to a few pixels and settles back over
+// half a second, in the text colour (which holds its contrast on the page
+// and on the disc); no flash, no change of size or place.
+static void draw_cue_pulse(AppState *app, int cx, int cy) {
+    if (app->cue_pulse_frames <= 0) return;
+    if (app->session.screen != SCREEN_SESSION || !app->cue_pulse || app->reduce_motion) {
+        app->cue_pulse_frames = 0;
+        return;
+    }
+    float t = 1.0f - (float)app->cue_pulse_frames / (float)CUE_PULSE_FRAMES;
+    float swell = std::sin(t * 3.14159265f);
+    float width = 1.0f + swell * (float)std::max(kovra_scale(4), 3);
+    float r = (float)app->session.radius;
+    plat::draw_ring(Vector2{(float)cx, (float)cy}, r, r + width, 0.0f, 360.0f, 96, app_colors.text);
+    app->cue_pulse_frames--;
+}
+
 void circle_draw(AppState *app, int cx, int cy) {
     if (!app) return;
     const BreathState &s = app->session;
@@ -274,6 +292,7 @@ void circle_draw(AppState *app, int cx, int cy) {
         plat::draw_circle(cx, cy, (float)s.radius, app_colors.disc);
         plat::draw_circle_lines(cx, cy, (float)s.radius, app_colors.text);
     }
+    draw_cue_pulse(app, cx, cy);
     char centre[4];
     circle_centre_text(&s, centre);
     kovra_draw_text_centered(centre, cx, cy, circle_counter_size(s.max_radius), app_colors.text);
@@ -308,7 +327,10 @@ void session_screen(AppState *app, int cx, int cy) {
     if (app->advanced_session_controls) {
         int row_y = advanced_controls(app, cx);
         // Skip ended the session: on the results screen, or on the way back to the start.
-        if (app->session.screen != SCREEN_SESSION || app_requested(app, REQUEST_RESTART)) return;
+        if (app->session.screen != SCREEN_SESSION || app_requested(app, REQUEST_RESTART)) {
+            cue_update(app); // the end of the session is told when skipped to as well
+            return;
+        }
         lowest_breath_top = row_y - kovra_scale(44);
     }
 

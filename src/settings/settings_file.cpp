@@ -1,5 +1,6 @@
 // The settings file: the loader that turns the file into the running values,
-// and the writer with its fixed form (sixteen lines, then the reminder's three). The
+// and the writer with its fixed form (sixteen lines, then the reminder's three and the
+// guidance's three). The
 // tolerant reader of the
 // line syntax is in ini_reader.cpp, apart from the settings, so its syntax
 // can be tested and fuzzed on plain texts.
@@ -29,7 +30,9 @@ const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npa
                                     "progressive_speed %d\nprogressive_start_speed %d\nadvanced_session_controls %d\n"
                                     "hold_display_mode %d\nlanguage %s\nappearance %s\n"
                                     // Read by the reminder; a version without one passes over them.
-                                    "reminder %d\nreminder_time %s\nreminder_days %s\n";
+                                    "reminder %d\nreminder_time %s\nreminder_days %s\n"
+                                    // The guidance's keys, passed over by versions before it.
+                                    "guidance %s\nhold_callouts %d\ncue_pulse %d\n";
 
 // Until the user picks them: every day, in the evening.
 constexpr int REMINDER_DEFAULT_MINUTE = 20 * 60;
@@ -73,6 +76,9 @@ Settings settings_current(const AppState *app) {
     out.reminder_enabled = as_flag(app->reminder_enabled);
     out.reminder_minute = app->reminder_minute;
     out.reminder_days = app->reminder_days;
+    out.guidance = app->guidance;
+    out.hold_callouts = as_flag(app->hold_callouts);
+    out.cue_pulse = as_flag(app->cue_pulse);
     if (app->language_chosen && app->language[0]) {
         std::memcpy(out.language, app->language, sizeof out.language);
         out.language[sizeof out.language - 1] = '\0';
@@ -91,7 +97,8 @@ void settings_save(AppState *app) {
     std::snprintf(text, sizeof text, SETTINGS_FORMAT, v.speed, v.max_rounds, v.max_breaths, v.pause_seconds,
                   v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode, v.fullscreen, v.on_screen_keyboard,
                   v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
-                  v.language, appearance_word(v.appearance), v.reminder_enabled, reminder_time, reminder_days);
+                  v.language, appearance_word(v.appearance), v.reminder_enabled, reminder_time, reminder_days,
+                  guidance_word(v.guidance), v.hold_callouts, v.cue_pulse);
     char path[512];
     settings_path(path, sizeof path);
     // Replaced through a temporary file, so a crash never leaves half a file;
@@ -162,6 +169,17 @@ void settings_load(AppState *app) {
     int days = 0;
     if (remind_parse_days(ini_get_text(&ini, "reminder_days"), &days) && days != 0) app->reminder_days = days;
     app->reminder_enabled = as_flag(ini_get_int(&ini, "reminder", 0));
+    // Someone updating from a version without the voice keeps the tones they
+    // know; only a new user starts with the voice.
+    // A word this version does not know comes from a later one (a voice of
+    // the desktop's, say): the built-in voice is the nearest it has.
+    const char *guidance_text = ini_get_text(&ini, "guidance");
+    int guidance = guidance_from_word(guidance_text);
+    if (guidance < 0 && guidance_text && guidance_text[0]) guidance = GUIDANCE_VOICE_AND_TONES;
+    if (guidance < 0) guidance = ini.count > 0 ? GUIDANCE_TONES : GUIDANCE_VOICE_AND_TONES;
+    app->guidance = guidance;
+    app->hold_callouts = as_flag(ini_get_int(&ini, "hold_callouts", 1));
+    app->cue_pulse = as_flag(ini_get_int(&ini, "cue_pulse", 0));
     app->settings_rewrite = 0;
 
     const char *language = ini_get_text(&ini, "language");
@@ -204,6 +222,22 @@ int appearance_from_word(const char *word) {
     if (!word) return -1;
     for (int a : {APPEARANCE_FOLLOW, APPEARANCE_LIGHT, APPEARANCE_DARK})
         if (std::strcmp(word, appearance_word(a)) == 0) return a;
+    return -1;
+}
+
+const char *guidance_word(int guidance) {
+    switch (guidance) {
+    case GUIDANCE_VOICE_AND_TONES: return "voice_and_tones";
+    case GUIDANCE_VOICE: return "voice";
+    case GUIDANCE_SILENT: return "silent";
+    default: return "tones";
+    }
+}
+
+int guidance_from_word(const char *word) {
+    if (!word) return -1;
+    for (int g = 0; g < GUIDANCE_COUNT; g++)
+        if (std::strcmp(word, guidance_word(g)) == 0) return g;
     return -1;
 }
 

@@ -73,6 +73,10 @@ struct Settings {
     int reminder_enabled;
     int reminder_minute;
     int reminder_days;
+    // Then the guidance's three, again under keys older versions skip.
+    int guidance; // Guidance; written as a word
+    int hold_callouts;
+    int cue_pulse;
 };
 
 // The values as they would be written now (the user's pause during a countdown).
@@ -90,6 +94,9 @@ void settings_load(AppState *app);
 // in-memory values stay the truth.
 void settings_save(AppState *app);
 // The file's word for an Appearance, and back (-1 for a word it does not know).
+// The guidance's word in the file and back; -1 for a word that names none.
+const char *guidance_word(int guidance);
+int guidance_from_word(const char *word);
 const char *appearance_word(int appearance);
 int appearance_from_word(const char *word);
 // The variant an appearance shows, given what the desktop prefers.

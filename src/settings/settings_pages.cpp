@@ -16,6 +16,7 @@
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "session/voice.h"
 #include "settings/language_picker.h"
 #include "settings/reminder_section.h"
 #include "settings/settings_file.h"
@@ -128,7 +129,34 @@ void settings_sound_tab(AppState *app, int cx, int cw, int y) {
         app->sound_volume = v;
         settings_save(app);
     }
-    settings_reminder_section(app, cx, cw, y + S(96));
+    // The guidance: its list opens over the rows below, so it is drawn last.
+    const int guidance_y = y + S(84);
+    kovra_draw_text(locale_get("guidance_label"), cx, guidance_y, kovra_text_size(), kovra_colors().text);
+    const char *const modes[GUIDANCE_COUNT] = {locale_get("guidance_tones"), locale_get("guidance_voice_and_tones"),
+                                               locale_get("guidance_voice"), locale_get("guidance_silent")};
+    int guidance = app->guidance;
+    int picked =
+        kovra_dropdown(SETTINGS_GUIDANCE_DROPDOWN, cx, guidance_y + S(22), cw, S(32), modes, GUIDANCE_COUNT, &guidance);
+    int callouts = app->hold_callouts;
+    if (kovra_checkbox(cx, guidance_y + S(64), locale_get("hold_callouts_label"), &callouts)) {
+        app->hold_callouts = callouts;
+        settings_save(app);
+    }
+    int pulse = app->cue_pulse;
+    if (kovra_checkbox(cx, guidance_y + S(98), locale_get("cue_pulse_label"), &pulse)) {
+        app->cue_pulse = pulse;
+        settings_save(app);
+    }
+    settings_reminder_section(app, cx, cw, guidance_y + S(140));
+    plat::end_scissor_mode();
+    if (kovra_dropdown_list(SETTINGS_GUIDANCE_DROPDOWN) || picked) {
+        if (guidance != app->guidance) {
+            app->guidance = guidance;
+            settings_save(app);
+            // Heard at once, at the volume above: what the choice sounds like.
+            voice_preview(app);
+        }
+    }
 }
 
 void settings_appearance_tab(AppState *app, int cx, int cw, int y) {

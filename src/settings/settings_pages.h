@@ -46,6 +46,9 @@ struct SettingsLinkSlot {
 };
 int settings_link_layout(const char *const targets[4], int cx, int cw, int y, SettingsLinkSlot out[4]);
 
+// The Sound tab's list of guidance choices (dropdown ids are shared by every screen).
+enum { SETTINGS_GUIDANCE_DROPDOWN = 102 };
+
 // Tab contents, drawn by the settings screen inside its clip from y.
 void settings_sound_tab(AppState *app, int cx, int cw, int y);
 void settings_appearance_tab(AppState *app, int cx, int cw, int y);

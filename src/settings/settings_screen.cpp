@@ -169,7 +169,7 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     case 0: breathing_tab(app, cx, cw, y); break;
     case 1: session_tab(app, cx, cw, y); break;
     case 2: settings_programs_tab(app, cx, cw, y); break;
-    case 10: settings_sound_tab(app, cx, cw, y); break;
+    case 10: settings_sound_tab(app, cx, cw, y); return; // ended the clip itself
     case 11: settings_appearance_tab(app, cx, cw, y); break;
     case 12: settings_language_tab(app, cx, cw, y); return; // ended the clip itself
     case 20: settings_data_tab(app, cx, cw, y); break;
@@ -435,6 +435,8 @@ void settings_screen(AppState *app) {
     // The back key can leave the Language tab while its list is open, without
     // the press that would close it: the list must not greet the next visit.
     if (app->settings_category != 1 || app->settings_tab != 2) kovra_dropdown_state(101)->open = 0;
+    if (app->settings_category != 1 || app->settings_tab != 0)
+        kovra_dropdown_state(SETTINGS_GUIDANCE_DROPDOWN)->open = 0;
 
     if (app->dialog_open && app->dialog_kind == DIALOG_DELETE_ALL) settings_delete_all_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);

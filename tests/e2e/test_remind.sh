@@ -70,10 +70,10 @@ e2e_move_window 0 0
 e2e_click 258 531
 e2e_click 160 260
 e2e_check "the manager is found on the session bus" e2e_wait_log "REMIND: user service manager: on the session bus"
-REMIND_SWITCH="27 259"
-HOUR_UP="149 299"
-SATURDAY="239 341"
-SUNDAY="280 341"
+REMIND_SWITCH="27 387"
+HOUR_UP="149 427"
+SATURDAY="239 469"
+SUNDAY="280 469"
 
 e2e_click $REMIND_SWITCH
 e2e_check "turning it on writes the timer for every day at 20:00" \

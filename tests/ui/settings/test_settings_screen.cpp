@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "session/cues.h"
+#include "session/voice.h"
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
 #include "ui/settings/settings_driver.h"
@@ -757,4 +759,58 @@ TEST_F(AppTest, EveryPageScrollsToItsEnd) {
     }
     // At least one page really is taller than a low window.
     EXPECT_GT(scrolled_pages, 0);
+}
+
+namespace {
+
+std::vector<unsigned> g_previews;
+void note_preview(Sound sound, float) { g_previews.push_back(sound.frameCount); }
+
+} // namespace
+
+// The Sound tab's guidance: the list opens over the switches below it, a
+// choice is written at once and, when it speaks, says a phrase at the
+// volume set above; the two switches write their keys.
+TEST_F(AppTest, GuidanceChoicePreviewsTheVoiceAndIsWritten) {
+    st::start_with(st::Config{});
+    EXPECT_EQ(app()->guidance, GUIDANCE_TONES) << "a file from before the voice keeps the tones";
+    Sound clips[VOICE_PHRASE_COUNT];
+    for (int i = 0; i < VOICE_PHRASE_COUNT; i++) clips[i] = Sound{nullptr, 100u + (unsigned)i};
+    voice_set_clips_for_test(clips);
+    cue_set_player_for_test(note_preview);
+    g_previews.clear();
+    app()->audio_ready = 1;
+    st::open_tab(1, 0);
+    const int field_y = 246, row_h = 32, first_row_y = 286;
+    struct Step {
+        int row; // in the open list
+        int guidance;
+        const char *word;
+        bool speaks;
+    } steps[] = {{2, GUIDANCE_VOICE, "voice", true},
+                 {3, GUIDANCE_SILENT, "silent", false},
+                 {1, GUIDANCE_VOICE_AND_TONES, "voice_and_tones", true},
+                 {0, GUIDANCE_TONES, "tones", false}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.word);
+        g_previews.clear();
+        ui::click(160, field_y);
+        ui::click(160, first_row_y + s.row * row_h);
+        ui::run_frames(1);
+        EXPECT_EQ(app()->guidance, s.guidance);
+        EXPECT_EQ(read_settings()["guidance"], s.word);
+        if (s.speaks) {
+            ASSERT_EQ(g_previews.size(), 1u);
+            EXPECT_EQ(g_previews[0], 100u + VOICE_RECOVERY);
+        } else {
+            EXPECT_TRUE(g_previews.empty());
+        }
+        EXPECT_EQ(app()->hold_callouts, 1) << "the list's click reached no switch beneath it";
+    }
+    ui::click(22, 283);
+    ui::click(22, 317);
+    EXPECT_EQ(read_settings()["hold_callouts"], "0");
+    EXPECT_EQ(read_settings()["cue_pulse"], "1");
+    cue_set_player_for_test(nullptr);
+    voice_set_clips_for_test(nullptr);
 }

@@ -29,6 +29,17 @@ const ExpectedFile kExpectedFiles[] = {
     {"assets/sounds/bell.ogg", "audio/ogg"},
     {"assets/sounds/breath-in.ogg", "audio/ogg"},
     {"assets/sounds/breath-out.ogg", "audio/ogg"},
+    {"assets/voice/clips.txt", "text/plain"},
+    {"assets/voice/cs.ogg", "audio/ogg"},
+    {"assets/voice/de.ogg", "audio/ogg"},
+    {"assets/voice/en.ogg", "audio/ogg"},
+    {"assets/voice/es.ogg", "audio/ogg"},
+    {"assets/voice/fr.ogg", "audio/ogg"},
+    {"assets/voice/id.ogg", "audio/ogg"},
+    {"assets/voice/ja.ogg", "audio/ogg"},
+    {"assets/voice/ko.ogg", "audio/ogg"},
+    {"assets/voice/pt.ogg", "audio/ogg"},
+    {"assets/voice/zh.ogg", "audio/ogg"},
     {"lib/kovra/themes/cherry.ini", "text/plain"},
     {"lib/kovra/themes/cherry_dark.ini", "text/plain"},
     {"lib/kovra/themes/forest.ini", "text/plain"},
@@ -66,7 +77,8 @@ bool read_disk(const std::string &path, std::string &out) {
 // Where the build takes each file from: the font is generated into the
 // build tree, everything else comes from the source tree.
 std::string disk_path(const std::string &path) {
-    if (path.rfind("assets/fonts/", 0) == 0) return std::string(VELUMO_BINARY_DIR) + "/generated/" + path;
+    if (path.rfind("assets/fonts/", 0) == 0 || path.rfind("assets/voice/", 0) == 0)
+        return std::string(VELUMO_BINARY_DIR) + "/generated/" + path;
     return std::string(VELUMO_SOURCE_DIR) + "/" + path;
 }
 

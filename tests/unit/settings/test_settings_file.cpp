@@ -32,7 +32,7 @@ const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_s
                                  "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
                                  "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
-                                 "reminder_days 1111111\n";
+                                 "reminder_days 1111111\nguidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -417,11 +417,48 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
                                 "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
                                 "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
                                 "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
-                                "reminder_days 0110011\n");
+                                "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
     EXPECT_NE(read_text(path_).find("\nlanguage en\n"), std::string::npos);
+}
+
+// The guidance: a new user hears the voice; a file from a version without the
+// key (every value the user had, but no guidance) keeps the tones; a word
+// from a later version that this one does not know falls back to the voice
+// it has. What is read is written back as read.
+TEST_F(SettingsTest, GuidanceOfNewUsersAndOfOlderFiles) {
+    struct Row {
+        const char *text; // nullptr: no file at all
+        int guidance, hold_callouts, cue_pulse;
+    } rows[] = {
+        {nullptr, GUIDANCE_VOICE_AND_TONES, 1, 0},
+        {"speed 9\nsound_volume 35\nlanguage de\n", GUIDANCE_TONES, 1, 0},
+        {"speed 9\nguidance silent\nhold_callouts 0\ncue_pulse 1\n", GUIDANCE_SILENT, 0, 1},
+        {"guidance voice\n", GUIDANCE_VOICE, 1, 0},
+        {"guidance tones\ncue_pulse 7\n", GUIDANCE_TONES, 1, 1},
+        {"guidance system_voice\n", GUIDANCE_VOICE_AND_TONES, 1, 0},
+        {"guidance \nspeed 9\n", GUIDANCE_TONES, 1, 0},
+    };
+    for (const Row &r : rows) {
+        const std::string what = r.text ? r.text : "<no file>";
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);
+        std::remove(path_.c_str());
+        if (r.text) write_text(path_, r.text);
+        settings_load(app_.get());
+        EXPECT_EQ(app_->guidance, r.guidance) << what;
+        EXPECT_EQ(app_->hold_callouts, r.hold_callouts) << what;
+        EXPECT_EQ(app_->cue_pulse, r.cue_pulse) << what;
+        settings_save(app_.get());
+        char tail[96];
+        std::snprintf(tail, sizeof tail, "\nguidance %s\nhold_callouts %d\ncue_pulse %d\n", guidance_word(r.guidance),
+                      r.hold_callouts, r.cue_pulse);
+        std::string saved = read_text(path_);
+        ASSERT_GE(saved.size(), std::strlen(tail)) << what;
+        EXPECT_EQ(saved.substr(saved.size() - std::strlen(tail)), tail) << what << ": the last three lines";
+    }
 }
 
 // The light or dark choice: a new user follows the desktop; a file from before

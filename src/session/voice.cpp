@@ -1,0 +1,298 @@
+// Spoken guidance. Which phrase is due is decided from state changes alone,
+// like the cue tones (cues.cpp), so a phrase is said once, on the frame its
+// moment comes. The clips of one language are one compiled-in Ogg stream;
+// decoding it takes longer than a frame may, so a worker thread does it, and
+// the frame that finds it finished takes the result over.
+#include "session/voice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "assets.h"
+#include "session/cues.h"
+#include "session/engine.h"
+
+namespace {
+
+// The clips are kept as the build made them, 16-bit mono at the table's
+// rate (a language's phrases take some 2.5 MB so), and only the phrase about
+// to be said is widened to the device's format: decoded whole at the
+// device's rate and channels they would take five times that.
+constexpr int kStoreRate = 16000;
+
+struct Clips {
+    char language[16] = {}; // empty: none
+    std::vector<int16_t> pcm;
+    int start[VOICE_PHRASE_COUNT] = {};
+    int frames[VOICE_PHRASE_COUNT] = {};
+    int device_rate = 0;
+    int device_channels = 0;
+};
+
+struct Decode {
+    std::thread worker;
+    std::atomic<bool> done{false};
+    bool running = false;
+    Clips result;
+    // A run may end while a decode is under way: it is waited for, not abandoned.
+    ~Decode() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+Decode g_decode;
+Clips g_clips;
+Sound g_speaking{}; // the phrase last played, in the device's format
+bool g_preview_pending = false;
+const Sound *g_test_clips = nullptr;
+
+void stop_speaking() {
+    plat::unload_sound(g_speaking);
+    g_speaking = Sound{};
+}
+
+void finish_decode() {
+    if (!g_decode.running) return;
+    g_decode.worker.join();
+    g_decode.running = false;
+}
+
+// The clip table's line of a language: "<code> <rate> <start>+<count> ...".
+const char *table_line(const char *text, const char *language) {
+    size_t n = std::strlen(language);
+    for (const char *p = text; p && *p;) {
+        if (std::strncmp(p, language, n) == 0 && p[n] == ' ') return p + n + 1;
+        p = std::strchr(p, '\n');
+        if (p) p++;
+    }
+    return nullptr;
+}
+
+// On the worker: the language's stream decoded (SDL_mixer gives the device's
+// format), folded back to mono at the table's rate.
+void decode_language(const AssetEntry *file, Clips *out) {
+    Wave whole = plat::load_wave_from_memory(".ogg", file->data, (int)file->size);
+    if (!whole.data || whole.sampleSize != 16 || whole.channels == 0 || whole.sampleRate == 0) {
+        plat::unload_wave(whole);
+        return;
+    }
+    const auto *in = static_cast<const int16_t *>(whole.data);
+    const int channels = (int)whole.channels;
+    const double step = (double)whole.sampleRate / kStoreRate;
+    const size_t n = (size_t)((double)whole.frameCount / step);
+    out->pcm.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        double pos = (double)i * step;
+        size_t a = (size_t)pos;
+        size_t b = std::min(a + 1, (size_t)whole.frameCount - 1);
+        double t = pos - (double)a;
+        double va = 0, vb = 0;
+        for (int c = 0; c < channels; c++) {
+            va += in[a * channels + c];
+            vb += in[b * channels + c];
+        }
+        out->pcm[i] = (int16_t)std::lround((va + (vb - va) * t) / channels);
+    }
+    for (int p = 0; p < VOICE_PHRASE_COUNT; p++) {
+        int start = 0, frames = 0;
+        if (!voice_clip_span(out->language, p, kStoreRate, &start, &frames) || start < 0 || (size_t)start >= n)
+            continue;
+        out->start[p] = start;
+        out->frames[p] = (int)std::min((size_t)frames, n - (size_t)start);
+    }
+    out->device_rate = (int)whole.sampleRate;
+    out->device_channels = channels;
+    plat::unload_wave(whole);
+}
+
+// The phrase widened to the device's rate and channels, as a playable Sound.
+Sound device_sound(int phrase) {
+    int channels = 0;
+    std::vector<int16_t> pcm = voice_device_pcm(phrase, &channels);
+    if (pcm.empty()) return Sound{};
+    Wave w{};
+    w.frameCount = (unsigned)(pcm.size() / (size_t)channels);
+    w.sampleRate = (unsigned)g_clips.device_rate;
+    w.sampleSize = 16;
+    w.channels = (unsigned)channels;
+    w.data = pcm.data();
+    return plat::load_sound_from_wave(w);
+}
+
+} // namespace
+
+int voice_phrase_due(const CueSnapshot &prev, const BreathState &now) {
+    if (prev.screen == SCREEN_SESSION && now.screen == SCREEN_RESULTS) return VOICE_SESSION_END;
+    if (now.screen != SCREEN_SESSION) return VOICE_NONE;
+    if (prev.round != now.round && (now.phase == PHASE_PAUSE || now.phase == PHASE_BREATHE))
+        return now.round >= 0 && now.round <= VOICE_ROUND_LAST - VOICE_ROUND_FIRST ? VOICE_ROUND_FIRST + now.round
+                                                                                   : VOICE_NONE;
+    const bool phase_changed = prev.phase != now.phase;
+    if (phase_changed && now.phase == PHASE_EXHALE_HOLD) return VOICE_HOLD;
+    if (phase_changed && now.phase == PHASE_INHALE_HOLD) return VOICE_RECOVERY;
+    if (phase_changed && now.phase == PHASE_EXHALE && prev.phase == PHASE_INHALE_HOLD) return VOICE_LET_GO;
+    // The same moment as the bell: the start of the round's last breath.
+    if (now.phase == PHASE_BREATHE && std::memcmp(prev.counter, now.counter.c, 3) != 0 &&
+        counter3_parse(&now.counter) == counter3_parse(&now.max_breaths) - 1)
+        return VOICE_LAST_BREATH;
+    return VOICE_NONE;
+}
+
+int voice_callout_due(int seconds, int *made, bool busy) {
+    if (!made) return VOICE_NONE;
+    const int last = VOICE_TIME_LAST - VOICE_TIME_FIRST + 1;
+    // Marks passed long ago (a stall, a pause, a skipped frame) are not said late.
+    while (*made < last && seconds >= (*made + 1) * VOICE_CALLOUT_SECONDS + VOICE_CALLOUT_GRACE_SECONDS) (*made)++;
+    if (*made >= last || seconds < (*made + 1) * VOICE_CALLOUT_SECONDS || busy) return VOICE_NONE;
+    return VOICE_TIME_FIRST + (*made)++;
+}
+
+bool voice_clip_span(const char *language, int phrase, int rate, int *start, int *frames) {
+    if (!language || phrase < 0 || phrase >= VOICE_PHRASE_COUNT || rate <= 0) return false;
+    const AssetEntry *table = kovra_asset_find("assets/voice/clips.txt");
+    if (!table) return false;
+    char *text = kovra_asset_text("assets/voice/clips.txt");
+    bool found = false;
+    if (const char *p = text ? table_line(text, language) : nullptr) {
+        char *end = nullptr;
+        long source_rate = std::strtol(p, &end, 10);
+        long first = 0, count = 0;
+        int i = -1;
+        for (p = end; source_rate > 0 && i < phrase; i++) {
+            first = std::strtol(p, &end, 10);
+            if (end == p || *end != '+') break;
+            p = end + 1;
+            count = std::strtol(p, &end, 10);
+            if (end == p) break;
+            p = end;
+        }
+        if (i == phrase && count > 0) {
+            // Scaled to the decoded stream's rate; the silence between the
+            // phrases absorbs a frame or two of rounding.
+            *start = (int)(first * rate / source_rate);
+            *frames = (int)(count * rate / source_rate);
+            found = true;
+        }
+    }
+    std::free(text);
+    return found;
+}
+
+std::vector<int16_t> voice_device_pcm(int phrase, int *channels) {
+    const Clips &c = g_clips;
+    std::vector<int16_t> out;
+    if (phrase < 0 || phrase >= VOICE_PHRASE_COUNT || c.frames[phrase] <= 0 || c.device_rate <= 0 ||
+        c.device_channels <= 0)
+        return out;
+    const int frames = c.frames[phrase];
+    const int ch = c.device_channels;
+    const double step = (double)kStoreRate / c.device_rate;
+    const size_t out_frames = (size_t)((double)frames / step);
+    out.resize(out_frames * (size_t)ch);
+    const int16_t *in = c.pcm.data() + c.start[phrase];
+    for (size_t i = 0; i < out_frames; i++) {
+        double pos = (double)i * step;
+        size_t a = (size_t)pos;
+        size_t b = std::min(a + 1, (size_t)frames - 1);
+        double t = pos - (double)a;
+        auto v = (int16_t)std::lround(in[a] + (in[b] - in[a]) * t);
+        for (int k = 0; k < ch; k++) out[i * ch + k] = v;
+    }
+    if (channels) *channels = ch;
+    return out;
+}
+
+bool voice_ready(const AppState *app) {
+    if (g_test_clips) return true;
+    return app && g_clips.language[0] && std::strcmp(g_clips.language, app->language) == 0;
+}
+
+void voice_prepare(AppState *app) {
+    if (!app || g_test_clips || !app->audio_ready || !guidance_has_voice(app->guidance)) return;
+    if (voice_ready(app) || g_decode.running) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "assets/voice/%s.ogg", app->language);
+    const AssetEntry *file = kovra_asset_find(path);
+    if (!file || !file->data) {
+        plat::trace_log(plat::LOG_WARNING, "VOICE: no clips for %s", app->language);
+        g_clips = Clips{};
+        std::snprintf(g_clips.language, sizeof g_clips.language, "%s", app->language); // nothing to wait for
+        return;
+    }
+    g_decode.result = Clips{};
+    std::snprintf(g_decode.result.language, sizeof g_decode.result.language, "%s", app->language);
+    g_decode.done = false;
+    g_decode.running = true;
+    g_decode.worker = std::thread([file] {
+        decode_language(file, &g_decode.result);
+        g_decode.done = true;
+    });
+}
+
+void voice_poll(AppState *app) {
+    if (!app) return;
+    if (g_decode.running && g_decode.done) {
+        finish_decode();
+        if (!g_decode.result.pcm.empty() && std::strcmp(g_decode.result.language, app->language) == 0) {
+            stop_speaking();
+            g_clips = std::move(g_decode.result);
+            plat::trace_log(plat::LOG_INFO, "VOICE: clips ready for %s", g_clips.language);
+        }
+        g_decode.result = Clips{};
+    }
+    voice_prepare(app);
+    if (g_preview_pending && voice_ready(app)) {
+        g_preview_pending = false;
+        voice_play(app, VOICE_RECOVERY);
+    }
+}
+
+void voice_play(AppState *app, int phrase) {
+    if (!app || phrase < 0 || phrase >= VOICE_PHRASE_COUNT || !voice_ready(app)) return;
+    if (g_test_clips) {
+        play_cue(app, g_test_clips[phrase], 1.0f);
+        return;
+    }
+    // One voice: a new phrase cuts the one still speaking.
+    stop_speaking();
+    if (!app->audio_ready || app->sound_volume <= 0) return;
+    g_speaking = device_sound(phrase);
+    play_cue(app, g_speaking, 1.0f);
+}
+
+void voice_stop() { stop_speaking(); }
+
+bool voice_busy(const AppState *app) {
+    if (!app || g_test_clips) return false;
+    if (plat::is_sound_playing(g_speaking)) return true;
+    for (const Sound &s : app->cue_sounds)
+        if (plat::is_sound_playing(s)) return true;
+    return false;
+}
+
+void voice_preview(AppState *app) {
+    if (!app || !guidance_has_voice(app->guidance)) return;
+    if (voice_ready(app)) {
+        voice_play(app, VOICE_RECOVERY);
+        return;
+    }
+    g_preview_pending = true;
+    voice_prepare(app);
+}
+
+void voice_release() {
+    finish_decode();
+    g_decode.result = Clips{};
+    stop_speaking();
+    g_clips = Clips{};
+    g_preview_pending = false;
+}
+
+void voice_set_clips_for_test(const Sound *test_clips) { g_test_clips = test_clips; }

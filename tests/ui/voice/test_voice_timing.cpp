@@ -1,0 +1,282 @@
+// The voice as it reaches the audio device: short sessions in each guidance
+// mode run on the real frame function with SDL's disk audio driver, which
+// writes every mixed frame to a file. The frames are held to the audio's own
+// clock (a frame waits for the device to have mixed its 1/60 s), so the
+// phases lie apart in the captured sound as they would for a listener. For
+// each change of phase the test notes the audio clock on the frame the engine
+// changed, then finds the phrase's clip in the capture by correlation: it
+// must begin within 30 ms of that point, and only in the modes that speak.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "assets.h"
+#include "session/cues.h"
+#include "session/engine.h"
+#include "session/voice.h"
+#include "ui/fixture/fixture.h"
+#include "ui/fixture/prepared_settings.h"
+#include "ui/session/session_driver.h"
+
+namespace {
+
+struct Moment {
+    int phrase;
+    long long clock; // device frames mixed before the frame that changed phase
+    int guidance;
+};
+
+std::vector<Moment> g_moments;
+
+// Until the device has mixed `frame` frames (at most five seconds: a device
+// that stopped fails the test by its missing sound, not by hanging).
+void wait_for_audio(long long frame) {
+    for (int ms = 0; ms < 5000 && plat::audio_frames_mixed() < frame; ms++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// One frame; when it changed phase, the phrase due then is noted with the
+// audio clock when its sounds were played, and the next frame waits until the device
+// is 100 ms (260 under the tones) further on: room for the phrase to be recognised before a next
+// one could cut it. With `paced` the frame first waits for the device to
+// reach the frame's own place in time, as the program's 60 frames a second
+// would (where the audio's length matters: a call-out waits for quiet).
+constexpr int kGapMs = 100;
+constexpr int kGapUnderTonesMs = 260;
+constexpr int kRefMs = 60, kRefUnderTonesMs = 200;
+
+// The audio clock when the frame's first sound was handed to the device: the
+// frame's work before the engine's step (drawing) may take a while on a busy
+// machine, and the phase changes in that step, just before the cues play.
+long long g_play_clock = -1;
+
+void play_and_note_clock(Sound sound, float volume) {
+    if (g_play_clock < 0) g_play_clock = plat::audio_frames_mixed();
+    plat::stop_sound(sound);
+    plat::set_sound_volume(sound, volume);
+    plat::play_sound(sound);
+}
+
+void frame(int guidance, bool paced = false, void (*action)() = nullptr) {
+    static long long next = 0;
+    const int rate = plat::audio_device_rate();
+    if (paced) {
+        next = std::max(next, plat::audio_frames_mixed()) + rate / 60;
+        wait_for_audio(next);
+    }
+    long long clock = plat::audio_frames_mixed();
+    g_play_clock = -1;
+    const BreathState before = ui::app()->session;
+    const int callouts = ui::app()->callouts_made;
+    if (action) action();
+    ui::run_frames(1);
+    const BreathState &now = ui::app()->session;
+    int phrase = VOICE_NONE;
+    if (before.screen != SCREEN_SESSION && now.screen == SCREEN_SESSION)
+        phrase = VOICE_ROUND_FIRST;
+    else if (before.screen == SCREEN_SESSION && now.screen == SCREEN_RESULTS)
+        phrase = VOICE_SESSION_END;
+    else if (now.phase == PHASE_EXHALE_HOLD && ui::app()->callouts_made > callouts)
+        phrase = VOICE_TIME_FIRST + callouts;
+    else if (before.phase != now.phase && now.phase == PHASE_EXHALE_HOLD)
+        phrase = VOICE_HOLD;
+    else if (before.phase != now.phase && now.phase == PHASE_INHALE_HOLD)
+        phrase = VOICE_RECOVERY;
+    else if (before.phase == PHASE_INHALE_HOLD && now.phase == PHASE_EXHALE)
+        phrase = VOICE_LET_GO;
+    else if (before.round != now.round)
+        phrase = VOICE_ROUND_FIRST + now.round;
+    else if (now.phase == PHASE_BREATHE && counter3_parse(&now.counter) == 14 && counter3_parse(&before.counter) == 13)
+        phrase = VOICE_LAST_BREATH;
+    if (phrase == VOICE_NONE) return;
+    if (g_play_clock >= 0) clock = g_play_clock;
+    g_moments.push_back(Moment{phrase, clock, guidance});
+    // Under the tones a phrase is recognised by a longer piece of it.
+    int gap = guidance == GUIDANCE_VOICE_AND_TONES ? kGapUnderTonesMs : kGapMs;
+    // Listening by hand: VELUMO_VOICE_GAP_MS lets each phrase be heard out.
+    if (const char *g = std::getenv("VELUMO_VOICE_GAP_MS")) gap = std::max(gap, std::atoi(g));
+    if (guidance_has_voice(guidance)) wait_for_audio(clock + (long long)rate * gap / 1000);
+}
+
+// The skip button's work, then the frame that follows it.
+void skip(int guidance) {
+    frame(guidance, false, [] { session_skip(ui::app()); });
+}
+
+// A session of two rounds with every kind of phrase, walked quickly: skips
+// where the engine would wait, and one breath before the last.
+void short_session(int guidance) {
+    AppState *app = ui::app();
+    BreathState &s = app->session;
+    // Nothing of the last session sounds on into this one.
+    voice_stop();
+    for (const Sound &tone : app->cue_sounds) plat::stop_sound(tone);
+    app->guidance = guidance;
+    s.screen = SCREEN_HOME;
+    frame(guidance, false, [] { session_start(ui::app()); }); // round one, on the session's first frame
+    skip(guidance);                                           // to breathing
+    counter3_format(&s.counter, 13);
+    s.direction = 1;
+    s.step = 0;
+    for (int i = 0; i < 400 && counter3_parse(&s.counter) != 14; i++) frame(guidance);
+    skip(guidance); // to the hold
+    if (guidance == GUIDANCE_VOICE) {
+        // Thirty seconds later: the call-out, once "hold" has been said.
+        ui::advance_clock(30.0);
+        for (int i = 0; i < 600 && app->callouts_made == 0; i++) frame(guidance, true);
+        EXPECT_EQ(app->callouts_made, 1) << "the call-out waits for quiet, then comes";
+    }
+    skip(guidance); // recovery breath
+    skip(guidance); // let go
+    for (int i = 0; i < 400 && s.round == 0; i++) frame(guidance);
+    skip(guidance); // to breathing
+    skip(guidance); // to the hold
+    skip(guidance); // recovery breath
+    skip(guidance); // let go
+    for (int i = 0; i < 400 && s.screen == SCREEN_SESSION; i++) frame(guidance);
+    EXPECT_NE(s.screen, SCREEN_SESSION);
+}
+
+std::vector<int16_t> read_capture(const std::string &path) {
+    std::vector<int16_t> out;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    int16_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, sizeof buf[0], 4096, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
+}
+
+// Where ref (mono) lies in the capture's left channel over frames [from,
+// to): the place of the best normalised correlation, and its value. The voice
+// alone is found as it was played (1); tones sounding with it lower the
+// value, but the place stays where the phrase begins.
+struct Match {
+    long long at = -1;
+    double score = 0;
+};
+
+Match best_match(const std::vector<int16_t> &capture, int channels, const std::vector<float> &ref, long long from,
+                 long long to) {
+    double ref_energy = 0;
+    for (float v : ref) ref_energy += (double)v * v;
+    Match best;
+    const long long frames = (long long)capture.size() / channels;
+    for (long long lag = std::max(0LL, from); lag < to && lag + (long long)ref.size() <= frames; lag++) {
+        double dot = 0, energy = 0;
+        for (size_t i = 0; i < ref.size(); i++) {
+            double c = capture[(size_t)(lag + (long long)i) * channels];
+            dot += c * ref[i];
+            energy += c * c;
+        }
+        if (energy <= 0 || ref_energy <= 0) continue;
+        double score = dot / std::sqrt(energy * ref_energy);
+        if (score > best.score) best = Match{lag, score};
+    }
+    return best;
+}
+
+// For listening by hand: VELUMO_VOICE_LANGUAGE picks the language (English
+// by default), VELUMO_VOICE_CAPTURE names a place to keep the capture (16-bit
+// stereo at the device's rate) and VELUMO_VOICE_GAP_MS spaces the phrases.
+const char *test_language() {
+    const char *code = std::getenv("VELUMO_VOICE_LANGUAGE");
+    return code && code[0] ? code : "en";
+}
+
+TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
+    char dir_tmpl[] = "/tmp/velumo-voice-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_tmpl), nullptr);
+    const std::string capture_path = std::string(dir_tmpl) + "/capture.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture_path.c_str(), 1);
+    ui::start_app();
+    ui::PreparedSettings settings;
+    settings.speed = 12;
+    settings.rounds = 2;
+    settings.breaths = 15;
+    settings.pause = 1;
+    settings.progressive = 0;
+    settings.language = test_language();
+    ui::write_settings(settings);
+    ui::restart_app();
+    ui::app()->guidance = GUIDANCE_VOICE;
+    cue_set_player_for_test(play_and_note_clock);
+    // The device opens and the clips decode beside the first frames.
+    for (int i = 0; i < 2000000 && !(ui::app()->audio_ready && voice_ready(ui::app())); i++) ui::run_frames(1);
+    ASSERT_TRUE(ui::app()->audio_ready) << "the disk driver gives a device";
+    ASSERT_TRUE(voice_ready(ui::app()));
+    const int rate = plat::audio_device_rate();
+    ASSERT_GT(rate, 0);
+
+    for (int guidance : {GUIDANCE_VOICE_AND_TONES, GUIDANCE_VOICE, GUIDANCE_TONES, GUIDANCE_SILENT}) {
+        SCOPED_TRACE(guidance);
+        short_session(guidance);
+    }
+    const long long settle = plat::audio_frames_mixed() + rate / 10;
+    wait_for_audio(settle);
+    // The phrases as the device was given them, for the correlation.
+    std::vector<std::vector<int16_t>> played(VOICE_PHRASE_COUNT);
+    int channels = 0;
+    for (int p = 0; p < VOICE_PHRASE_COUNT; p++) played[p] = voice_device_pcm(p, &channels);
+    ASSERT_GT(channels, 0);
+    cue_set_player_for_test(nullptr);
+    plat::close_audio_device();
+    ui::app()->audio_ready = 0;
+    std::vector<int16_t> capture = read_capture(capture_path);
+    ASSERT_FALSE(capture.empty());
+
+    int spoken = 0;
+    const long long limit = rate * 30 / 1000;
+    for (const Moment &m : g_moments) {
+        SCOPED_TRACE("guidance " + std::to_string(m.guidance) + " phrase " + std::to_string(m.phrase));
+        // The clip's beginning, after its fade-in.
+        const std::vector<int16_t> &clip = played[m.phrase];
+        const int ref_ms = m.guidance == GUIDANCE_VOICE_AND_TONES ? kRefUnderTonesMs : kRefMs;
+        std::vector<float> ref;
+        for (size_t i = rate / 200; i < (size_t)(rate / 200 + rate * ref_ms / 1000) && i * channels < clip.size(); i++)
+            ref.push_back((float)clip[i * channels]);
+        if (m.guidance == GUIDANCE_VOICE) {
+            // Alone, the clip is found as it was played, from 100 ms before
+            // its moment to 200 ms after.
+            Match match = best_match(capture, channels, ref, m.clock - rate / 10, m.clock + rate / 5);
+            EXPECT_GT(match.score, 0.9) << "the clip near its moment";
+            long long delay = match.at - rate / 200 - m.clock;
+            // A frame or two either way is the rounding of the clip's place.
+            EXPECT_GE(delay, -2) << "not before its moment";
+            EXPECT_LE(delay, limit) << "delay " << delay * 1000 / rate << " ms";
+            spoken++;
+        } else if (m.guidance == GUIDANCE_VOICE_AND_TONES) {
+            // Under the tones (the bell of the last breath is as loud as the
+            // voice) it is looked for only where it must begin.
+            const long long lead = rate / 200;
+            Match match = best_match(capture, channels, ref, m.clock + lead - 2, m.clock + lead + limit + 3);
+            EXPECT_GT(match.score, 0.3) << "the clip at its moment";
+            long long delay = match.at - rate / 200 - m.clock;
+            // A frame or two either way is the rounding of the clip's place.
+            EXPECT_GE(delay, -2) << "not before its moment";
+            EXPECT_LE(delay, limit) << "delay " << delay * 1000 / rate << " ms";
+            spoken++;
+        } else {
+            Match match =
+                best_match(capture, channels, ref, m.clock + rate / 200 - 2, m.clock + rate / 200 + limit + 3);
+            EXPECT_LT(match.score, 0.6) << "no voice in this mode";
+        }
+    }
+    EXPECT_EQ(spoken, 2 * 10 + 1) << "every phrase of both voice sessions was looked for";
+    unsetenv("SDL_DISKAUDIOFILE");
+    if (const char *keep = std::getenv("VELUMO_VOICE_CAPTURE")) std::rename(capture_path.c_str(), keep);
+    std::remove(capture_path.c_str());
+    rmdir(dir_tmpl);
+}
+
+} // namespace

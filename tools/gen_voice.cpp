@@ -1,0 +1,385 @@
+// Build-time maker of the spoken guidance: every phrase of tools/voice_phrases.txt
+// is rendered by espeak-ng in a calm variant (a soft breathy voice, slower and
+// a little lower than the synthesiser's default), trimmed, resampled to
+// 16 kHz mono, brought to the loudness of the cue sounds, and the phrases of
+// one language are laid end to end, with silence between them, into one Ogg
+// Vorbis stream: one small file per language, decoded as a whole when a
+// session needs it. clips.txt says where each phrase starts and how long it is.
+//
+// Usage: gen_voice <espeak-ng> <phrases.txt> <cue sounds dir> <output dir>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tool_files.h"
+
+namespace {
+
+constexpr int kRate = 16000;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRounds = 12;
+constexpr int kTimes = 10;
+// Silence between phrases: wide enough that cutting the decoded stream at
+// the scaled positions never clips a phrase, whatever the device's rate.
+constexpr int kGap = kRate / 4;
+
+// The synthesiser's settings for calm speech: words per minute (its default
+// is 175), pitch (default 50), and the pause between words in 10 ms units.
+constexpr const char *kVariant = "+f2";
+constexpr int kWordsPerMinute = 135;
+constexpr int kPitch = 40;
+constexpr int kWordGap = 1;
+
+struct Language {
+    std::string code;
+    std::map<std::string, std::string> keys;
+};
+
+std::vector<std::string> split(const std::string &s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+bool parse_phrases(const std::string &text, std::vector<Language> &out) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            out.push_back({line.substr(1, line.find(']') - 1), {}});
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || out.empty()) return false;
+        out.back().keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return !out.empty();
+}
+
+// The phrases of a language in the program's order (src/session/voice.h).
+bool phrase_list(const Language &lang, std::vector<std::string> &out) {
+    for (const char *k : {"voice", "begin", "round", "rounds", "last", "hold", "recover", "letgo", "end", "times"})
+        if (!lang.keys.count(k)) {
+            std::fprintf(stderr, "gen_voice: [%s] lacks %s\n", lang.code.c_str(), k);
+            return false;
+        }
+    std::vector<std::string> rounds = split(lang.keys.at("rounds"), '|');
+    std::vector<std::string> times = split(lang.keys.at("times"), '|');
+    if (rounds.size() != kRounds || times.size() != kTimes) {
+        std::fprintf(stderr, "gen_voice: [%s] needs %d rounds and %d times\n", lang.code.c_str(), kRounds, kTimes);
+        return false;
+    }
+    const std::string &round = lang.keys.at("round");
+    size_t slot = round.find("{}");
+    if (slot == std::string::npos) return false;
+    for (int i = 0; i < kRounds; i++) {
+        std::string r = round.substr(0, slot) + rounds[size_t(i)] + round.substr(slot + 2);
+        out.push_back(i == 0 ? lang.keys.at("begin") + " " + r : r);
+    }
+    for (const char *k : {"last", "hold", "recover", "letgo", "end"}) out.push_back(lang.keys.at(k));
+    for (const std::string &t : times) out.push_back(t);
+    return true;
+}
+
+// One phrase being spoken: espeak-ng runs while the others of the language
+// do (each spends most of its time idle at start and exit), and its 16-bit
+// mono output is read back from the pipe.
+struct Speech {
+    std::string text_path;
+    FILE *pipe = nullptr;
+};
+
+bool speak_start(const std::string &espeak, const std::string &voice, const std::string &text, Speech &sp) {
+    char text_path[] = "/tmp/gen_voice_XXXXXX";
+    int fd = mkstemp(text_path);
+    if (fd < 0) return false;
+    sp.text_path = text_path;
+    bool wrote = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    if (!wrote) return false;
+    std::string cmd = "'" + espeak + "' -b 1 -v '" + voice + kVariant + "' -s " + std::to_string(kWordsPerMinute) +
+                      " -p " + std::to_string(kPitch) + " -g " + std::to_string(kWordGap) + " --stdout -f '" +
+                      text_path + "'";
+    sp.pipe = popen(cmd.c_str(), "r");
+    return sp.pipe != nullptr;
+}
+
+// Through a pipe the header cannot give the length, so everything after the
+// data chunk's header is the sound.
+bool speak_finish(Speech &sp, std::vector<float> &out, int &rate) {
+    std::string wav;
+    if (sp.pipe) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, sp.pipe)) > 0) wav.append(buf, n);
+        if (pclose(sp.pipe) != 0) wav.clear();
+        sp.pipe = nullptr;
+    }
+    if (!sp.text_path.empty()) unlink(sp.text_path.c_str());
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
+    std::memcpy(&rate, wav.data() + 24, 4);
+    size_t pos = 12;
+    while (pos + 8 <= wav.size() && wav.compare(pos, 4, "data") != 0) {
+        uint32_t len;
+        std::memcpy(&len, wav.data() + pos + 4, 4);
+        pos += 8 + len;
+    }
+    if (pos + 8 > wav.size()) return false;
+    for (size_t i = pos + 8; i + 1 < wav.size(); i += 2) {
+        int16_t s;
+        std::memcpy(&s, wav.data() + i, 2);
+        out.push_back(float(s) / 32768.0f);
+    }
+    return !out.empty();
+}
+
+// Windowed-sinc resampling, cut off below the new Nyquist frequency; the
+// filter is tabulated per phase (the rates are whole numbers, so the phases
+// repeat), which keeps a language's build to a second or two.
+std::vector<float> resample(const std::vector<float> &in, int from) {
+    const int half = 24;
+    const double cutoff = 0.45 * std::min(1.0, double(kRate) / from);
+    const long g = std::gcd(long(from), long(kRate));
+    const long up = kRate / g, down = from / g; // output i sits at input i * down / up
+    std::vector<float> table(size_t(up) * 2 * half);
+    for (long ph = 0; ph < up; ph++)
+        for (int t = 0; t < 2 * half; t++) {
+            double x = double(t - half + 1) - double(ph) / double(up);
+            double sinc = x == 0 ? 2 * cutoff : std::sin(2 * kPi * cutoff * x) / (kPi * x);
+            double window = 0.5 + 0.5 * std::cos(kPi * x / half);
+            table[size_t(ph * 2 * half + t)] = float(sinc * window);
+        }
+    size_t n = size_t(long(in.size()) * up / down);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; i++) {
+        long pos = long(i) * down;
+        long c = pos / up, ph = pos % up;
+        const float *taps = &table[size_t(ph * 2 * half)];
+        double acc = 0;
+        for (int t = 0; t < 2 * half; t++) {
+            long k = c - half + 1 + t;
+            if (k >= 0 && k < long(in.size())) acc += in[size_t(k)] * taps[t];
+        }
+        out[i] = float(acc);
+    }
+    return out;
+}
+
+// Drops the synthesiser's leading and trailing silence (a phrase must be
+// heard the moment it is played), with short fades so nothing clicks.
+void trim(std::vector<float> &s) {
+    const float threshold = 0.01f;
+    size_t first = 0, last = s.size();
+    while (first < s.size() && std::fabs(s[first]) < threshold) first++;
+    while (last > first && std::fabs(s[last - 1]) < threshold) last--;
+    size_t lead = kRate / 200, tail = kRate / 20;
+    first = first > lead ? first - lead : 0;
+    last = std::min(s.size(), last + tail);
+    s = std::vector<float>(s.begin() + long(first), s.begin() + long(last));
+    size_t fade = std::min(s.size() / 2, size_t(kRate / 200));
+    for (size_t i = 0; i < fade; i++) {
+        float g = float(i) / float(fade);
+        s[i] *= g;
+        s[s.size() - 1 - i] *= g;
+    }
+}
+
+// Loudness as heard: the mean power of the 50 ms stretches that are not
+// near silence (within 30 dB of the loudest), as a root mean square.
+double active_rms(const std::vector<float> &s, int rate) {
+    size_t w = size_t(rate / 20);
+    std::vector<double> powers;
+    for (size_t i = 0; i + w <= s.size(); i += w) {
+        double p = 0;
+        for (size_t j = i; j < i + w; j++) p += double(s[j]) * s[j];
+        powers.push_back(p / double(w));
+    }
+    if (powers.empty()) return 0;
+    double top = *std::max_element(powers.begin(), powers.end());
+    double sum = 0;
+    int n = 0;
+    for (double p : powers)
+        if (p >= top * 1e-3) {
+            sum += p;
+            n++;
+        }
+    return n ? std::sqrt(sum / n) : 0;
+}
+
+bool decode_ogg(const std::string &path, std::vector<float> &out, int &rate) {
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    vorbis_info *vi = ov_info(&vf, -1);
+    rate = int(vi->rate);
+    int channels = vi->channels;
+    for (;;) {
+        float **pcm;
+        int section;
+        long n = ov_read_float(&vf, &pcm, 1024, &section);
+        if (n <= 0) break;
+        for (long i = 0; i < n; i++) out.push_back(pcm[0][i]);
+    }
+    ov_clear(&vf);
+    return channels > 0 && !out.empty();
+}
+
+bool encode_ogg(const std::vector<float> &samples, std::string &out) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, kRate, -0.1f) != 0) {
+        vorbis_info_clear(&vi);
+        return false;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_comment_add_tag(&vc, "ENCODER", "velumo gen_voice");
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x564f4943); // fixed serial: a rebuild gives the same bytes
+    ogg_packet header, header_comm, header_code;
+    vorbis_analysis_headerout(&vd, &vc, &header, &header_comm, &header_code);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &header_comm);
+    ogg_stream_packetin(&os, &header_code);
+    ogg_page og;
+    auto put = [&](const ogg_page &page) {
+        out.append(reinterpret_cast<const char *>(page.header), size_t(page.header_len));
+        out.append(reinterpret_cast<const char *>(page.body), size_t(page.body_len));
+    };
+    while (ogg_stream_flush(&os, &og) != 0) put(og);
+    size_t pos = 0;
+    bool eos = false;
+    while (!eos) {
+        size_t count = std::min<size_t>(1024, samples.size() - pos);
+        if (count > 0) {
+            float **buffer = vorbis_analysis_buffer(&vd, int(count));
+            for (size_t i = 0; i < count; i++) buffer[0][i] = samples[pos + i];
+            pos += count;
+        }
+        vorbis_analysis_wrote(&vd, int(count));
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
+                    put(og);
+                    if (ogg_page_eos(&og)) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return true;
+}
+
+bool write_whole(const std::string &path, const std::string &bytes) {
+    std::string tmp = path + ".tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: gen_voice <espeak-ng> <phrases.txt> <cue sounds dir> <output dir>\n");
+        return 2;
+    }
+    const std::string espeak = argv[1], out_dir = argv[4];
+    std::string text;
+    std::vector<Language> languages;
+    if (!read_file(argv[2], text) || !parse_phrases(text, languages)) {
+        std::fprintf(stderr, "gen_voice: cannot read the phrases in %s\n", argv[2]);
+        return 1;
+    }
+
+    // The voice is as loud as the loudest cue as it is played (the bell at
+    // 0.8 of the volume), so no sound of a session stands out from the rest.
+    double target = 0;
+    for (auto [name, factor] : {std::pair{"breath-in.ogg", 1.0}, {"breath-out.ogg", 1.0}, {"bell.ogg", 0.8}}) {
+        std::vector<float> cue;
+        int rate = 0;
+        if (!decode_ogg(std::string(argv[3]) + "/" + name, cue, rate)) {
+            std::fprintf(stderr, "gen_voice: cannot decode the cue %s\n", name);
+            return 1;
+        }
+        target = std::max(target, factor * active_rms(cue, rate));
+    }
+    const double peak_limit = std::pow(10.0, -1.0 / 20.0);
+
+    std::string index = "# Generated by tools/gen_voice: language, sample rate, then start+length of each phrase\n";
+    for (const Language &lang : languages) {
+        std::vector<std::string> phrases;
+        if (!phrase_list(lang, phrases)) return 1;
+        std::vector<float> stream(kGap / 4, 0.0f);
+        index += lang.code + " " + std::to_string(kRate);
+        std::vector<Speech> speech(phrases.size());
+        for (size_t i = 0; i < phrases.size(); i++) speak_start(espeak, lang.keys.at("voice"), phrases[i], speech[i]);
+        for (size_t i = 0; i < phrases.size(); i++) {
+            std::vector<float> raw;
+            int rate = 0;
+            if (!speak_finish(speech[i], raw, rate) || rate <= 0) {
+                std::fprintf(stderr, "gen_voice: espeak-ng could not say [%s] %s\n", lang.code.c_str(),
+                             phrases[i].c_str());
+                for (size_t j = i + 1; j < phrases.size(); j++) speak_finish(speech[j], raw, rate);
+                return 1;
+            }
+            std::vector<float> clip = resample(raw, rate);
+            trim(clip);
+            double rms = active_rms(clip, kRate);
+            float peak = 0;
+            for (float s : clip) peak = std::max(peak, std::fabs(s));
+            double gain = rms > 0 ? target / rms : 1.0;
+            if (peak * gain > peak_limit) gain = peak_limit / peak;
+            for (float &s : clip) s = float(s * gain);
+            index += " " + std::to_string(stream.size()) + "+" + std::to_string(clip.size());
+            stream.insert(stream.end(), clip.begin(), clip.end());
+            stream.insert(stream.end(), kGap, 0.0f);
+        }
+        index += "\n";
+        std::string ogg;
+        if (!encode_ogg(stream, ogg) || !write_whole(out_dir + "/" + lang.code + ".ogg", ogg)) {
+            std::fprintf(stderr, "gen_voice: cannot write %s/%s.ogg\n", out_dir.c_str(), lang.code.c_str());
+            return 1;
+        }
+    }
+    if (!write_whole(out_dir + "/clips.txt", index)) {
+        std::fprintf(stderr, "gen_voice: cannot write %s/clips.txt\n", out_dir.c_str());
+        return 1;
+    }
+    return 0;
+}
