@@ -18,6 +18,9 @@ constexpr KovraState initial_state() {
     s.screen_h = 560;
     s.layout_w = 320;
     s.layout_h = 560;
+    s.focus_index = -1;
+    s.focus_described_index = -1;
+    s.focus_modal_base = -1;
     return s;
 }
 

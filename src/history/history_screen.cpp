@@ -98,6 +98,7 @@ int history_header(AppState *app) {
     if (!with_title) x = S(16);
     const int closed = kovra_header(with_title ? title : nullptr, 1);
     int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
+    kovra_name_next(title);
     if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right))
         set_view(app, value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST);
     return closed;
@@ -170,6 +171,8 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
     Vector2 m = kovra_mouse_position();
     int mx = (int)m.x, my = (int)m.y;
     bool hovered = mx > x && mx < x + w && my > y && my < y + h;
+    const KovraFocusHit f = kovra_focus_take(Rectangle{(float)x, (float)y, (float)w, (float)h}, KOVRA_KIND_BUTTON,
+                                             label, nullptr, selected);
     KovraColors c = kovra_colors();
     Color fill, tl, br;
     if (!hovered) {
@@ -191,7 +194,7 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
     if (hovered && app) app->hand_cursor = 1;
     int s = S(16);
     kovra_draw_text(label, x + S(indent), kovra_text_center_y(label, y, h, s), s, c.text);
-    return hovered && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
+    return (hovered && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT)) || f.activate;
 }
 
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size) {
@@ -345,7 +348,8 @@ void history_screen(AppState *app) {
                     h.level = HISTORY_LEVEL_DAY;
                     h.selected_day = e.day;
                     h.scroll_offset = 0;
-                } else if (kovra_icon_button_sized(col_x + col_w - button - S(4), y + (row_h - button) / 2, S(16), S(4),
+                } else if (kovra_name_next(locale_get("name_edit")),
+                           kovra_icon_button_sized(col_x + col_w - button - S(4), y + (row_h - button) / 2, S(16), S(4),
                                                    app->icons[ICON_PENCIL], 17)) {
                     h.selected_session[0] = '\0';
                     h.level = HISTORY_LEVEL_EDIT;
