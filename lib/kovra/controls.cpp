@@ -300,7 +300,7 @@ static int slider_keys(const KovraFocusHit &f, int min, int max, int value) {
     if (f.end) return max;
     int step = (max - min) / 20;
     if (step < 1) step = 1;
-    long long v = (long long)value + (long long)f.step * step;
+    long long v = (long long)value + (long long)f.value_step * step;
     if (v < min) v = min;
     if (v > max) v = max;
     return (int)v;
@@ -357,7 +357,6 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value) {
     KovraFocusHit f =
         kovra_focus_take(Rectangle{(float)(cx - kovra_scale(10)), (float)y, (float)kovra_scale(20), (float)h},
                          KOVRA_KIND_SLIDER, nullptr, text, *value);
-    f.step = -f.step; // up is more on a standing slider
     int changed = store_value(value, slider_keys(f, min, max, *value));
     if (slider_follows(id, hit)) {
         float t = h > 0 ? 1.0f - (kovra_mouse_position().y - (float)y) / (float)h : 0.0f;

@@ -5,6 +5,7 @@
 //
 // Sections: frame start; controls asking; frame end (ring, tooltip); queries.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kovra_widgets_internal.h"
@@ -16,6 +17,20 @@ constexpr int TOOLTIP_FRAMES = 40;
 
 char g_close_name[128];
 int g_saved_index = -1; // focus of the screen under a dialog, given back when it closes
+
+// Which control has the focus, by kind and name, so that the focus stays on
+// it when controls before it come and go (a tutorial page with a Back button
+// more): 0 until the control at the focused place has been met.
+unsigned g_focus_id = 0;
+unsigned g_saved_id = 0;
+unsigned g_ids[GROUPS]; // of every control of this frame
+bool g_lost = false;    // the focused place held another control this frame
+
+unsigned control_id(int kind, const char *name) {
+    unsigned h = 2166136261u ^ (unsigned)kind;
+    for (const char *p = name; p && *p; p++) h = (h ^ (unsigned char)*p) * 16777619u;
+    return h ? h : 1;
+}
 
 void copy(char *dst, size_t n, const char *src) { std::snprintf(dst, n, "%s", src ? src : ""); }
 
@@ -31,7 +46,7 @@ bool key(int k) { return plat::is_key_pressed(k) || plat::is_key_pressed_repeat(
 
 void kovra_focus_begin_frame(int tab_taken) {
     KovraState &s = kovra_state();
-    s.focus_activate = s.focus_step = s.focus_home = s.focus_end = 0;
+    s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
     const bool alt = plat::is_key_down(plat::KEY_LEFT_ALT) || plat::is_key_down(plat::KEY_RIGHT_ALT);
     const bool shift = plat::is_key_down(plat::KEY_LEFT_SHIFT) || plat::is_key_down(plat::KEY_RIGHT_SHIFT);
     const bool has_controls = s.focus_hi > s.focus_lo;
@@ -47,6 +62,7 @@ void kovra_focus_begin_frame(int tab_taken) {
             s.focus_index = s.focus_lo + (s.focus_index - s.focus_lo + (shift ? n - 1 : 1)) % n;
         }
         s.focus_visible = 1;
+        g_focus_id = 0;
     } else if (s.focus_visible && in_range(s, s.focus_index)) {
         int dir = 0;
         if (key(plat::KEY_LEFT) || key(plat::KEY_UP)) dir = -1;
@@ -60,8 +76,11 @@ void kovra_focus_begin_frame(int tab_taken) {
                 while (in_range(s, j - dir) && group_of(s, j - dir) == g) j -= dir;
             }
             s.focus_index = j;
+            g_focus_id = 0;
         } else {
             s.focus_step = dir;
+            if (key(plat::KEY_LEFT) || key(plat::KEY_DOWN)) s.focus_value_step = -1;
+            if (key(plat::KEY_RIGHT) || key(plat::KEY_UP)) s.focus_value_step = 1;
         }
         s.focus_activate = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER) ||
                            plat::is_key_pressed(plat::KEY_SPACE);
@@ -76,9 +95,11 @@ void kovra_focus_begin_frame(int tab_taken) {
     s.focus_rect = Rectangle{};
     s.focus_name[0] = '\0';
     s.tooltip_text[0] = '\0';
+    g_lost = false;
 }
 
 void kovra_focus_reset() {
+    g_focus_id = g_saved_id = 0;
     KovraState &s = kovra_state();
     s.focus_index = -1;
     s.focus_lo = s.focus_hi = 0;
@@ -128,14 +149,22 @@ KovraFocusHit kovra_focus_take(Rectangle area, int kind, const char *label, cons
         s.tooltip_rect = area;
     }
 
+    const unsigned id = control_id(kind, name);
+    if (i < GROUPS) g_ids[i] = id;
     KovraFocusHit hit{};
     if (i != s.focus_index || !in_range(s, i)) return hit;
+    if (g_focus_id != 0 && g_focus_id != id) {
+        g_lost = true;
+        return hit;
+    }
+    g_focus_id = id;
     hit.focused = 1;
     hit.activate = s.focus_activate;
     hit.step = s.focus_step;
+    hit.value_step = s.focus_value_step;
     hit.home = s.focus_home;
     hit.end = s.focus_end;
-    s.focus_activate = s.focus_step = s.focus_home = s.focus_end = 0;
+    s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
     s.focus_seen = 1;
     s.focus_rect = area;
     s.focus_ring_wanted = s.focus_visible;
@@ -198,12 +227,27 @@ void kovra_focus_end_frame() {
     s.focus_lo = s.focus_modal_base >= 0 ? s.focus_modal_base : 0;
     s.focus_hi = s.focus_count < GROUPS ? s.focus_count : GROUPS;
     std::memcpy(s.focus_groups, s.focus_groups_now, sizeof s.focus_groups);
+    if (g_lost) {
+        // The control moved: follow it to its new place (the nearest of its
+        // name), or take whatever now stands in the old one.
+        int best = -1;
+        for (int i = 0; i < s.focus_hi; i++)
+            if (g_ids[i] == g_focus_id && (best < 0 || std::abs(i - s.focus_index) < std::abs(best - s.focus_index)))
+                best = i;
+        if (best >= 0)
+            s.focus_index = best;
+        else
+            g_focus_id = 0;
+    }
     if (s.focus_lo > 0 && !had_modal) {
         // A dialog opened: its first button takes the focus; the screen's is kept for later.
         g_saved_index = s.focus_index;
+        g_saved_id = g_focus_id;
         s.focus_index = s.focus_visible ? s.focus_lo : -1;
+        g_focus_id = 0;
     } else if (s.focus_lo == 0 && had_modal) {
         s.focus_index = g_saved_index;
+        g_focus_id = g_saved_id;
         g_saved_index = -1;
     }
     if (s.focus_index >= s.focus_hi) s.focus_index = s.focus_hi - 1;

@@ -34,6 +34,7 @@ struct KovraState {
     int focus_groups[256];     // group of each control of the last frame
     int focus_groups_now[256]; // of this frame, being filled
     int focus_step;            // arrow of this frame: -1, 0, +1 for the focused control
+    int focus_value_step;      // the same read as more or less: Up is more
     int focus_activate;        // Enter or Space pressed for the focused control
     int focus_home, focus_end; // Home or End pressed for the focused control
     int focus_seen;            // the focused control was met in this frame

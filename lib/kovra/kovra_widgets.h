@@ -256,8 +256,9 @@ enum KovraControlKind {
 // What the focused control got this frame; all zero for any other control.
 struct KovraFocusHit {
     int focused;
-    int activate; // Enter or Space
-    int step;     // arrows: -1 left/up, +1 right/down (not for controls in a group)
+    int activate;   // Enter or Space
+    int step;       // arrows: -1 left/up, +1 right/down (not for controls in a group)
+    int value_step; // the same for a value: -1 left/down, +1 right/up
     int home;
     int end;
 };

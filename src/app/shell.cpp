@@ -56,8 +56,9 @@ TabItem g_tabs[TAB_COUNT];
 // Whether the display is currently kept awake for a session (-1: never set).
 int g_screensaver_held = -1;
 
-// The screen the keyboard focus belongs to.
+// The screen (and settings page) the keyboard focus belongs to.
 int g_focus_screen = -1;
+int g_focus_page = -1;
 
 void tab_history(void *user) { history_open(static_cast<AppState *>(user)); }
 
@@ -574,10 +575,12 @@ void app_frame(AppState *app, Rectangle frame) {
         back = true;
     if (back) app_back_action(app);
     if (plat::is_key_pressed(plat::KEY_ESCAPE)) app_escape_action(app);
-    // A new screen starts with no control focused.
-    if (app->session.screen != g_focus_screen) {
+    // A new screen, or another settings page, starts with no control focused.
+    if (app->session.screen != g_focus_screen || app->settings_category != g_focus_page) {
+        if (app->session.screen != g_focus_screen)
+            plat::trace_log(plat::LOG_INFO, "VELU: screen %d shown", app->session.screen);
         g_focus_screen = app->session.screen;
-        plat::trace_log(plat::LOG_INFO, "VELU: screen %d shown", g_focus_screen);
+        g_focus_page = app->settings_category;
         kovra_focus_reset();
     }
     // The history keeps Tab for turning between list and chart until the

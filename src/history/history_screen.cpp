@@ -77,6 +77,8 @@ void set_view(AppState *app, int view) {
 // the switch would throw away. Alt+Tab belongs to the window manager.
 void view_key(AppState *app) {
     if (!plat::is_key_pressed(plat::KEY_TAB) || app->dialog_open || app->history.edit_active) return;
+    // Once the focus ring is shown, Tab walks the controls (the switch among them).
+    if (kovra_focus_shown()) return;
     if (plat::is_key_down(plat::KEY_LEFT_ALT) || plat::is_key_down(plat::KEY_RIGHT_ALT)) return;
     set_view(app, app->history.view == HISTORY_VIEW_PROGRESS ? HISTORY_VIEW_LIST : HISTORY_VIEW_PROGRESS);
 }

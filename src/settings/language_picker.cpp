@@ -28,6 +28,7 @@ int language_field(AppState *app, int id, int x, int y, int w, int h, int *index
     int n = language_count();
     for (int i = 0; i < n; i++) g_names[i] = locale_language_name(i);
     if ((unsigned)*index >= (unsigned)n) *index = 0;
+    kovra_name_next(locale_get("language_label"));
     return kovra_dropdown(id, x, y, w, h, g_names, n, index);
 }
 

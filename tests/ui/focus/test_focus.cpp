@@ -101,18 +101,22 @@ TEST_F(Focus, ArrowsMoveAlongTheTabBarAndEnterOpensTheTabNotThePractice) {
 }
 
 TEST_F(Focus, SpaceOnPlayStartsThePracticeAndItsButtonsTakeTheKeys) {
+    st::Config c;
+    c.advanced = 1; // the pause button
+    st::start_with(c);
     ASSERT_TRUE(tab_to("PLAY"));
     press(plat::KEY_SPACE);
     ASSERT_EQ(app()->session.screen, SCREEN_SESSION);
-    // A new screen: the ring waits for the next Tab, and Space still pauses as before.
-    press(plat::KEY_SPACE);
-    EXPECT_EQ(app()->paused, 1) << "Space without a focused control pauses";
-    ASSERT_TRUE(tab_to("Continue"));
-    press(plat::KEY_ENTER);
-    EXPECT_EQ(app()->paused, 0);
+    // A new screen: nothing focused until the next Tab.
+    EXPECT_EQ(kovra_focus_info().kind, KOVRA_KIND_NONE);
     ASSERT_TRUE(tab_to("Pause"));
     press(plat::KEY_SPACE);
     EXPECT_EQ(app()->paused, 1);
+    // The same button, renamed with its new meaning, keeps the focus.
+    ui::run_frames(1);
+    EXPECT_EQ(focused(), "Continue");
+    press(plat::KEY_ENTER);
+    EXPECT_EQ(app()->paused, 0);
 }
 
 TEST_F(Focus, SliderSwitchAndSwatchesByKeysAreSaved) {
@@ -180,7 +184,8 @@ TEST_F(Focus, EscapeClosesTheOpenListBeforeTheScreenAndEnterTakesTheRowWalkedTo)
 }
 
 TEST_F(Focus, ADialogKeepsTabAndGivesTheFocusBackWhenItCloses) {
-    st::open_tab(2, 0); // Data
+    st::save_sessions(2); // something to delete
+    st::open_tab(2, 0);   // Data
     ASSERT_TRUE(tab_to(locale_get("delete_all_data_button")));
     press(plat::KEY_ENTER);
     ASSERT_EQ(app()->dialog_open, 1);
@@ -238,6 +243,7 @@ TEST_F(Focus, ATabWalkThroughTheSoundTabIsReadAloud) {
     press(plat::KEY_ENTER);
     ASSERT_TRUE(tab_to(locale_get("settings_category_app")));
     speech_clear_recorded();
+    // A new page: Tab starts again from its first control.
     press(plat::KEY_ENTER);
     for (int i = 0; i < 6; i++) press(plat::KEY_TAB);
     press(plat::KEY_LEFT);
@@ -265,6 +271,7 @@ TEST_F(Focus, ATabWalkThroughTheSoundTabIsReadAloud) {
 }
 
 TEST_F(Focus, ScreenTitlesAndDialogTextsAreReadAsTheyOpen) {
+    st::save_sessions(1);
     app()->read_aloud = READ_ALOUD_ON;
     speech_record_for_test(true);
     speech_clear_recorded();
