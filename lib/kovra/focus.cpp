@@ -25,6 +25,7 @@ unsigned g_focus_id = 0;
 unsigned g_saved_id = 0;
 unsigned g_ids[GROUPS]; // of every control of this frame
 bool g_lost = false;    // the focused place held another control this frame
+bool g_claim = false;   // the next control to ask takes the focus
 
 unsigned control_id(int kind, const char *name) {
     unsigned h = 2166136261u ^ (unsigned)kind;
@@ -122,6 +123,8 @@ void kovra_set_close_name(const char *name) { copy(g_close_name, sizeof g_close_
 
 const char *kovra_close_name() { return g_close_name; }
 
+void kovra_focus_claim() { g_claim = true; }
+
 void kovra_group_begin() {
     KovraState &s = kovra_state();
     s.focus_group = ++s.focus_next_group;
@@ -152,6 +155,13 @@ KovraFocusHit kovra_focus_take(Rectangle area, int kind, const char *label, cons
     const unsigned id = control_id(kind, name);
     if (i < GROUPS) g_ids[i] = id;
     KovraFocusHit hit{};
+    if (g_claim) {
+        g_claim = false;
+        g_lost = false;
+        s.focus_index = i;
+        g_focus_id = id;
+        s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
+    }
     if (i != s.focus_index || !in_range(s, i)) return hit;
     if (g_focus_id != 0 && g_focus_id != id) {
         g_lost = true;

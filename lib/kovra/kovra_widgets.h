@@ -288,6 +288,8 @@ void kovra_group_end();
 // The controls from here to the end of the frame are a dialog's: the only
 // ones Tab reaches while it is shown.
 void kovra_focus_modal();
+// The next control that asks for focus takes it (a text field as it opens).
+void kovra_focus_claim();
 // A control of the screen's own asking for focus (list rows and the like).
 KovraFocusHit kovra_focus_take(Rectangle area, int kind, const char *label, const char *value, int number);
 

@@ -89,7 +89,11 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     const int text_x = x + S(8);
     const int text_y = kovra_text_center_y(hs.edit_text, y, h, s);
     history_clamp_cursor(app);
-    // In the Tab order where the row's text was; its keys are read below either way.
+    // In the Tab order where the row's text was; its keys are read below
+    // either way. A field that has just opened takes the focus.
+    static int last_tick = -2;
+    if (app->session.tick != last_tick + 1) kovra_focus_claim();
+    last_tick = app->session.tick;
     kovra_focus_take(Rectangle{(float)x, (float)box_y, (float)w, (float)box_h}, KOVRA_KIND_FIELD,
                      locale_get("name_field"), hs.edit_text, 0);
 

@@ -426,5 +426,8 @@ void settings_screen(AppState *app) {
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_CONFIRM) settings_import_confirm_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_PICK) settings_import_pick_dialog(app);
-    if (released() && app->settings_dirty) settings_save(app);
+    // A change is written when the click that made it ends, or at once when a
+    // key made it (a keyboard user may never click at all).
+    const bool by_key = kovra_focus_shown() && plat::get_input_event_count() > 0;
+    if ((released() || by_key) && app->settings_dirty) settings_save(app);
 }

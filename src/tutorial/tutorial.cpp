@@ -185,6 +185,12 @@ void tutorial_screen(AppState *app) {
 
     const int g = std::clamp(app->tutorial_page, 0, kPages - 1);
     app->tutorial_page = g;
+    // Each page turn is logged, whichever key or button turned it.
+    static int logged = -1;
+    if (g != logged) {
+        if (logged >= 0) plat::trace_log(plat::LOG_INFO, "VELU: tutorial page %d", g + 1);
+        logged = g;
+    }
     // Enter belongs to a focused button once the ring is shown.
     const bool enter = plat::is_key_pressed(plat::KEY_ENTER) && !kovra_focus_owns_keys();
     if (plat::is_key_pressed(plat::KEY_RIGHT) || enter) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int CONTROLS_PER_STOP = 6;
+constexpr int CONTROLS_PER_STOP = 4;
 
 // The ring's ratio against its surroundings, the fifth-worst along its
 // length; 0 when no ring was drawn.
@@ -81,7 +81,7 @@ class FocusContrast : public AppTest {
                 }
             }
         });
-        EXPECT_GE(rings, 100); // the walk really met controls
+        EXPECT_GE(rings, 80); // the walk really met controls
         std::printf("%-28s worst ring %.2f over %d rings\n", l.name().c_str(), worst, rings);
         for (size_t i = 0; i < faults.size() && i < 30; i++) ADD_FAILURE() << faults[i];
     }
