@@ -290,6 +290,12 @@ void circle_draw(AppState *app, int cx, int cy) {
 
 void session_screen(AppState *app, int cx, int cy) {
     if (!app) return;
+    // Each phase is logged as it begins, so a run can be retraced.
+    static int logged_phase = -1;
+    if (app->session.phase != logged_phase) {
+        logged_phase = app->session.phase;
+        plat::trace_log(plat::LOG_INFO, "VELU: session phase %d", logged_phase);
+    }
     const int W = g_frame_w, H = g_frame_h;
     int edge = kovra_scale(24), inset = kovra_scale(10);
 

@@ -117,7 +117,12 @@ e2e_check "advanced controls saved" has_value advanced_session_controls 1
 # ---- A practice, saved ----
 e2e_check "Enter on the home screen starts the practice" go Return 1
 e2e_check "the skip button is reached by Tab" tab_to "Next step, button"
-press Return # past the countdown and the breathing: the hold begins
+# Past the countdown and the breathing by the skip button (phase 2 is the hold).
+phase() { wait_lines "VELU: session phase $1" "$2"; }
+press Return
+e2e_check "the breathing begins at once" phase 1 1
+press Return
+e2e_check "the hold begins" phase 2 1
 # The hold must last a second to count: wait until its counter has moved.
 # The counter in the circle's middle, as a picture.
 counter() { import -window root -crop 80x40+120+260 "$E2E_TMP/$1.png"; }
@@ -133,8 +138,9 @@ hold_moved() {
 e2e_check "the hold runs" hold_moved
 # The same button ends the hold, the recovery and the round.
 press Return
-e2e_check "the recovery" wait_focus_after 0
+e2e_check "the recovery" phase 3 1
 press Return
+e2e_check "the exhale" phase 4 1
 press Return
 e2e_check "the results appear" wait_lines "VELU: screen 2 shown" 1
 e2e_check "Enter on the results saves and leads home" go Return 0
