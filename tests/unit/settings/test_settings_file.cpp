@@ -32,7 +32,7 @@ const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_s
                                  "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
                                  "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
-                                 "reminder_days 1111111\n";
+                                 "reminder_days 1111111\nread_aloud follow\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -422,6 +422,37 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
     EXPECT_NE(read_text(path_).find("\nlanguage en\n"), std::string::npos);
+}
+
+// Reading aloud: unchosen, it follows the desktop's screen reader; a choice
+// made here is kept as a word an older build passes over.
+TEST_F(SettingsTest, ReadAloudFollowsTheScreenReaderUntilChosen) {
+    struct Row {
+        const char *text;
+        int screen_reader;
+        int read_aloud;
+        bool on;
+        const char *word;
+    };
+    const Row rows[] = {
+        {"", 0, READ_ALOUD_FOLLOW, false, "follow"},
+        {"", 1, READ_ALOUD_FOLLOW, true, "follow"},
+        {"read_aloud follow\n", 1, READ_ALOUD_FOLLOW, true, "follow"},
+        {"read_aloud on\n", 0, READ_ALOUD_ON, true, "on"},
+        {"read_aloud off\n", 1, READ_ALOUD_OFF, false, "off"},
+        {"read_aloud 1\n", 0, READ_ALOUD_FOLLOW, false, "follow"},
+    };
+    for (const Row &r : rows) {
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);
+        app_->desktop_screen_reader = r.screen_reader;
+        write_text(path_, r.text);
+        settings_load(app_.get());
+        EXPECT_EQ(app_->read_aloud, r.read_aloud) << r.text;
+        EXPECT_EQ(read_aloud_on(app_.get()), r.on) << r.text;
+        settings_save(app_.get());
+        EXPECT_NE(read_text(path_).find(std::string("\nread_aloud ") + r.word + "\n"), std::string::npos) << r.text;
+    }
 }
 
 // The light or dark choice: a new user follows the desktop; a file from before
