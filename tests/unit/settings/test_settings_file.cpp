@@ -409,7 +409,8 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     load("speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
          "tutorial_seen 5\ntheme 3\ndark_mode 1\nfullscreen 2\non_screen_keyboard 1\n"
          "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
-         "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n");
+         "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n"
+         "read_aloud on\n");
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
@@ -417,7 +418,7 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
                                 "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
                                 "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
                                 "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
-                                "reminder_days 0110011\n");
+                                "reminder_days 0110011\nread_aloud on\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
