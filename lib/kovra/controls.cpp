@@ -19,6 +19,7 @@ void kovra_widgets_reset() {
     s.scroll_start_y = 0;
     s.scroll_start_value = 0;
     kovra_dropdown_forget_all();
+    kovra_focus_forget();
 }
 
 int kovra_active_slider() { return kovra_state().active_slider; }
@@ -73,9 +74,12 @@ KovraFace kovra_face_model(int idle_shade) {
     return KovraFace{c.button, c.button_hover, idle_shade, true, true};
 }
 
-KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face) {
-    KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)w, (float)h}, rule, honour_lists);
+KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face,
+                              const char *label, int kind) {
+    const Rectangle area{(float)x, (float)y, (float)w, (float)h};
+    KovraPointer p = kovra_pointer(area, rule, honour_lists);
     kovra_extent_note(y + h);
+    const KovraFocusHit f = kovra_focus_take(area, kind, label, nullptr, 0);
     // The bevel sits inside a one-pixel outline: the pale faces alone hardly
     // differ from the page, the outline is what shows where the button is.
     int bx = x + 1, by = y + 1, bw = w - 2, bh = h - 2;
@@ -92,7 +96,7 @@ KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_
         kovra_draw_bevel(bx, by, bw, bh, kovra_lighten(face.idle, 40), kovra_darken(face.idle, face.idle_shade));
     }
     kovra_draw_outline(x, y, w, h);
-    return KovraClick{p.released ? 1 : 0, p.hovered ? 1 : 0};
+    return KovraClick{p.released || f.activate ? 1 : 0, p.hovered ? 1 : 0};
 }
 
 static void set_out(int *out, int value) {
@@ -123,8 +127,8 @@ int kovra_link_button(int x, int y, int icon_edge, Texture2D icon, int icon_numb
     int pad = kovra_scale(4);
     KovraFace face = kovra_face_model(40);
     face.pressed_raised = false;
-    KovraClick c =
-        kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad, KOVRA_HOVER_STRICT, true, face);
+    KovraClick c = kovra_button_frame(x - pad, y - pad, icon_edge + 2 * pad, icon_edge + 2 * pad, KOVRA_HOVER_STRICT,
+                                      true, face, nullptr, KOVRA_KIND_LINK);
     kovra_draw_icon(icon, kovra_glyph_for_icon(icon_number), x, y, icon_edge, kovra_colors().icon);
     if (!c.clicked || !url || !url[0]) return 0;
     return plat::open_url(url) ? 1 : -1;
@@ -137,7 +141,7 @@ int kovra_pill_button(int cx, int y, const char *label, int *out_hovered, int ma
     if (max_w > 0 && w > max_w) w = max_w;
     int h = kovra_scale_clamped(30, 26, 34);
     int x = cx - w / 2;
-    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_STRICT, true, kovra_face_model(40));
+    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_STRICT, true, kovra_face_model(40), label);
     kovra_draw_text_in(label, x + kovra_scale(10), y, w - kovra_scale(20), h, size, kovra_colors().text, 1);
     set_out(out_hovered, c.hovered);
     return c.clicked;
@@ -164,7 +168,7 @@ int kovra_button(int x, int y, int w, int h, const char *label, int style, int *
     case KOVRA_BUTTON_FLAT: face.hover = k.button; break;
     default: break;
     }
-    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_EDGE, true, face);
+    KovraClick c = kovra_button_frame(x, y, w, h, KOVRA_HOVER_EDGE, true, face, label);
     if (label) {
         const int pad = kovra_scale(4);
         kovra_draw_text_in(label, x + pad, y, w - 2 * pad, h, kovra_text_size(), label_color, 1);
@@ -196,7 +200,11 @@ int kovra_checkbox(int x, int y, const char *label, int *value) {
     int changed = 0;
     // Only the box is clickable, not the label beside it.
     KovraPointer p = kovra_pointer(Rectangle{(float)x, (float)y, (float)box, (float)box}, KOVRA_HOVER_EDGE, true);
-    if (p.pressed && value) {
+    // The focus takes the label in too: the ring shows what the box is for.
+    const int label_w = label ? kovra_scale(10) + kovra_measure_text(label, kovra_text_size()) : 0;
+    const KovraFocusHit f = kovra_focus_take(Rectangle{(float)x, (float)y, (float)(box + label_w), (float)box},
+                                             KOVRA_KIND_CHECKBOX, label, nullptr, value && *value ? 1 : 0);
+    if ((p.pressed || f.activate) && value) {
         *value = *value ? 0 : 1;
         changed = 1;
     }
@@ -231,8 +239,13 @@ int kovra_toggle(int x, int y, int w, int h, int *value, const char *left_label,
     int changed = 0;
     Rectangle hit = kovra_hit_rect(x, y, W, H, kovra_scale(36), kovra_scale(36));
     KovraPointer p = kovra_pointer(hit, KOVRA_HOVER_EDGE, true);
-    if (p.pressed && value) {
-        *value = *value ? 0 : 1;
+    const int was = value && *value ? 1 : 0;
+    const KovraFocusHit f = kovra_focus_take(Rectangle{(float)x, (float)y, (float)W, (float)H}, KOVRA_KIND_SWITCH,
+                                             nullptr, was ? right_label : left_label, was);
+    // Space flips it; the arrows pick the side they point to.
+    const int wanted = f.step < 0 ? 0 : f.step > 0 ? 1 : (p.pressed || f.activate) ? !was : was;
+    if (value && wanted != was) {
+        *value = wanted;
         changed = 1;
     }
     int on = value && *value;
@@ -295,6 +308,20 @@ static int store_value(int *value, int v) {
     return 1;
 }
 
+// The value after this frame's keys, when the slider has the focus: the
+// arrows move a twentieth of the range (at least 1), Home and End to the ends.
+static int slider_keys(const KovraFocusHit &f, int min, int max, int value) {
+    if (!f.focused || max <= min) return value;
+    if (f.home) return min;
+    if (f.end) return max;
+    int step = (max - min) / 20;
+    if (step < 1) step = 1;
+    long long v = (long long)value + (long long)f.value_step * step;
+    if (v < min) v = min;
+    if (v > max) v = max;
+    return (int)v;
+}
+
 int kovra_slider(int id, int x, int y, int w, const char *label, int min, int max, int *value, const char *suffix) {
     if (!value) return 0;
     KovraColors k = kovra_colors();
@@ -316,10 +343,12 @@ int kovra_slider(int id, int x, int y, int w, const char *label, int min, int ma
     kovra_draw_inset(x + 1, track_y + 1, w - 2, track_h - 2, 55, 35);
     kovra_draw_outline(x, track_y, w, track_h);
 
-    int changed = 0;
+    const KovraFocusHit f = kovra_focus_take(Rectangle{(float)x, (float)y, (float)w, (float)(thumb_y + thumb_h - y)},
+                                             KOVRA_KIND_SLIDER, label, text, *value);
+    int changed = store_value(value, slider_keys(f, min, max, *value));
     if (slider_follows(id, hit)) {
         float t = w > 0 ? (kovra_mouse_position().x - (float)x) / (float)w : 0.0f;
-        changed = store_value(value, slider_value_at(t, min, max));
+        changed |= store_value(value, slider_value_at(t, min, max));
     }
 
     int thumb_x = x + (int)(slider_fraction(*value, min, max) * (float)w) - thumb_w / 2;
@@ -339,10 +368,15 @@ int kovra_vslider(int id, int cx, int y, int h, int min, int max, int *value) {
     plat::draw_rectangle(track_x, y, track_w, h, kovra_darken(k.background, 28));
     kovra_draw_inset(track_x + 1, y + 1, track_w - 2, h - 2, 55, 35);
 
-    int changed = 0;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", *value);
+    KovraFocusHit f =
+        kovra_focus_take(Rectangle{(float)(cx - kovra_scale(10)), (float)y, (float)kovra_scale(20), (float)h},
+                         KOVRA_KIND_SLIDER, nullptr, text, *value);
+    int changed = store_value(value, slider_keys(f, min, max, *value));
     if (slider_follows(id, hit)) {
         float t = h > 0 ? 1.0f - (kovra_mouse_position().y - (float)y) / (float)h : 0.0f;
-        changed = store_value(value, slider_value_at(t, min, max));
+        changed |= store_value(value, slider_value_at(t, min, max));
     }
 
     int level = y + h - (int)(slider_fraction(*value, min, max) * (float)h);

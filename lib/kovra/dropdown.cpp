@@ -18,6 +18,18 @@ static DropdownTable &table() {
 
 void kovra_dropdown_forget_all() { table() = DropdownTable{}; }
 
+int kovra_dropdown_close_all() {
+    int closed = 0;
+    DropdownTable &t = table();
+    for (int i = 0; i < t.count; i++) {
+        if (!t.slots[i].open) continue;
+        t.slots[i].open = 0;
+        t.slots[i].tracking = t.slots[i].dragging = t.slots[i].key_pick = 0;
+        closed++;
+    }
+    return closed;
+}
+
 DropdownState *kovra_dropdown_state(int id) {
     DropdownTable &s = table();
     for (int i = 0; i < s.count; i++)
@@ -65,10 +77,37 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
     d->items = items;
     d->count = count;
     d->selected = selected;
-
     int result = 0;
+
     // The field's own press is not blocked by open lists: it is how a list closes.
     KovraPointer p = kovra_pointer(rect(x, y, w, h), KOVRA_HOVER_EDGE, false);
+    const char *shown = selected_text(d);
+    // While the keys walk an open list, the row walked to is what is read out.
+    if (d->open && d->hot >= 0 && d->hot < count && items) shown = items[d->hot];
+    const KovraFocusHit f =
+        kovra_focus_take(rect(x, y, w, h), KOVRA_KIND_DROPDOWN, nullptr, shown, selected ? *selected : -1);
+    const bool usable = count > 0 && items && selected;
+    if (f.focused && d->open && usable) {
+        // The keys walk the open list; Enter or Space take the row walked to.
+        if (f.step != 0) d->hot = (d->hot + f.step + count) % count;
+        if (f.home) d->hot = 0;
+        if (f.end) d->hot = count - 1;
+        if (f.activate) d->key_pick = 1;
+    } else if (f.activate && usable) {
+        d->open = 1;
+        d->just_opened = 0;
+        d->scroll = 0;
+        d->dragging = 0;
+        d->tracking = 0;
+        d->hot = *selected >= 0 && *selected < count ? *selected : 0;
+    } else if (f.step != 0 && usable) {
+        // The arrows on a closed field step its selection, without wrapping.
+        int next = *selected + f.step;
+        if (next >= 0 && next < count && next != *selected) {
+            *selected = next;
+            result = 1;
+        }
+    }
     if (p.pressed) {
         d->open = d->open ? 0 : 1;
         if (d->open) {
@@ -76,6 +115,7 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
             d->scroll = 0;
             d->dragging = 0;
             d->tracking = 0;
+            d->hot = -1;
         }
     }
     // The wheel over a closed field steps through the items. With no items there
@@ -141,6 +181,21 @@ int kovra_dropdown_list(int id) {
     int top, height, content;
     kovra_dropdown_geometry(d, &top, &height, &content);
     int max_scroll = content - height > 0 ? content - height : 0;
+    if (d->key_pick) {
+        d->key_pick = 0;
+        if (d->hot >= 0 && d->hot < d->count) {
+            *d->selected = d->hot;
+            close_list(d);
+            d->scroll = 0;
+            return 1;
+        }
+    }
+    // The row the keys walk to stays in sight.
+    if (d->hot >= 0 && d->hot < d->count) {
+        int row_top = kovra_scale(4) + d->hot * d->h;
+        if (row_top < d->scroll) d->scroll = row_top;
+        if (row_top + d->h > d->scroll + height) d->scroll = row_top + d->h - height;
+    }
     if (d->scroll > max_scroll) d->scroll = max_scroll;
     if (d->scroll < 0) d->scroll = 0;
     bool scrolls = content - height > 0;
@@ -208,6 +263,10 @@ int kovra_dropdown_list(int id) {
         // cannot be chosen through the field or the space below the panel.
         bool over = plat::check_collision_point_rec(mouse, rect(d->x, r, row_w, d->h)) &&
                     plat::check_collision_point_rec(mouse, panel);
+        if (i == d->hot && !over) {
+            plat::draw_rectangle(d->x, r, d->w, d->h, k.button_hover);
+            plat::draw_rectangle_lines(d->x + 1, r, d->w - 2, d->h, k.text);
+        }
         if (over) {
             plat::draw_rectangle(d->x, r, d->w, d->h, k.button_hover);
             kovra_request_hand_cursor();

@@ -113,6 +113,8 @@ struct DropdownState {
     int tracking;  // the list call has seen the button held since it went down
     int last_y;    // mouse y where tracking started, then at the last drag step
     int dragging;  // moved more than S(8) since tracking began: scrolls, selects nothing
+    int hot;       // the row the keyboard points at while the list is open
+    int key_pick;  // Enter or Space chose the hot row; the list call takes it
 };
 
 // The slot of id: the existing one, else a fresh one while fewer than eight
@@ -127,6 +129,8 @@ int kovra_dropdown(int id, int x, int y, int w, int h, const char *const *items,
 void kovra_dropdown_geometry(const DropdownState *slot, int *out_top, int *out_height, int *out_content = nullptr);
 // The open list, drawn after everything else; 1 in the frame a row is chosen.
 int kovra_dropdown_list(int id);
+// Closes every open list (Escape, Tab); how many were open.
+int kovra_dropdown_close_all();
 // 1 when point lies in the panel of any open dropdown list with items.
 int kovra_over_open_dropdown(Vector2 point);
 
@@ -137,6 +141,10 @@ int kovra_dialog(const char *title, const char *message, const char *left_label,
 int kovra_dialog_destructive(const char *title, const char *message, const char *left_label, const char *right_label);
 // The same with three buttons; 0, 1, 2 or 3.
 int kovra_dialog3(const char *title, const char *message, const char *label1, const char *label2, const char *label3);
+
+// The title and message of the dialog drawn in this frame or the one before
+// ("" when none); *serial grows each time a dialog opens or changes its text.
+const char *kovra_dialog_text(int *serial);
 
 // The screen header across the top; 1 when its close button was clicked.
 int kovra_header(const char *title, int with_close);
@@ -231,3 +239,85 @@ void kovra_rich_text_free(RichLayout *layout);
 void kovra_widgets_reset();
 // The id of the slider being dragged, 0 when none.
 int kovra_active_slider();
+
+// ============================================================================
+// Keyboard focus
+// ============================================================================
+//
+// Every control asks for focus as it is drawn, so the order of the calls in a
+// frame is the order Tab walks. The focused control is remembered as "the
+// n-th that asked", which holds for an immediate-mode screen that draws the
+// same controls in the same order frame after frame; a new screen starts over
+// (kovra_focus_reset). Nothing is shown until the first Tab, so a pointer user
+// never sees a ring. Enter or Space activate the focused control, the arrows
+// step its value or move along its group; those keys are then the control's,
+// and screens leave them alone (kovra_focus_owns_keys).
+
+enum KovraControlKind {
+    KOVRA_KIND_NONE = 0,
+    KOVRA_KIND_BUTTON,
+    KOVRA_KIND_CHECKBOX,
+    KOVRA_KIND_SWITCH,
+    KOVRA_KIND_SLIDER,
+    KOVRA_KIND_DROPDOWN,
+    KOVRA_KIND_TAB,
+    KOVRA_KIND_LINK,
+    KOVRA_KIND_CHOICE, // one of a group of which one is picked (theme swatches, list rows)
+    KOVRA_KIND_FIELD,  // a text field: typed text goes to it
+};
+
+// What the focused control got this frame; all zero for any other control.
+struct KovraFocusHit {
+    int focused;
+    int activate;   // Enter or Space
+    int step;       // arrows: -1 left/up, +1 right/down (not for controls in a group)
+    int value_step; // the same for a value: -1 left/down, +1 right/up
+    int home;
+    int end;
+};
+
+// Start of a frame: reads Tab, Shift+Tab, the arrows, Enter and Space.
+// tab_taken: the screen keeps Tab for itself in this frame.
+void kovra_focus_begin_frame(int tab_taken);
+// End of a frame: draws the ring and a hovered control's name, and settles
+// what the next frame's keys move through.
+void kovra_focus_end_frame();
+// A new screen: no control focused (the ring stays shown once it was).
+void kovra_focus_reset();
+// Forgets the ring too (tests; a fresh start).
+void kovra_focus_forget();
+int kovra_focus_shown();
+// The ring is shown on a control: Enter, Space and the arrows are its keys.
+int kovra_focus_owns_keys();
+// A name for the next control that asks for focus, for controls without a
+// text of their own (icon buttons, switches): read aloud and shown as a
+// tooltip after a short hover.
+void kovra_name_next(const char *name);
+// The name of the header's close button.
+void kovra_set_close_name(const char *name);
+// Controls declared between these move with the arrows among themselves.
+void kovra_group_begin();
+void kovra_group_end();
+// The controls from here to the end of the frame are a dialog's: the only
+// ones Tab reaches while it is shown.
+void kovra_focus_modal();
+// The next control that asks for focus takes it (a text field as it opens).
+void kovra_focus_claim();
+// A control of the screen's own asking for focus (list rows and the like).
+KovraFocusHit kovra_focus_take(Rectangle area, int kind, const char *label, const char *value, int number);
+
+// The focused control as a reader needs it; serial grows whenever any part of
+// it changes (another control, a new value).
+struct KovraFocusInfo {
+    int serial;
+    int kind; // KovraControlKind, KOVRA_KIND_NONE without focus
+    const char *label;
+    const char *value; // the state as text ("60%", the chosen item, the side of a switch)
+    int number;        // a slider's value, 1 for a ticked box or a switch's right side
+};
+KovraFocusInfo kovra_focus_info();
+// Test hook: the rectangle the ring was drawn around this frame (w 0: none).
+Rectangle kovra_focus_ring_rect();
+// Test hook: the ring shows from now on, as after a first Tab, without
+// moving the focus.
+void kovra_focus_show_for_test();

@@ -10,6 +10,10 @@
 // toolkit's one state record (kovra_state); the dropdown slots are the
 // dropdown's own cache, kept in dropdown.cpp.
 void kovra_dropdown_forget_all();
+// Counts frames for telling a dialog that opens from one that stays.
+void kovra_dialog_frame_done();
+// The header close button's name (kovra_set_close_name).
+const char *kovra_close_name();
 
 // Strict: x < mouse x < x + w (and likewise for y) on the truncated mouse.
 // Edge: the left and top edges count, the right and bottom ones do not.
@@ -41,8 +45,11 @@ struct KovraClick {
     int hovered;
 };
 
-// The button family's full behaviour: hover test, face, bevel, click on release.
-KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face);
+// The button family's full behaviour: hover test, face, bevel, click on release
+// or on Enter or Space while it has the keyboard focus (asked for as `kind`
+// under `label`, or under the name given by kovra_name_next).
+KovraClick kovra_button_frame(int x, int y, int w, int h, int rule, bool honour_lists, const KovraFace &face,
+                              const char *label = nullptr, int kind = KOVRA_KIND_BUTTON);
 // The face every icon-style button uses (icon buttons, pill, tabs).
 KovraFace kovra_face_model(int idle_shade);
 

@@ -20,6 +20,9 @@ constexpr KovraState initial_state() {
     s.layout_w = 320;
     s.layout_h = 560;
     s.extent_bottom = INT_MIN;
+    s.focus_index = -1;
+    s.focus_described_index = -1;
+    s.focus_modal_base = -1;
     return s;
 }
 

@@ -33,8 +33,36 @@ struct DialogShape {
 // suggested way on, or red with a white label for a choice that destroys.
 enum DialogFace { FACE_BUTTON = 0, FACE_CIRCLE = 1, FACE_DANGER = 2 };
 
+// The dialog drawn last, for reading it out once as it opens.
+struct DialogSeen {
+    std::string text;
+    int serial = 0;
+    int frame = -1; // kovra focus frame it was last drawn in
+};
+DialogSeen g_dialog_seen;
+int g_frame_number = 0;
+
+static void note_dialog(const char *title, const char *message) {
+    std::string text = title ? title : "";
+    if (message && message[0]) text += std::string(text.empty() ? "" : ". ") + message;
+    // A dialog is new when none was drawn in the frame before or its text changed.
+    if (g_dialog_seen.frame != g_frame_number - 1 || g_dialog_seen.text != text) g_dialog_seen.serial++;
+    g_dialog_seen.text = text;
+    g_dialog_seen.frame = g_frame_number;
+}
+
+void kovra_dialog_frame_done() { g_frame_number++; }
+
+const char *kovra_dialog_text(int *serial) {
+    if (serial) *serial = g_dialog_seen.serial;
+    return g_dialog_seen.frame == g_frame_number - 1 || g_dialog_seen.frame == g_frame_number
+               ? g_dialog_seen.text.c_str()
+               : "";
+}
+
 static int dialog_ex(const DialogShape &shape, const char *title, const char *message, const char *const *labels,
                      const int *faces, int count) {
+    note_dialog(title, message);
     KovraColors k = kovra_colors();
     KovraState &s = kovra_state();
     int sw = kovra_screen_width();
@@ -74,6 +102,8 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     int row_w = count * shape.button_w + (count - 1) * shape.gap;
     int bx = left + (shape.box_w - row_w) / 2;
     int result = 0;
+    kovra_focus_modal();
+    kovra_group_begin();
     for (int i = 0; i < count; i++) {
         // Dialog buttons sit above everything, so open lists do not block them.
         KovraFace face{faces[i] == FACE_CIRCLE ? k.disc : k.button, k.button_hover, 40, true, false};
@@ -83,13 +113,15 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
             face.hover = KOVRA_DANGER_HOVER;
             label_color = WHITE;
         }
-        KovraClick c = kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face);
+        KovraClick c =
+            kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face, labels[i]);
         if (c.clicked) result = i + 1;
         const int pad = kovra_scale(4);
         kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, shape.button_w - 2 * pad, button_h, size,
                            label_color, 1);
         bx += shape.button_w + shape.gap;
     }
+    kovra_group_end();
     return result;
 }
 
@@ -129,6 +161,7 @@ int kovra_header(const char *title, int with_close) {
         kovra_draw_text_in(title, kovra_scale(16), 0, room, height, kovra_text_size(), k.text, 0);
     }
     if (!with_close) return 0;
+    kovra_name_next(kovra_close_name());
     return kovra_icon_button(close_x, kovra_scale(8), 0, kovra_state().dialog_close, 2);
 }
 
@@ -140,7 +173,8 @@ int kovra_tab(int x, int y, int icon_edge, int width, Texture2D icon, int icon_n
     int pad = kovra_scale(6);
     int height = icon_edge + 2 * pad;
     // Tabs live at the bottom edge, away from any list, so they do not consult lists.
-    KovraClick c = kovra_button_frame(x, y, width, height, KOVRA_HOVER_STRICT, false, kovra_face_model(40));
+    KovraClick c =
+        kovra_button_frame(x, y, width, height, KOVRA_HOVER_STRICT, false, kovra_face_model(40), label, KOVRA_KIND_TAB);
     bool labelled = show_label && label && label[0];
     int size = kovra_text_size();
     // Icon and label keep their spacing and sit as one group in the middle of
@@ -196,6 +230,7 @@ void kovra_tab_bar(const TabItem *items, int count) {
     int rem = extra % count;
     int left = margin + (room - (used + count * each)) / 2 + rem / 2;
     int top = bar_top + (bar_h - tab_h) / 2;
+    kovra_group_begin();
     for (int i = 0; i < count; i++) {
         const TabItem &item = items[i];
         int w = tab_width(item, icon_edge, show) + each;
@@ -203,6 +238,7 @@ void kovra_tab_bar(const TabItem *items, int count) {
             item.on_click(item.user_data);
         left += w + gap;
     }
+    kovra_group_end();
 }
 
 // ---- theme picker -------------------------------------------------------------------------
@@ -230,6 +266,7 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
         kovra_scale(32) + 2 * max_int(kovra_measure_text(light_label, size), kovra_measure_text(dark_label, size));
     if (switch_w < kovra_scale(100)) switch_w = kovra_scale(100);
     if (switch_w > width) switch_w = width;
+    kovra_name_next(title ? title : "Theme");
     if (kovra_toggle(x + width - switch_w - kovra_scale(8), y - kovra_scale(2), switch_w, kovra_scale(28), &variant,
                      light_label, dark_label)) {
         if (dark) *dark = variant;
@@ -255,17 +292,21 @@ int kovra_theme_picker(int x, int y, int width, const char *title, const char *l
 
     // Input first for all swatches, so the ring marks the theme chosen this frame.
     int cx[KOVRA_THEME_COUNT], cy[KOVRA_THEME_COUNT];
+    kovra_group_begin();
     for (int i = 0; i < KOVRA_THEME_COUNT; i++) {
         cx[i] = left + (i % cols) * (col_w + col_gap) + col_w / 2;
         cy[i] = y + kovra_scale(64) + (i / cols) * row_h;
-        KovraPointer p =
-            kovra_pointer(rect(cx[i] - hit_side / 2, cy[i] - hit_side / 2, hit_side, hit_side), KOVRA_HOVER_EDGE, true);
-        if (p.pressed) {
+        const Rectangle area = rect(cx[i] - hit_side / 2, cy[i] - hit_side / 2, hit_side, hit_side);
+        KovraPointer p = kovra_pointer(area, KOVRA_HOVER_EDGE, true);
+        const KovraFocusHit f =
+            kovra_focus_take(area, KOVRA_KIND_CHOICE, kovra_theme_display_name(i), nullptr, i == current ? 1 : 0);
+        if (p.pressed || f.activate) {
             current = i;
             if (theme) *theme = i;
             result = 1;
         }
     }
+    kovra_group_end();
     for (int i = 0; i < KOVRA_THEME_COUNT; i++) {
         plat::draw_circle(cx[i], cy[i], (float)radius, swatch_color(i, variant));
         if (i == current)

@@ -23,6 +23,8 @@ const LibraryInfo LIBRARIES[LIBRARY_COUNT] = {
     {"libzip", {VELUMO_SONAME_ZIP, "libzip.so.5", "libzip.so.4", nullptr}, "libzip4"},
     {"SDL_mixer", {VELUMO_SONAME_MIXER, "libSDL2_mixer-2.0.so.0", nullptr, nullptr}, "libsdl2-mixer-2.0-0"},
     {"SDL_image", {VELUMO_SONAME_IMAGE, "libSDL2_image-2.0.so.0", nullptr, nullptr}, "libsdl2-image-2.0-0"},
+    // Never linked, not even at build time: the name is the library's own.
+    {"libspeechd", {"libspeechd.so.2", nullptr, nullptr, nullptr}, "libspeechd2"},
 };
 
 struct Loaded {

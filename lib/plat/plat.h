@@ -455,8 +455,9 @@ void show_error_message_box(const char *caption, const char *text);
 // ---- Optional libraries ----
 // Libraries the program can do without, loaded when first needed instead of
 // linked (each brings a dozen more of its own that would slow every start):
-// archives (libzip), sound (SDL_mixer) and photographs (SDL_image).
-enum OptionalLibrary { LIBRARY_ZIP, LIBRARY_MIXER, LIBRARY_IMAGE, LIBRARY_COUNT };
+// archives (libzip), sound (SDL_mixer), photographs (SDL_image) and reading
+// aloud (speech-dispatcher's client library).
+enum OptionalLibrary { LIBRARY_ZIP, LIBRARY_MIXER, LIBRARY_IMAGE, LIBRARY_SPEECH, LIBRARY_COUNT };
 // The library's handle, loaded on the first call from any thread and kept for
 // the run: the name it was built against first, then those of other
 // versions. Null when none loads (logged once, with the reason).

@@ -79,7 +79,10 @@ void run_frame(AppState *app) {
     plat::begin_drawing();
     DesktopLook look;
     DesktopEvents desktop = desktop_poll(&look);
-    if (desktop.look_changed) app_desktop_look(app, look.scheme == DESKTOP_SCHEME_DARK, look.animations);
+    if (desktop.look_changed) {
+        app_desktop_look(app, look.scheme == DESKTOP_SCHEME_DARK, look.animations);
+        app->desktop_screen_reader = look.screen_reader ? 1 : 0;
+    }
     if (desktop.raise) {
         plat::trace_log(plat::LOG_INFO, "VELU: another launch asked for the window");
         plat::raise_window();

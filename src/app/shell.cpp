@@ -40,6 +40,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
+#include "speech/speech.h"
 #include "transfer/transfer.h"
 #include "tutorial/tutorial.h"
 
@@ -59,6 +60,10 @@ TabItem g_tabs[TAB_COUNT];
 // Whether the display is currently kept awake for a session (-1: never set).
 int g_screensaver_held = -1;
 
+// The screen (and settings page) the keyboard focus belongs to.
+int g_focus_screen = -1;
+int g_focus_page = -1;
+
 void tab_history(void *user) { history_open(static_cast<AppState *>(user)); }
 
 void tab_manual(void *user) {
@@ -77,6 +82,7 @@ void tab_settings(void *user) {
 }
 
 void set_tab_labels() {
+    kovra_set_close_name(locale_get("name_close"));
     g_tabs[TAB_HISTORY].label = locale_get("tab_history");
     g_tabs[TAB_MANUAL].label = locale_get("tab_manual");
     g_tabs[TAB_SETTINGS].label = locale_get("tab_settings");
@@ -144,9 +150,11 @@ void home_screen(AppState *app, int cx, int cy) {
         const int row_h = kovra_scale(30);
         program_switcher(app, cx, top - row_h - kovra_scale(10), row_h);
     }
-    // Enter or Space start a practice without the mouse.
-    bool play_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER) ||
-                    plat::is_key_pressed(plat::KEY_SPACE);
+    // Enter or Space start a practice without the mouse, unless a focused
+    // control (a tab) is what they are meant for.
+    bool play_key =
+        !kovra_focus_owns_keys() && (plat::is_key_pressed(plat::KEY_ENTER) ||
+                                     plat::is_key_pressed(plat::KEY_KP_ENTER) || plat::is_key_pressed(plat::KEY_SPACE));
     if (kovra_pill_button(cx, top, locale_get("play_button")) || play_key) {
         session_start(app);
         return;
@@ -165,6 +173,49 @@ void carry_out_requests(AppState *app) {
         app_init(app);
     else if (asked & REQUEST_REFRESH_TEXTS)
         shell_refresh_texts(app);
+}
+
+// What a screen is called aloud as it is entered.
+const char *screen_title_key(int screen) {
+    switch (screen) {
+    case SCREEN_HOME: return "app_title";
+    case SCREEN_SESSION: return "play_button";
+    case SCREEN_RESULTS: return "results_title";
+    case SCREEN_SETTINGS: return "settings_title";
+    case SCREEN_LANGUAGE: return "language_picker_title";
+    case SCREEN_TUTORIAL: return "tab_manual";
+    case SCREEN_HISTORY: return "history_title";
+    default: return nullptr;
+    }
+}
+
+// Reads out what changed this frame, most important last so it is what is
+// heard: the screen entered, then a dialog that opened, then the focused
+// control (each cuts off the one before).
+struct Spoken {
+    int screen = -1;
+    int dialog_serial = 0;
+    int focus_serial = -1;
+};
+Spoken g_spoken;
+
+void speak_frame(AppState *app) {
+    int dialog_serial = 0;
+    const char *dialog = kovra_dialog_text(&dialog_serial);
+    const KovraFocusInfo focus = kovra_focus_info();
+    const Spoken was = g_spoken;
+    g_spoken = Spoken{app->session.screen, dialog_serial, focus.serial};
+    const bool focus_moved = was.focus_serial != focus.serial && focus.kind != KOVRA_KIND_NONE && kovra_focus_shown();
+    const std::string said = focus_moved ? speech_describe(focus) : std::string();
+    // The log follows the keyboard, so a run can be retraced (and waited on).
+    if (focus_moved) plat::trace_log(plat::LOG_INFO, "VELU: focus on %s", said.c_str());
+    if (!read_aloud_on(app)) return;
+    if (was.screen != app->session.screen) {
+        const char *key = screen_title_key(app->session.screen);
+        if (key) speech_say(locale_get(key), SPEECH_INTERFACE);
+    }
+    if (was.dialog_serial != dialog_serial && dialog[0]) speech_say(dialog, SPEECH_INTERFACE);
+    if (focus_moved) speech_say(said.c_str(), SPEECH_INTERFACE);
 }
 
 // The display stays awake while a session runs, whichever way it is left.
@@ -454,6 +505,7 @@ void app_escape_action(AppState *app) {
     if (!app) return;
     const int screen = app->session.screen;
     // Whatever lies on top closes first: an open list, a dialog, the volume panel.
+    if (kovra_dropdown_close_all() > 0) return;
     if (screen == SCREEN_LANGUAGE && language_list_close(LANGUAGE_PICKER_LIST)) return;
     if (screen == SCREEN_SETTINGS && language_list_close(LANGUAGE_SETTINGS_LIST)) return;
     if (screen == SCREEN_SETTINGS && programs_page_cancel_edit(app)) return;
@@ -551,6 +603,17 @@ void app_frame(AppState *app, Rectangle frame) {
         back = true;
     if (back) app_back_action(app);
     if (plat::is_key_pressed(plat::KEY_ESCAPE)) app_escape_action(app);
+    // A new screen, or another settings page, starts with no control focused.
+    if (app->session.screen != g_focus_screen || app->settings_category != g_focus_page) {
+        if (app->session.screen != g_focus_screen)
+            plat::trace_log(plat::LOG_INFO, "VELU: screen %d shown", app->session.screen);
+        g_focus_screen = app->session.screen;
+        g_focus_page = app->settings_category;
+        kovra_focus_reset();
+    }
+    // The history keeps Tab for turning between list and chart until the
+    // ring has been shown elsewhere; from then on Tab walks its controls.
+    kovra_focus_begin_frame(app->session.screen == SCREEN_HISTORY && !kovra_focus_shown());
 
     // A file dropped on the window starts an import on the Data tab, unless
     // a session, an edit or another dialog is in the way.
@@ -586,6 +649,8 @@ void app_frame(AppState *app, Rectangle frame) {
     }
     carry_out_requests(app);
     draw_toast(app);
+    kovra_focus_end_frame();
+    speak_frame(app);
 
     app->session.tick++;
     app->frames_drawn++;

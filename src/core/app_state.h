@@ -54,6 +54,9 @@ enum AppIcon {
     ICON_COUNT
 };
 
+// The "Read controls aloud" setting.
+enum ReadAloud { READ_ALOUD_FOLLOW = -1, READ_ALOUD_OFF = 0, READ_ALOUD_ON = 1 };
+
 enum CueSound { CUE_BREATH_IN = 0, CUE_BREATH_OUT = 1, CUE_BELL = 2, CUE_COUNT = 3 };
 
 // What a session sounds like. Stored as a word (settings_file.cpp), so a
@@ -137,6 +140,10 @@ struct AppState {
     int desktop_known; // the desktop has answered this run
     int desktop_dark;
     int reduce_motion;
+    int desktop_screen_reader; // the desktop's screen reader is on
+    // Reading controls aloud (src/speech): READ_ALOUD_FOLLOW does what the
+    // desktop's screen reader setting says.
+    int read_aloud;
 
     HistoryState history;
 

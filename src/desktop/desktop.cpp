@@ -25,6 +25,7 @@ constexpr const char *SETTINGS = "org.freedesktop.portal.Settings";
 constexpr const char *APPLICATION = "org.freedesktop.Application";
 constexpr const char *NS_APPEARANCE = "org.freedesktop.appearance";
 constexpr const char *NS_INTERFACE = "org.gnome.desktop.interface";
+constexpr const char *NS_A11Y = "org.gnome.desktop.a11y.applications";
 // The other process answers Activate at once; a hung one must not keep a
 // second launch waiting for long.
 constexpr int ACTIVATE_TIMEOUT_MS = 3000;
@@ -39,7 +40,9 @@ struct Query {
 struct State {
     DBusConnection *conn = nullptr;
     std::string object_path;
-    Query queries[2] = {{NS_APPEARANCE, "color-scheme", 0, false}, {NS_INTERFACE, "enable-animations", 0, false}};
+    Query queries[3] = {{NS_APPEARANCE, "color-scheme", 0, false},
+                        {NS_INTERFACE, "enable-animations", 0, false},
+                        {NS_A11Y, "screen-reader-enabled", 0, false}};
     DesktopLook look;
     bool look_changed = false;
     int lock_fd = -1;
@@ -223,6 +226,13 @@ bool apply_setting(const char *ns, const char *key, DBusMessageIter *value, Desk
         dbus_bool_t v = TRUE;
         dbus_message_iter_get_basic(&inner, &v);
         look->animations = v != FALSE;
+        return true;
+    }
+    if (std::strcmp(ns, NS_A11Y) == 0 && std::strcmp(key, "screen-reader-enabled") == 0) {
+        if (type != DBUS_TYPE_BOOLEAN) return false;
+        dbus_bool_t v = FALSE;
+        dbus_message_iter_get_basic(&inner, &v);
+        look->screen_reader = v != FALSE;
         return true;
     }
     return false;

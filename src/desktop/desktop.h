@@ -12,6 +12,7 @@ enum DesktopScheme { DESKTOP_SCHEME_DEFAULT = 0, DESKTOP_SCHEME_DARK = 1, DESKTO
 struct DesktopLook {
     int scheme = DESKTOP_SCHEME_DEFAULT; // DesktopScheme
     bool animations = true;
+    bool screen_reader = false; // the desktop's screen reader is on
 };
 
 enum DesktopStart {

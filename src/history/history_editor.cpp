@@ -43,6 +43,7 @@ bool stop_frame() {
 int history_row_button(int right_x, int row_y, int row_h, int slot, Texture2D icon, int fallback) {
     int x = right_x - (slot + 1) * (S(16) + S(4) + 2 * S(4));
     int y = row_y + (row_h - S(16) - 2 * S(4)) / 2;
+    kovra_name_next(locale_get(fallback == 18 ? "name_save" : fallback == 16 ? "name_delete" : "name_edit"));
     return kovra_icon_button_sized(x, y, S(16), S(4), icon, fallback);
 }
 
@@ -105,6 +106,13 @@ void history_edit_field(AppState *app, const HistoryEntry *entry, int x, int y, 
     const int text_x = x + S(8);
     const int text_y = kovra_text_center_y(hs.edit_text, y, h, s);
     history_clamp_cursor(app);
+    // In the Tab order where the row's text was; its keys are read below
+    // either way. A field that has just opened takes the focus.
+    static int last_tick = -2;
+    if (app->session.tick != last_tick + 1) kovra_focus_claim();
+    last_tick = app->session.tick;
+    kovra_focus_take(Rectangle{(float)x, (float)box_y, (float)w, (float)box_h}, KOVRA_KIND_FIELD,
+                     locale_get("name_field"), hs.edit_text, 0);
 
     if (plat::is_mouse_button_pressed(plat::MOUSE_BUTTON_LEFT)) {
         Vector2 m = kovra_mouse_position();
@@ -179,6 +187,7 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
     char label[96];
 
     // Day header with the way back to the tree.
+    kovra_name_next(locale_get("name_back"));
     if (kovra_icon_button_sized(col_x, y + (row_h - button) / 2, S(16), S(4), app->icons[ICON_RETURN], 4)) {
         history_close_edit(app);
         h.scroll_offset = 0;

@@ -77,6 +77,8 @@ void set_view(AppState *app, int view) {
 // the switch would throw away. Alt+Tab belongs to the window manager.
 void view_key(AppState *app) {
     if (!plat::is_key_pressed(plat::KEY_TAB) || app->dialog_open || app->history.edit_active) return;
+    // Once the focus ring is shown, Tab walks the controls (the switch among them).
+    if (kovra_focus_shown()) return;
     if (plat::is_key_down(plat::KEY_LEFT_ALT) || plat::is_key_down(plat::KEY_RIGHT_ALT)) return;
     set_view(app, app->history.view == HISTORY_VIEW_PROGRESS ? HISTORY_VIEW_LIST : HISTORY_VIEW_PROGRESS);
 }
@@ -98,6 +100,7 @@ int history_header(AppState *app) {
     if (!with_title) x = S(16);
     const int closed = kovra_header(with_title ? title : nullptr, 1);
     int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
+    kovra_name_next(title);
     // Never under the close button: in a narrow window the labels shrink instead.
     if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right,
                      close_x - S(8) - x))
@@ -177,6 +180,8 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
     Vector2 m = kovra_mouse_position();
     int mx = (int)m.x, my = (int)m.y;
     bool hovered = mx > x && mx < x + w && my > y && my < y + h;
+    const KovraFocusHit f = kovra_focus_take(Rectangle{(float)x, (float)y, (float)w, (float)h}, KOVRA_KIND_BUTTON,
+                                             label, nullptr, selected);
     KovraColors c = kovra_colors();
     Color fill, tl, br;
     if (!hovered) {
@@ -198,7 +203,7 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
     if (hovered && app) app->hand_cursor = 1;
     int s = S(16);
     kovra_draw_text(label, x + S(indent), kovra_text_center_y(label, y, h, s), s, c.text);
-    return hovered && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT);
+    return (hovered && plat::is_mouse_button_released(plat::MOUSE_BUTTON_LEFT)) || f.activate;
 }
 
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size) {
@@ -354,7 +359,8 @@ void history_screen(AppState *app) {
                     h.level = HISTORY_LEVEL_DAY;
                     h.selected_day = e.day;
                     h.scroll_offset = 0;
-                } else if (kovra_icon_button_sized(col_x + col_w - button - S(4), y + (row_h - button) / 2, S(16), S(4),
+                } else if (kovra_name_next(locale_get("name_edit")),
+                           kovra_icon_button_sized(col_x + col_w - button - S(4), y + (row_h - button) / 2, S(16), S(4),
                                                    app->icons[ICON_PENCIL], 17)) {
                     h.selected_session[0] = '\0';
                     h.level = HISTORY_LEVEL_EDIT;

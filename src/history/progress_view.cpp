@@ -131,6 +131,14 @@ void span_switch(AppState *app, int x, int y, int w, int h) {
                                                           "progress_span_all"};
     const int gap = S(4);
     const int seg_w = (w - 2 * gap) / PROGRESS_SPAN_COUNT;
+    // A changed span is logged, whichever way it was chosen.
+    static int shown = -1;
+    if (shown != app->history.progress_span) {
+        if (shown >= 0) plat::trace_log(plat::LOG_INFO, "VELU: progress span %d", app->history.progress_span);
+        shown = app->history.progress_span;
+    }
+    // One group: the arrows walk the spans as they pick them.
+    kovra_group_begin();
     for (int i = 0; i < PROGRESS_SPAN_COUNT; i++) {
         const int sx = x + i * (seg_w + gap);
         const int sw = i == PROGRESS_SPAN_COUNT - 1 ? x + w - sx : seg_w;
@@ -139,6 +147,7 @@ void span_switch(AppState *app, int x, int y, int w, int h) {
             app->history.progress_span = i;
         if (on) kovra_draw_selected_mark(sx, y, sw, h);
     }
+    kovra_group_end();
 }
 
 // ---- Chart ----

@@ -167,7 +167,8 @@ void results_screen(AppState *app, int cx) {
         app_request(app, REQUEST_RESTART);
         return;
     }
-    bool save_key = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER);
+    bool save_key =
+        !kovra_focus_owns_keys() && (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER));
     if (kovra_pill_button(cx + w / 4, button_y, locale_get("save_results_button"), nullptr, half) || save_key) {
         if (session_save(app)) app_request(app, REQUEST_RESTART);
     }

@@ -85,6 +85,7 @@ void volume_panel(AppState *app) {
     Color button = app_colors.button;
     plat::draw_rectangle(x, y, w, h, button);
     kovra_draw_bevel(x, y, w, h, kovra_lighten(button, 40), kovra_darken(button, 40));
+    kovra_name_next(locale_get("name_volume"));
     if (kovra_vslider(VOLUME_SLIDER_ID, x + w / 2, y + kovra_scale(10), h - kovra_scale(20), 0, 100,
                       &app->sound_volume)) {
         app->settings_dirty = 1;
@@ -143,9 +144,12 @@ int advanced_controls(AppState *app, int cx) {
     int y = H - kovra_scale(6) - N;
     int mid = cx - N / 2;
 
+    kovra_name_next(locale_get("name_restart"));
     if (kovra_icon_button_sized(mid - N - O, y, K, L, app->icons[ICON_BACKWARD], 5)) session_restart(app);
     Texture2D pause_icon = app->paused ? app->icons[ICON_PLAY] : app->icons[ICON_PAUSE];
+    kovra_name_next(locale_get(app->paused ? "name_resume" : "name_pause"));
     if (kovra_icon_button_sized(mid, y, K, L, pause_icon, app->paused ? 7 : 8)) app->paused = !app->paused;
+    kovra_name_next(locale_get("name_skip"));
     if (kovra_icon_button_sized(mid + N + O, y, K, L, app->icons[ICON_FORWARD], 6) &&
         app->session.phase >= PHASE_PAUSE && app->session.phase <= PHASE_EXHALE)
         session_skip(app);
@@ -238,7 +242,9 @@ void phase_line(const AppState *app, int cx, int cy) {
     draw_centred_lines(text, cx, bottom, width, size, app_colors.text);
 }
 
+// Not while the ring is on one of the screen's buttons: the keys are its.
 bool breath_key_pressed() {
+    if (kovra_focus_owns_keys()) return false;
     return plat::is_key_pressed(plat::KEY_SPACE) || plat::is_key_pressed(plat::KEY_ENTER) ||
            plat::is_key_pressed(plat::KEY_KP_ENTER);
 }
@@ -300,9 +306,16 @@ void circle_draw(AppState *app, int cx, int cy) {
 
 void session_screen(AppState *app, int cx, int cy) {
     if (!app) return;
+    // Each phase is logged as it begins, so a run can be retraced.
+    static int logged_phase = -1;
+    if (app->session.phase != logged_phase) {
+        logged_phase = app->session.phase;
+        plat::trace_log(plat::LOG_INFO, "VELU: session phase %d", logged_phase);
+    }
     const int W = g_frame_w, H = g_frame_h;
     int edge = kovra_scale(24), inset = kovra_scale(10);
 
+    kovra_name_next(locale_get("name_back"));
     if (kovra_icon_button_sized(kovra_scale(12), kovra_scale(12), edge, inset, app->icons[ICON_RETURN], 4)) {
         if (app->paused) {
             app_request(app, REQUEST_RESTART); // a paused session is dropped without a question
@@ -312,6 +325,7 @@ void session_screen(AppState *app, int cx, int cy) {
         app->dialog_kind = DIALOG_LEAVE_SESSION;
     }
 
+    kovra_name_next(locale_get("name_volume"));
     if (kovra_icon_button_sized(W - kovra_scale(56), kovra_scale(12), edge, inset, speaker_texture(app), 19))
         app->volume_panel_open = !app->volume_panel_open;
     if (app->volume_panel_open) volume_panel(app);

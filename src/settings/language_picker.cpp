@@ -28,6 +28,7 @@ int language_field(AppState *app, int id, int x, int y, int w, int h, int *index
     int n = language_count();
     for (int i = 0; i < n; i++) g_names[i] = locale_language_name(i);
     if ((unsigned)*index >= (unsigned)n) *index = 0;
+    kovra_name_next(locale_get("language_label"));
     return kovra_dropdown(id, x, y, w, h, g_names, n, index);
 }
 
@@ -40,11 +41,16 @@ int language_list_close(int id) {
 
 namespace {
 
-bool enter_pressed() { return plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER); }
+// The screen's own keys give way to a focused control, which has the same ones.
+bool enter_pressed() {
+    return !kovra_focus_owns_keys() &&
+           (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER));
+}
 
 // Up and Down move through the languages without wrapping, as a list does.
 int arrow_step() {
     int step = 0;
+    if (kovra_focus_owns_keys()) return 0;
     if (plat::is_key_pressed(plat::KEY_DOWN)) step++;
     if (plat::is_key_pressed(plat::KEY_UP)) step--;
     return step;

@@ -32,7 +32,18 @@ const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npa
                                     // Read by the reminder; a version without one passes over them.
                                     "reminder %d\nreminder_time %s\nreminder_days %s\n"
                                     // The guidance's keys, passed over by versions before it.
-                                    "guidance %s\nhold_callouts %d\ncue_pulse %d\n";
+                                    "guidance %s\nhold_callouts %d\ncue_pulse %d\n"
+                                    // Read by the speech; older versions pass over it too.
+                                    "read_aloud %s\n";
+
+// follow: as the desktop's screen reader setting says.
+const char *read_aloud_word(int v) { return v == READ_ALOUD_ON ? "on" : v == READ_ALOUD_OFF ? "off" : "follow"; }
+
+int read_aloud_from_word(const char *word) {
+    if (word && std::strcmp(word, "on") == 0) return READ_ALOUD_ON;
+    if (word && std::strcmp(word, "off") == 0) return READ_ALOUD_OFF;
+    return READ_ALOUD_FOLLOW;
+}
 
 // Until the user picks them: every day, in the evening.
 constexpr int REMINDER_DEFAULT_MINUTE = 20 * 60;
@@ -79,6 +90,7 @@ Settings settings_current(const AppState *app) {
     out.guidance = app->guidance;
     out.hold_callouts = as_flag(app->hold_callouts);
     out.cue_pulse = as_flag(app->cue_pulse);
+    out.read_aloud = app->read_aloud;
     if (app->language_chosen && app->language[0]) {
         std::memcpy(out.language, app->language, sizeof out.language);
         out.language[sizeof out.language - 1] = '\0';
@@ -98,7 +110,7 @@ void settings_save(AppState *app) {
                   v.sound_volume, v.tutorial_seen, v.theme, v.dark_mode, v.fullscreen, v.on_screen_keyboard,
                   v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
                   v.language, appearance_word(v.appearance), v.reminder_enabled, reminder_time, reminder_days,
-                  guidance_word(v.guidance), v.hold_callouts, v.cue_pulse);
+                  guidance_word(v.guidance), v.hold_callouts, v.cue_pulse, read_aloud_word(v.read_aloud));
     char path[512];
     settings_path(path, sizeof path);
     // Replaced through a temporary file, so a crash never leaves half a file;
@@ -161,6 +173,7 @@ void settings_load(AppState *app) {
     app->session.start_speed = clamp_int(ini_get_int(&ini, "progressive_start_speed", 3), 1, 12);
     app->advanced_session_controls = as_flag(ini_get_int(&ini, "advanced_session_controls", 0));
     app->hold_display_mode = clamp_int(ini_get_int(&ini, "hold_display_mode", 0), 0, 1);
+    app->read_aloud = read_aloud_from_word(ini_get_text(&ini, "read_aloud"));
     // A time or day list that does not read exactly keeps the default: the
     // values go into a timer, so nothing half-read is passed on.
     app->reminder_minute = REMINDER_DEFAULT_MINUTE;
@@ -239,6 +252,12 @@ int guidance_from_word(const char *word) {
     for (int g = 0; g < GUIDANCE_COUNT; g++)
         if (std::strcmp(word, guidance_word(g)) == 0) return g;
     return -1;
+}
+
+bool read_aloud_on(const AppState *app) {
+    if (!app) return false;
+    if (app->read_aloud == READ_ALOUD_FOLLOW) return app->desktop_screen_reader != 0;
+    return app->read_aloud == READ_ALOUD_ON;
 }
 
 int appearance_dark(int appearance, int desktop_dark) {

@@ -77,7 +77,12 @@ struct Settings {
     int guidance; // Guidance; written as a word
     int hold_callouts;
     int cue_pulse;
+    int read_aloud; // ReadAloud; written as a word, last
 };
+
+// Whether controls are read aloud now: the user's choice, else the desktop's
+// screen reader setting.
+bool read_aloud_on(const AppState *app);
 
 // The values as they would be written now (the user's pause during a countdown).
 Settings settings_current(const AppState *app);

@@ -21,6 +21,7 @@
 #include "settings/reminder_section.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages_internal.h"
+#include "speech/speech.h"
 #include "transfer/transfer.h"
 
 #ifndef VELUMO_LINK_DISCORD
@@ -43,12 +44,13 @@ namespace {
 struct Link {
     int icon_slot;
     int icon_number;
+    const char *name_key; // what the icon is called aloud and in its tooltip
 };
 const Link kLinks[4] = {
-    {ICON_DISCORD, 0},
-    {ICON_TELEGRAM, 10},
-    {ICON_BTC, 13},
-    {ICON_MONERO, 14},
+    {ICON_DISCORD, 0, "name_discord"},
+    {ICON_TELEGRAM, 10, "name_telegram"},
+    {ICON_BTC, 13, "name_btc"},
+    {ICON_MONERO, 14, "name_monero"},
 };
 // The targets are build options; a link without one is left out.
 const char *const kBuildTargets[4] = {VELUMO_LINK_DISCORD, VELUMO_LINK_TELEGRAM, VELUMO_LINK_BTC, VELUMO_LINK_MONERO};
@@ -122,9 +124,31 @@ int settings_link_layout(const char *const targets[4], int cx, int cw, int y, Se
 
 // ---- Tabs ----
 
+// Reading aloud: on by itself while the desktop's screen reader is, until
+// the user says otherwise here. Without the speech library the row says what
+// to install.
+static void settings_read_aloud_row(AppState *app, int cx, int cw, int y) {
+    int on = read_aloud_on(app) ? 1 : 0;
+    if (kovra_checkbox(cx, y, locale_get("read_aloud_label"), &on)) {
+        app->read_aloud = on ? READ_ALOUD_ON : READ_ALOUD_OFF;
+        app->settings_dirty = 1;
+        settings_save(app);
+    }
+    if (!on || speech_available()) return;
+    char text[256];
+    locale_format(text, sizeof text, "read_aloud_missing", plat::optional_library_package(plat::LIBRARY_SPEECH));
+    RichTextSpec spec{};
+    spec.text = text;
+    spec.width = cw;
+    spec.size = kovra_text_size();
+    spec.color = kovra_error_color(kovra_colors().background);
+    int ty = y + S(34);
+    kovra_rich_text_draw(spec, cx, &ty);
+}
+
 void settings_sound_tab(AppState *app, int cx, int cw, int y) {
     int v = app->sound_volume;
-    if (kovra_slider(6, cx, y + S(20), cw, locale_get("volume_label"), 0, 100, &v, nullptr)) {
+    if (kovra_slider(6, cx, y + S(20), cw, locale_get("volume_label"), 0, 100, &v, "%")) {
         app->settings_dirty = 1;
         app->sound_volume = v;
         settings_save(app);
@@ -169,6 +193,7 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y) {
     }
     kovra_draw_text(locale_get("on_screen_keyboard_label"), cx, y + S(50), ts, text);
     int k = app->on_screen_keyboard;
+    kovra_name_next(locale_get("on_screen_keyboard_label"));
     if (kovra_toggle(cx, y + S(50) + S(26), S(56), S(30), &k, locale_get("toggle_off"), locale_get("toggle_on"))) {
         app->settings_dirty = 1;
         app->on_screen_keyboard = k;
@@ -195,6 +220,7 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y) {
 void settings_language_tab(AppState *app, int cx, int cw, int y) {
     kovra_draw_text(locale_get("language_label"), cx, y, kovra_text_size(), kovra_colors().text);
     int a = language_field(app, 101, cx, y + S(28), cw, S(36), &app->language_index);
+    settings_read_aloud_row(app, cx, cw, y + S(28) + S(36) + S(24));
     plat::end_scissor_mode();
     int b = kovra_dropdown_list(101);
     if (a || b) language_apply_choice(app, app->language_index, 1);
@@ -223,6 +249,7 @@ void settings_about_tab(AppState *app, int cx, int cw, int y) {
     for (int i = 0; i < n; i++) {
         const Link &link = kLinks[slots[i].link];
         const char *target = g_targets[slots[i].link];
+        kovra_name_next(locale_get(link.name_key));
         int opened =
             kovra_link_button(slots[i].x, slots[i].y, S(32), app->icons[link.icon_slot], link.icon_number, target);
         if (opened) failed = opened < 0 ? target : nullptr;

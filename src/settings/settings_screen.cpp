@@ -82,6 +82,7 @@ void breathing_tab(AppState *app, int cx, int cw, int y) {
     kovra_draw_text(locale_get("progressive_speed_label"), cx, y + S(275), ts, text);
     const int switch_y = y + S(275) + S(26);
     int p = app->session.progressive;
+    kovra_name_next(locale_get("progressive_speed_label"));
     if (kovra_toggle(cx, switch_y, S(56), S(30), &p, locale_get("toggle_off"), locale_get("toggle_on"))) {
         app->settings_dirty = 1;
         app->speed_preview.progressive = 0;
@@ -122,6 +123,7 @@ void session_tab(AppState *app, int cx, int cw, int y) {
     const int y2 = y1 + S(198) + S(26) + S(52);
     kovra_draw_text(locale_get("advanced_session_controls_label"), cx, y2, ts, text);
     int a = app->advanced_session_controls;
+    kovra_name_next(locale_get("advanced_session_controls_label"));
     if (kovra_toggle(cx, y2 + S(26), S(56), S(30), &a, locale_get("toggle_off"), locale_get("toggle_on"))) {
         app->settings_dirty = 1;
         app->advanced_session_controls = a;
@@ -187,9 +189,13 @@ void settings_category_row(AppState *app, const char *title, const char *descrip
     Vector2 m = world_mouse();
     int mx = (int)m.x, my = (int)m.y;
     bool over = x <= mx && mx <= x + w && y <= my && my <= y + h;
+    const KovraFocusHit f =
+        kovra_focus_take(Rectangle{(float)x, (float)y, (float)w, (float)h}, KOVRA_KIND_BUTTON, title, nullptr, 0);
+    // 2: chosen by Enter or Space.
+    if (f.activate && out_over) *out_over = 2;
     if (over) {
         fill_bevel(x, y, w, h, c.button_hover, kovra_darken(c.button_hover, 40), kovra_lighten(c.button_hover, 40));
-        if (out_over) *out_over = 1;
+        if (out_over && *out_over == 0) *out_over = 1;
         app->hand_cursor = 1;
     } else {
         fill_bevel(x, y, w, h, c.button, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
@@ -215,9 +221,13 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
     const int ts = kovra_text_size();
     Vector2 m = world_mouse();
     int result = -1;
+    kovra_group_begin();
     for (int i = 0; i < count; i++) {
         const int tx = x + i * tw;
-        bool over = plat::check_collision_point_rec(m, Rectangle{(float)tx, (float)y, (float)tw, (float)h});
+        const Rectangle area{(float)tx, (float)y, (float)tw, (float)h};
+        bool over = plat::check_collision_point_rec(m, area);
+        const KovraFocusHit f = kovra_focus_take(area, KOVRA_KIND_TAB, labels[i], nullptr, i == selected ? 1 : 0);
+        if (f.activate && result < 0) result = i;
         if (i == selected) {
             fill_bevel(tx, y, tw, h, c.button, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
         } else if (over) {
@@ -232,6 +242,7 @@ int settings_tab_row(AppState *app, int x, int y, int w, int h, const char *cons
         kovra_draw_text_in(labels[i], tx + S(4), y, tw - S(8), h, ts, c.text, 1);
         if (over && released() && !kovra_over_open_dropdown(m) && result < 0) result = i;
     }
+    kovra_group_end();
     return result;
 }
 
@@ -244,8 +255,16 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
     const int ws[2] = {w / 2, w - w / 2};
     Vector2 m = world_mouse();
     int result = 0;
+    kovra_group_begin();
     for (int s = 0; s < 2; s++) {
-        bool over = plat::check_collision_point_rec(m, Rectangle{(float)xs[s], (float)y, (float)ws[s], (float)h});
+        const Rectangle area{(float)xs[s], (float)y, (float)ws[s], (float)h};
+        bool over = plat::check_collision_point_rec(m, area);
+        const KovraFocusHit key = kovra_focus_take(area, KOVRA_KIND_CHOICE, labels[s], nullptr, s == current ? 1 : 0);
+        if (key.activate && s != current) {
+            app->hold_display_mode = s;
+            app->settings_dirty = 1;
+            result = 1;
+        }
         Color f = s == current ? c.button : kovra_darken(c.background, 10);
         Color tl = kovra_lighten(f, 35), br = kovra_darken(f, 45);
         if (over) {
@@ -265,6 +284,7 @@ int hold_display_choice(AppState *app, int x, int y, int w) {
             result = 1;
         }
     }
+    kovra_group_end();
     return result;
 }
 
@@ -288,12 +308,14 @@ void start_speed_editor(AppState *app) {
     int v = std::clamp(s.start_speed, 1, std::max(1, s.speed));
 
     plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 180});
+    kovra_focus_modal(); // the editor is a dialog: Tab stays inside it
     fill_bevel(px, py, pw, ph, c.button, kovra_lighten(c.button, 40), kovra_darken(c.button, 40));
     const int close_edge = S(22), close_inset = S(8);
     const char *title = locale_get("progressive_start_speed_editor_title");
     const int title_room = pw - 2 * (close_edge + 2 * close_inset) - S(24);
     kovra_draw_text_in(title, px + (pw - title_room) / 2, py + S(14), title_room, kovra_text_size(), kovra_text_size(),
                        c.text, 1);
+    kovra_name_next(locale_get("name_close"));
     if (kovra_icon_button_sized(px + pw - (close_edge + 2 * close_inset) - S(6), py + S(6), close_edge, close_inset,
                                 app->icons[ICON_X], 2)) {
         app->dialog_open = 0;
@@ -346,6 +368,7 @@ void settings_screen(AppState *app) {
     if (app->settings_category != -1) {
         plat::draw_rectangle(0, 0, W, h0, kovra_darken(c.background, 14));
         plat::draw_line(0, h0 - 1, W, h0 - 1, kovra_darken(c.background, 42));
+        kovra_name_next(locale_get("name_back"));
         bool back = kovra_icon_button(kovra_icon_inset(0), S(8), 0, app->icons[ICON_RETURN], 4);
         const char *title = locale_get(tab_title_key(app->settings_category, app->settings_tab));
         const int ts = kovra_text_size();
@@ -360,6 +383,7 @@ void settings_screen(AppState *app) {
             const int room = W - 2 * (S(48) + kovra_icon_inset(0));
             settings_program_note(app, W / 2, room, h0 - note_h - S(2));
         }
+        kovra_name_next(locale_get("name_close"));
         bool close = kovra_icon_button(W - S(40) - kovra_icon_inset(0), S(8), 0, app->icons[ICON_X], 2);
         if (back) {
             notice_clear();
@@ -409,9 +433,9 @@ void settings_screen(AppState *app) {
         for (int i = 0; i < 3; i++)
             settings_category_row(app, locale_get(kRows[i][0]), locale_get(kRows[i][1]), cx,
                                   y0 - scroll + i * (S(12) + S(120)), cw, S(120), &over[i]);
-        if (released()) {
+        {
             for (int i = 0; i < 3; i++) {
-                if (!over[i]) continue;
+                if (over[i] != 2 && !(over[i] && released())) continue;
                 app->settings_category = i;
                 app->settings_tab = 0;
                 break;
@@ -442,5 +466,8 @@ void settings_screen(AppState *app) {
     if (app->dialog_open && app->dialog_kind == DIALOG_START_SPEED) start_speed_editor(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_CONFIRM) settings_import_confirm_dialog(app);
     if (app->dialog_open && app->dialog_kind == DIALOG_IMPORT_PICK) settings_import_pick_dialog(app);
-    if (released() && app->settings_dirty) settings_save(app);
+    // A change is written when the click that made it ends, or at once when a
+    // key made it (a keyboard user may never click at all).
+    const bool by_key = kovra_focus_shown() && plat::get_input_event_count() > 0;
+    if ((released() || by_key) && app->settings_dirty) settings_save(app);
 }

@@ -109,6 +109,7 @@ void draw_page(AppState *app, int page, int cx, int cw, int y, int ts) {
         kovra_draw_text(locale_get("progressive_speed_label"), cx, y, ts, text);
         y += S(26);
         int v = app->session.progressive;
+        kovra_name_next(locale_get("progressive_speed_label"));
         if (kovra_toggle(cx, y, S(56), S(30), &v, locale_get("toggle_off"), locale_get("toggle_on"))) {
             app->settings_dirty = 1;
             app->session.progressive = v;
@@ -241,7 +242,15 @@ void tutorial_screen(AppState *app) {
 
     const int g = std::clamp(app->tutorial_page, 0, kPages - 1);
     app->tutorial_page = g;
-    if (plat::is_key_pressed(plat::KEY_RIGHT) || plat::is_key_pressed(plat::KEY_ENTER)) {
+    // Each page turn is logged, whichever key or button turned it.
+    static int logged = -1;
+    if (g != logged) {
+        if (logged >= 0) plat::trace_log(plat::LOG_INFO, "VELU: tutorial page %d", g + 1);
+        logged = g;
+    }
+    // Enter belongs to a focused button once the ring is shown.
+    const bool enter = plat::is_key_pressed(plat::KEY_ENTER) && !kovra_focus_owns_keys();
+    if (plat::is_key_pressed(plat::KEY_RIGHT) || enter) {
         if (g > 4) {
             tutorial_finish(app);
             return;

@@ -91,7 +91,7 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
     } sliders[] = {
         {"speed_label", "12", cw},       {"max_rounds_label", "12", cw},
         {"max_breaths_label", "80", cw}, {"pause_after_round_label", "30s", cw},
-        {"volume_label", "100", cw},     {"progressive_start_speed_label", "12", 296 - 48},
+        {"volume_label", "100%", cw},    {"progressive_start_speed_label", "12", 296 - 48},
     };
 
     for (int li = 0; li < locale_language_count(); li++) {

@@ -47,8 +47,10 @@ TEST(DesktopSettings, ValuesOfEveryAnswerShape) {
         bool taken;
         int scheme;
         bool animations;
+        bool screen_reader = false;
     };
     const char *A = "org.freedesktop.appearance", *I = "org.gnome.desktop.interface";
+    const char *R = "org.gnome.desktop.a11y.applications";
     const Row rows[] = {
         {A, "color-scheme", DBUS_TYPE_UINT32, 1, 1, true, DESKTOP_SCHEME_DARK, true},
         {A, "color-scheme", DBUS_TYPE_UINT32, 1, 2, true, DESKTOP_SCHEME_DARK, true},
@@ -61,6 +63,11 @@ TEST(DesktopSettings, ValuesOfEveryAnswerShape) {
         {I, "enable-animations", DBUS_TYPE_UINT32, 0, 1, false, DESKTOP_SCHEME_LIGHT, true},
         {A, "accent-color", DBUS_TYPE_UINT32, 1, 1, false, DESKTOP_SCHEME_LIGHT, true},
         {I, "color-scheme", DBUS_TYPE_UINT32, 1, 1, false, DESKTOP_SCHEME_LIGHT, true},
+        {R, "screen-reader-enabled", DBUS_TYPE_BOOLEAN, 1, 1, true, DESKTOP_SCHEME_LIGHT, true, true},
+        {R, "screen-reader-enabled", DBUS_TYPE_BOOLEAN, 1, 2, true, DESKTOP_SCHEME_LIGHT, true, true},
+        {R, "screen-reader-enabled", DBUS_TYPE_BOOLEAN, 0, 1, true, DESKTOP_SCHEME_LIGHT, true, false},
+        {R, "screen-reader-enabled", DBUS_TYPE_UINT32, 1, 1, false, DESKTOP_SCHEME_LIGHT, true, false},
+        {I, "screen-reader-enabled", DBUS_TYPE_BOOLEAN, 1, 1, false, DESKTOP_SCHEME_LIGHT, true, false},
     };
     for (const Row &r : rows) {
         DesktopLook look;
@@ -72,6 +79,7 @@ TEST(DesktopSettings, ValuesOfEveryAnswerShape) {
         EXPECT_EQ(apply_setting(r.ns, r.key, &it, &look), r.taken) << what;
         EXPECT_EQ(look.scheme, r.scheme) << what;
         EXPECT_EQ(look.animations, r.animations) << what;
+        EXPECT_EQ(look.screen_reader, r.screen_reader) << what;
         dbus_message_unref(msg);
     }
 }

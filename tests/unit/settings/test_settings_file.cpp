@@ -32,7 +32,8 @@ const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_s
                                  "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
                                  "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
-                                 "reminder_days 1111111\nguidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n";
+                                 "reminder_days 1111111\nguidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n"
+                                 "read_aloud follow\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -409,7 +410,8 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
     load("speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
          "tutorial_seen 5\ntheme 3\ndark_mode 1\nfullscreen 2\non_screen_keyboard 1\n"
          "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
-         "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n");
+         "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n"
+         "read_aloud on\n");
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
@@ -417,7 +419,8 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
                                 "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
                                 "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
                                 "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
-                                "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n");
+                                "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n"
+                                "read_aloud on\n");
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());
@@ -456,8 +459,38 @@ TEST_F(SettingsTest, GuidanceOfNewUsersAndOfOlderFiles) {
         std::snprintf(tail, sizeof tail, "\nguidance %s\nhold_callouts %d\ncue_pulse %d\n", guidance_word(r.guidance),
                       r.hold_callouts, r.cue_pulse);
         std::string saved = read_text(path_);
-        ASSERT_GE(saved.size(), std::strlen(tail)) << what;
-        EXPECT_EQ(saved.substr(saved.size() - std::strlen(tail)), tail) << what << ": the last three lines";
+        EXPECT_NE(saved.find(tail), std::string::npos) << what << ": the guidance's three lines";
+    }
+}
+
+// Reading aloud: unchosen, it follows the desktop's screen reader; a choice
+// made here is kept as a word an older build passes over.
+TEST_F(SettingsTest, ReadAloudFollowsTheScreenReaderUntilChosen) {
+    struct Row {
+        const char *text;
+        int screen_reader;
+        int read_aloud;
+        bool on;
+        const char *word;
+    };
+    const Row rows[] = {
+        {"", 0, READ_ALOUD_FOLLOW, false, "follow"},
+        {"", 1, READ_ALOUD_FOLLOW, true, "follow"},
+        {"read_aloud follow\n", 1, READ_ALOUD_FOLLOW, true, "follow"},
+        {"read_aloud on\n", 0, READ_ALOUD_ON, true, "on"},
+        {"read_aloud off\n", 1, READ_ALOUD_OFF, false, "off"},
+        {"read_aloud 1\n", 0, READ_ALOUD_FOLLOW, false, "follow"},
+    };
+    for (const Row &r : rows) {
+        std::memset(app_.get(), 0, sizeof(AppState));
+        breath_reset(&app_->session);
+        app_->desktop_screen_reader = r.screen_reader;
+        write_text(path_, r.text);
+        settings_load(app_.get());
+        EXPECT_EQ(app_->read_aloud, r.read_aloud) << r.text;
+        EXPECT_EQ(read_aloud_on(app_.get()), r.on) << r.text;
+        settings_save(app_.get());
+        EXPECT_NE(read_text(path_).find(std::string("\nread_aloud ") + r.word + "\n"), std::string::npos) << r.text;
     }
 }
 

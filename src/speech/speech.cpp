@@ -1,0 +1,128 @@
+// The speech-dispatcher client. Only four functions of libspeechd are used,
+// looked up by name once; their C declarations are repeated here so that the
+// build needs neither the library nor its headers.
+#include "speech/speech.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "locale/locale.h"
+#include "plat.h"
+
+namespace {
+
+// libspeechd's own values.
+enum { SPD_MODE_SINGLE = 0 };
+enum { SPD_IMPORTANT = 1, SPD_MESSAGE = 2, SPD_TEXT = 3 };
+
+struct SpdConnection;
+using SpdOpen = SpdConnection *(*)(const char *, const char *, const char *, int);
+using SpdSay = int (*)(SpdConnection *, int, const char *);
+using SpdCancel = int (*)(SpdConnection *);
+using SpdClose = void (*)(SpdConnection *);
+
+struct Client {
+    bool tried = false;
+    SpdConnection *conn = nullptr;
+    SpdSay say = nullptr;
+    SpdCancel cancel = nullptr;
+    SpdClose close = nullptr;
+};
+Client g_client;
+bool g_guidance = false;
+bool g_recording = false;
+std::vector<std::string> g_recorded;
+
+bool connect() {
+    if (g_client.tried) return g_client.conn != nullptr;
+    g_client.tried = true;
+    auto open = reinterpret_cast<SpdOpen>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_open"));
+    g_client.say = reinterpret_cast<SpdSay>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_say"));
+    g_client.cancel = reinterpret_cast<SpdCancel>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_cancel"));
+    g_client.close = reinterpret_cast<SpdClose>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_close"));
+    if (!open || !g_client.say || !g_client.cancel || !g_client.close) return false;
+    g_client.conn = open("velumo", "main", nullptr, SPD_MODE_SINGLE);
+    if (!g_client.conn) plat::trace_log(plat::LOG_WARNING, "VELU: the speech server could not be reached");
+    return g_client.conn != nullptr;
+}
+
+const char *kind_key(int kind) {
+    switch (kind) {
+    case KOVRA_KIND_BUTTON: return "speak_button";
+    case KOVRA_KIND_CHECKBOX: return "speak_checkbox";
+    case KOVRA_KIND_SWITCH: return "speak_switch";
+    case KOVRA_KIND_SLIDER: return "speak_slider";
+    case KOVRA_KIND_DROPDOWN: return "speak_dropdown";
+    case KOVRA_KIND_TAB: return "speak_tab";
+    case KOVRA_KIND_LINK: return "speak_link";
+    case KOVRA_KIND_CHOICE: return "speak_choice";
+    case KOVRA_KIND_FIELD: return "speak_field";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool speech_available() { return g_recording || connect(); }
+
+bool speech_say(const char *text, int priority) {
+    if (!text || !text[0]) return false;
+    if (priority == SPEECH_INTERFACE && g_guidance) return false;
+    if (g_recording) {
+        g_recorded.emplace_back(text);
+        return true;
+    }
+    if (!connect()) return false;
+    // A new phrase replaces the one still being read: the user has moved on.
+    g_client.cancel(g_client.conn);
+    return g_client.say(g_client.conn, priority == SPEECH_GUIDANCE ? SPD_IMPORTANT : SPD_TEXT, text) >= 0;
+}
+
+void speech_set_guidance_active(bool active) {
+    if (active && !g_guidance && !g_recording && g_client.conn) g_client.cancel(g_client.conn);
+    g_guidance = active;
+}
+
+bool speech_guidance_active() { return g_guidance; }
+
+void speech_stop() {
+    if (g_client.conn) g_client.close(g_client.conn);
+    g_client = Client{};
+}
+
+std::string speech_describe(const KovraFocusInfo &info) {
+    const char *kind = kind_key(info.kind);
+    if (!kind) return std::string();
+    std::string out = info.label ? info.label : "";
+    auto part = [&out](const std::string &p) {
+        if (p.empty()) return;
+        if (!out.empty()) out += ", ";
+        out += p;
+    };
+    part(locale_get(kind));
+    const std::string value = info.value ? info.value : "";
+    switch (info.kind) {
+    case KOVRA_KIND_CHECKBOX: part(locale_get(info.number ? "speak_checked" : "speak_unchecked")); break;
+    case KOVRA_KIND_SLIDER: {
+        // "60%" is read as "60 percent", in the user's language.
+        char number[24];
+        std::snprintf(number, sizeof number, "%d", info.number);
+        std::string said = number;
+        if (value.size() > 1 && value.back() == '%') said += std::string(" ") + locale_get("speak_percent");
+        part(said);
+        break;
+    }
+    case KOVRA_KIND_CHOICE:
+    case KOVRA_KIND_TAB:
+        if (info.number) part(locale_get("speak_selected"));
+        break;
+    default: part(value); break;
+    }
+    return out;
+}
+
+void speech_record_for_test(bool on) { g_recording = on; }
+
+const std::vector<std::string> &speech_recorded() { return g_recorded; }
+
+void speech_clear_recorded() { g_recorded.clear(); }

@@ -1,0 +1,35 @@
+// Reading the program aloud: the focused control, a screen's title as it is
+// entered and a dialog's text as it opens, spoken through speech-dispatcher.
+// Its client library is loaded at run time (plat::LIBRARY_SPEECH); without it
+// nothing is spoken and the setting says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kovra.h"
+
+// Who is talking. The guidance voice of a session comes first: while it is
+// marked as speaking, the interface's phrases are dropped rather than
+// talking over it.
+enum SpeechPriority { SPEECH_INTERFACE = 0, SPEECH_GUIDANCE = 1 };
+
+// The library loads and a connection to the speech server opens (tried once
+// per run, on the first call).
+bool speech_available();
+// Says text, cutting off whatever the interface was saying. False when
+// nothing was said (no speech, or guidance has the floor).
+bool speech_say(const char *text, int priority);
+// The guidance voice is speaking (true) or silent again (false).
+void speech_set_guidance_active(bool active);
+bool speech_guidance_active();
+void speech_stop();
+
+// The words for a focused control: "Volume, slider, 60 percent".
+std::string speech_describe(const KovraFocusInfo &info);
+
+// Test hooks: while recording, phrases are kept instead of spoken (and the
+// library is never touched).
+void speech_record_for_test(bool on);
+const std::vector<std::string> &speech_recorded();
+void speech_clear_recorded();
