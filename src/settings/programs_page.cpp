@@ -107,8 +107,12 @@ void program_switcher(AppState *app, int cx, int y, int h) {
     ProgramList *list = &app->programs;
     if (!program_switcher_shown(app)) return;
     int step = 0;
-    if (plat::is_key_pressed(plat::KEY_LEFT)) step = -1;
-    if (plat::is_key_pressed(plat::KEY_RIGHT)) step = 1;
+    // Left and Right switch programs, unless a focused control (the tab
+    // bar, say) is what they are meant for.
+    if (!kovra_focus_owns_keys()) {
+        if (plat::is_key_pressed(plat::KEY_LEFT)) step = -1;
+        if (plat::is_key_pressed(plat::KEY_RIGHT)) step = 1;
+    }
 
     const KovraColors c = kovra_colors();
     const int edge = S(16), inset = S(4), side = edge + 2 * inset;
@@ -121,10 +125,15 @@ void program_switcher(AppState *app, int cx, int y, int h) {
     char shown[PROGRAM_NAME_MAX + 4];
     fit_text(name, size, name_w - S(12), shown, sizeof shown);
     const int left = cx - room / 2;
+    kovra_name_next(locale_get("name_program_previous"));
     if (kovra_icon_button_sized(left, y + (h - side) / 2, edge, inset, app->icons[ICON_BACKWARD], 5)) step = -1;
+    char spoken[PROGRAM_NAME_MAX + 64];
+    std::snprintf(spoken, sizeof spoken, locale_get("program_values_note"), name);
+    kovra_name_next(spoken);
     if (kovra_button(cx - name_w / 2, y, name_w, h, nullptr, KOVRA_BUTTON_QUIET)) step = 1;
     kovra_draw_text(shown, cx - kovra_measure_text(shown, size) / 2, kovra_text_center_y(shown, y, h, size), size,
                     list->chosen >= 0 ? c.text : c.muted);
+    kovra_name_next(locale_get("name_program_next"));
     if (kovra_icon_button_sized(left + room - side, y + (h - side) / 2, edge, inset, app->icons[ICON_FORWARD], 6))
         step = 1;
     if (step == 0) return;

@@ -63,11 +63,14 @@ TEST_F(Focus, NothingShowsUntilTheFirstTabThenTabWalksTheDrawingOrder) {
         int key; // 0: Shift+Tab
         const char *label;
     } steps[] = {
+        {plat::KEY_TAB, "Previous program"},
+        {plat::KEY_TAB, "Program: Classic"},
+        {plat::KEY_TAB, "Next program"},
         {plat::KEY_TAB, "PLAY"},
         {plat::KEY_TAB, "History"},
         {plat::KEY_TAB, "Tutorial"},
         {plat::KEY_TAB, "Settings"},
-        {plat::KEY_TAB, "PLAY"},
+        {plat::KEY_TAB, "Previous program"},
         {0, "Settings"},
         {0, "Tutorial"},
     };

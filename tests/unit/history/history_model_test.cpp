@@ -78,24 +78,23 @@ TEST_F(HistoryTest, ScanListsOnlyWellFormedSessionsWithPositiveHolds) {
     put("2026/12/01/velu-x", "45\n");             // no time in the name
     put("2026/12/01/.velu-110000", "45\n");       // hidden
     put("2026/3/01/velu-070000", "45\n");         // month must have two digits
-    put("2026/13/02/velu-070000", "30\n");        // two digits, no range check
+    put("2026/13/02/velu-070000", "30\n");        // no month 13: the store's walk (export, counts) skips it too
     std::string fourteen;
     for (int i = 1; i <= 14; i++) fourteen += std::to_string(i) + "\n";
     put("2025/01/05/velu-060000", fourteen);
 
     std::vector<HistoryEntry> list;
     history_scan(list);
-    ASSERT_EQ(list.size(), 4u);
-    // Newest first: month 13 sorts above month 12.
-    EXPECT_EQ(list[0].month, 13);
-    EXPECT_EQ(list[1].hour, 10);
-    EXPECT_EQ(list[1].hold_count, 1);
-    EXPECT_EQ(list[1].holds[0], 45);
-    EXPECT_EQ(list[2].hour, 7);
-    EXPECT_EQ(list[2].average_hold, (45 + 62) / 2);
-    EXPECT_EQ(list[3].year, 2025);
-    EXPECT_EQ(list[3].hold_count, 12);
-    EXPECT_EQ(list[3].holds[11], 12);
+    ASSERT_EQ(list.size(), 3u);
+    // Newest first.
+    EXPECT_EQ(list[0].hour, 10);
+    EXPECT_EQ(list[0].hold_count, 1);
+    EXPECT_EQ(list[0].holds[0], 45);
+    EXPECT_EQ(list[1].hour, 7);
+    EXPECT_EQ(list[1].average_hold, (45 + 62) / 2);
+    EXPECT_EQ(list[2].year, 2025);
+    EXPECT_EQ(list[2].hold_count, 12);
+    EXPECT_EQ(list[2].holds[11], 12);
 }
 
 TEST_F(HistoryTest, AveragesTruncate) {
