@@ -267,7 +267,13 @@ void raise_window() {
 }
 
 void set_window_min_size(int width, int height) {
-    if (state().window && width > 0 && height > 0) SDL_SetWindowMinimumSize(state().window, width, height);
+    if (!state().window || width <= 0 || height <= 0) return;
+    // Setting the hints again, even to the same values, lets a bare X server
+    // place the window anew (it jumps to the screen's centre): only a change
+    // is passed on.
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(state().window, &w, &h);
+    if (w != width || h != height) SDL_SetWindowMinimumSize(state().window, width, height);
 }
 
 void set_window_size(int width, int height) {

@@ -29,6 +29,9 @@ int main(int argc, char **argv) {
     // Before anything else can reach SDL: it takes new memory functions only
     // while it has allocated nothing.
     plat::install_memory_functions();
+    // Every path below reads the compiled-in files: the reminder's run its
+    // texts, the window its icon and the first frame everything else.
+    kovra_use_assets(velumo_assets);
     const CommandLine cl = command_line_parse(argc, argv, stdout, stderr);
     if (!cl.run) return command_line_close(stdout, stderr, cl.exit_code);
 
@@ -73,7 +76,6 @@ int main(int argc, char **argv) {
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
-    kovra_use_assets(velumo_assets); // the window icon and the first frame draw from them
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
         plat::trace_log(plat::LOG_ERROR, "VELU: InitWindow failed");

@@ -153,7 +153,7 @@ e2e_check "Tab reaches the History tab" tab_to "History, tab"
 e2e_check "Enter opens the history" go Return 6
 e2e_check "the year's row" tab_to "$(date +%Y), button"
 press Return
-e2e_check "the month's row" tab_to "Month $(date +%m), button"
+e2e_check "the month's row" tab_to "$(LC_ALL=C date +%B), button"
 press Return
 e2e_check "the day's editor button" tab_to "Edit, button"
 press Return

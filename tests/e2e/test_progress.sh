@@ -27,13 +27,18 @@ session 100 velu-070000 40 45
 session 400 velu-070000 30 35
 
 # Every file with its content and time, to compare at the end.
-data_state() { find "$E2E_DATA" -type f -printf '%p %s %T@\n' -exec sha256sum {} \; | sort; }
+# The day's automatic backup lands beside the data, not in it.
+data_state() {
+  find "$E2E_DATA" -path "$E2E_DATA/Velu-backups" -prune -o -type f -printf '%p %s %T@\n' -exec sha256sum {} \; | sort
+}
 data_state >"$E2E_TMP/data_before.txt"
 
 # The chart's band at 320x560: under the span buttons, above the legend.
 CHART_W=320 CHART_H=256
 CHART=${CHART_W}x${CHART_H}+0+120
-CIRCLE="#7EB7E6" # Sky light's circle colour, which draws the best line
+# The best line in Sky light: the theme's circle colour, darkened until the
+# line stands out from the page at 3:1.
+CIRCLE="#537897"
 
 # Per-column counts of circle-coloured pixels in the chart band of a screenshot:
 # the matches turned white on black, each column averaged to one pixel.
@@ -88,8 +93,9 @@ shot days_click list
 n=$(line_pixels days_click)
 e2e_check "the 30-day chart draws its line in the circle colour ($n pixels)" test "$n" -ge 40
 r=$(runs days_click)
+# Runs of one or two columns are the edges of the ring round the newest point.
 e2e_check "the line breaks at the missed days: three pieces, the newest spanning two days (runs: $r)" \
-  bash -c 'set -- $0; [ $# -eq 3 ] && [ "$3" -gt "$2" ]' "$r"
+  bash -c 'set -- $(for w in $0; do [ "$w" -gt 2 ] && echo "$w"; done); [ $# -eq 3 ] && [ "$3" -gt "$2" ]' "$r"
 
 e2e_key Tab
 shot list_key days_click
@@ -120,7 +126,7 @@ e2e_check "Left: the 12-month chart again ($n pixels differ)" test "$n" -eq 0
 # Escape leaves the history for home, whose breathing circle fills the band.
 e2e_key Escape
 shot home months_again
-n=$(line_pixels home)
+n=$(CIRCLE="#7EB7E6" line_pixels home) # the circle itself, in the theme's own colour
 e2e_check "Escape leaves the chart for home and its circle ($n pixels)" test "$n" -gt 2000
 e2e_close_window
 e2e_wait_exit 10
