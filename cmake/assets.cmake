@@ -98,7 +98,7 @@ add_custom_command(
   COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
           ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_ASSETS_FLAGS}
   DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
-          ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_VOICE_FILES}
+          ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_VOICE_FILES} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt
           ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)

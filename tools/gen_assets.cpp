@@ -69,6 +69,8 @@ const FileRow kFiles[] = {
     {"locales/ko.txt", "text/plain", false},
     {"locales/pt.txt", "text/plain", false},
     {"locales/zh.txt", "text/plain", false},
+    // The guidance's words, for the desktop's own voice to speak.
+    {"tools/voice_phrases.txt", "text/plain", false},
 };
 
 struct IconRow {

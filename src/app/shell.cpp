@@ -574,6 +574,9 @@ void app_frame(AppState *app, Rectangle frame) {
     finish_startup(app);
     // The voice's clips are decoded beside the frames once the device is open.
     voice_poll(app);
+    // In a practice with a voice, the guidance has the floor: controls are
+    // not read aloud over it.
+    speech_set_guidance_active(app->session.screen == SCREEN_SESSION && guidance_has_voice(app->guidance));
     const int W = (int)frame.width, H = (int)frame.height;
     g_frame_w = W;
     g_frame_h = H;

@@ -66,10 +66,16 @@ enum Guidance {
     GUIDANCE_VOICE_AND_TONES = 1, // a voice at each change of phase, and the tones
     GUIDANCE_VOICE = 2,           // the voice alone
     GUIDANCE_SILENT = 3,
-    GUIDANCE_COUNT = 4,
+    GUIDANCE_SYSTEM_VOICE = 4, // the desktop's own voice (speech-dispatcher) and the tones;
+                               // the built-in voice where the desktop has none
+    GUIDANCE_COUNT = 5,
 };
-inline bool guidance_has_tones(int g) { return g == GUIDANCE_TONES || g == GUIDANCE_VOICE_AND_TONES; }
-inline bool guidance_has_voice(int g) { return g == GUIDANCE_VOICE_AND_TONES || g == GUIDANCE_VOICE; }
+inline bool guidance_has_tones(int g) {
+    return g == GUIDANCE_TONES || g == GUIDANCE_VOICE_AND_TONES || g == GUIDANCE_SYSTEM_VOICE;
+}
+inline bool guidance_has_voice(int g) {
+    return g == GUIDANCE_VOICE_AND_TONES || g == GUIDANCE_VOICE || g == GUIDANCE_SYSTEM_VOICE;
+}
 
 // What a screen asks of the shell. Screens never call the shell: they record
 // a request with app_request and the shell carries it out once, after the

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "assets.h"
 #include "session/cues.h"
 #include "session/engine.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -254,8 +256,72 @@ void voice_poll(AppState *app) {
     }
 }
 
+std::string voice_phrase_text(const char *language, int phrase) {
+    if (!language || phrase < 0 || phrase >= VOICE_PHRASE_COUNT) return std::string();
+    char *text = kovra_asset_text("tools/voice_phrases.txt");
+    if (!text) return std::string();
+    // The language's section: "key=value" lines after "[code]".
+    std::string section = std::string("[") + language + "]";
+    std::string begin, round, rounds, times, last, hold, recover, letgo, end;
+    bool inside = false;
+    for (char *line = text; line && *line;) {
+        char *next = std::strchr(line, '\n');
+        std::string l(line, next ? (size_t)(next - line) : std::strlen(line));
+        line = next ? next + 1 : nullptr;
+        if (!l.empty() && l[0] == '[') {
+            inside = l == section;
+            continue;
+        }
+        size_t eq = l.find('=');
+        if (!inside || l.empty() || l[0] == '#' || eq == std::string::npos) continue;
+        const std::string key = l.substr(0, eq), value = l.substr(eq + 1);
+        if (key == "begin") begin = value;
+        if (key == "round") round = value;
+        if (key == "rounds") rounds = value;
+        if (key == "times") times = value;
+        if (key == "last") last = value;
+        if (key == "hold") hold = value;
+        if (key == "recover") recover = value;
+        if (key == "letgo") letgo = value;
+        if (key == "end") end = value;
+    }
+    std::free(text);
+    auto entry = [](const std::string &list, int i) {
+        size_t at = 0;
+        for (int k = 0; k < i && at != std::string::npos; k++) {
+            at = list.find('|', at);
+            if (at != std::string::npos) at++;
+        }
+        if (at == std::string::npos) return std::string();
+        return list.substr(at, list.find('|', at) == std::string::npos ? std::string::npos : list.find('|', at) - at);
+    };
+    // Put together as the built-in clips were spoken (tools/gen_voice).
+    if (phrase <= VOICE_ROUND_LAST) {
+        std::string r = round;
+        size_t slot = r.find("{}");
+        if (slot != std::string::npos) r = r.substr(0, slot) + entry(rounds, phrase) + r.substr(slot + 2);
+        return phrase == VOICE_ROUND_FIRST && !begin.empty() ? begin + " " + r : r;
+    }
+    switch (phrase) {
+    case VOICE_LAST_BREATH: return last;
+    case VOICE_HOLD: return hold;
+    case VOICE_RECOVERY: return recover;
+    case VOICE_LET_GO: return letgo;
+    case VOICE_SESSION_END: return end;
+    default: return entry(times, phrase - VOICE_TIME_FIRST);
+    }
+}
+
 void voice_play(AppState *app, int phrase) {
-    if (!app || phrase < 0 || phrase >= VOICE_PHRASE_COUNT || !voice_ready(app)) return;
+    if (!app || phrase < 0 || phrase >= VOICE_PHRASE_COUNT) return;
+    // The desktop's own voice when the user chose it and the desktop has one;
+    // the built-in clips otherwise.
+    if (app->guidance == GUIDANCE_SYSTEM_VOICE && app->sound_volume > 0 && speech_available()) {
+        const std::string text = voice_phrase_text(app->language, phrase);
+        speech_set_language(app->language);
+        if (speech_say(text.c_str(), SPEECH_GUIDANCE)) return;
+    }
+    if (!voice_ready(app)) return;
     if (g_test_clips) {
         play_cue(app, g_test_clips[phrase], 1.0f);
         return;

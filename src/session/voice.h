@@ -5,6 +5,8 @@
 // wanted, never on the frame that draws the first picture.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +53,10 @@ void voice_poll(AppState *app);
 bool voice_ready(const AppState *app);
 // Plays a phrase at the user's volume, cutting a phrase still speaking.
 void voice_play(AppState *app, int phrase);
+// A phrase's words in a language, put together as the built-in clip says
+// them; "" for an unknown language or phrase. What the desktop's own voice
+// is given to speak.
+std::string voice_phrase_text(const char *language, int phrase);
 // Silences a phrase still speaking.
 void voice_stop();
 // Something of the session is sounding: a phrase or a cue tone.

@@ -243,6 +243,7 @@ const char *guidance_word(int guidance) {
     case GUIDANCE_VOICE_AND_TONES: return "voice_and_tones";
     case GUIDANCE_VOICE: return "voice";
     case GUIDANCE_SILENT: return "silent";
+    case GUIDANCE_SYSTEM_VOICE: return "system_voice";
     default: return "tones";
     }
 }

@@ -156,8 +156,12 @@ void settings_sound_tab(AppState *app, int cx, int cw, int y) {
     // The guidance: its list opens over the rows below, so it is drawn last.
     const int guidance_y = y + S(84);
     kovra_draw_text(locale_get("guidance_label"), cx, guidance_y, kovra_text_size(), kovra_colors().text);
-    const char *const modes[GUIDANCE_COUNT] = {locale_get("guidance_tones"), locale_get("guidance_voice_and_tones"),
-                                               locale_get("guidance_voice"), locale_get("guidance_silent")};
+    // The desktop's voice is offered even where speech-dispatcher is missing
+    // (the built-in voice speaks instead), and says so.
+    const char *const modes[GUIDANCE_COUNT] = {
+        locale_get("guidance_tones"), locale_get("guidance_voice_and_tones"), locale_get("guidance_voice"),
+        locale_get("guidance_silent"),
+        locale_get(speech_installed() ? "guidance_system_voice" : "guidance_system_voice_missing")};
     int guidance = app->guidance;
     int picked =
         kovra_dropdown(SETTINGS_GUIDANCE_DROPDOWN, cx, guidance_y + S(22), cw, S(32), modes, GUIDANCE_COUNT, &guidance);

@@ -20,6 +20,7 @@ using SpdOpen = SpdConnection *(*)(const char *, const char *, const char *, int
 using SpdSay = int (*)(SpdConnection *, int, const char *);
 using SpdCancel = int (*)(SpdConnection *);
 using SpdClose = void (*)(SpdConnection *);
+using SpdSetLanguage = int (*)(SpdConnection *, const char *);
 
 struct Client {
     bool tried = false;
@@ -27,6 +28,8 @@ struct Client {
     SpdSay say = nullptr;
     SpdCancel cancel = nullptr;
     SpdClose close = nullptr;
+    SpdSetLanguage set_language = nullptr; // optional
+    char language[16] = {};                // the one last asked for
 };
 Client g_client;
 bool g_guidance = false;
@@ -40,6 +43,8 @@ bool connect() {
     g_client.say = reinterpret_cast<SpdSay>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_say"));
     g_client.cancel = reinterpret_cast<SpdCancel>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_cancel"));
     g_client.close = reinterpret_cast<SpdClose>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_close"));
+    g_client.set_language =
+        reinterpret_cast<SpdSetLanguage>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_set_language"));
     if (!open || !g_client.say || !g_client.cancel || !g_client.close) return false;
     g_client.conn = open("velumo", "main", nullptr, SPD_MODE_SINGLE);
     if (!g_client.conn) plat::trace_log(plat::LOG_WARNING, "VELU: the speech server could not be reached");
@@ -65,6 +70,10 @@ const char *kind_key(int kind) {
 
 bool speech_available() { return g_recording || connect(); }
 
+bool speech_installed() {
+    return g_recording || plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_open") != nullptr;
+}
+
 bool speech_say(const char *text, int priority) {
     if (!text || !text[0]) return false;
     if (priority == SPEECH_INTERFACE && g_guidance) return false;
@@ -76,6 +85,13 @@ bool speech_say(const char *text, int priority) {
     // A new phrase replaces the one still being read: the user has moved on.
     g_client.cancel(g_client.conn);
     return g_client.say(g_client.conn, priority == SPEECH_GUIDANCE ? SPD_IMPORTANT : SPD_TEXT, text) >= 0;
+}
+
+void speech_set_language(const char *code) {
+    if (!code || !code[0] || g_recording || !connect() || !g_client.set_language) return;
+    if (std::strcmp(g_client.language, code) == 0) return;
+    std::snprintf(g_client.language, sizeof g_client.language, "%s", code);
+    g_client.set_language(g_client.conn, code);
 }
 
 void speech_set_guidance_active(bool active) {

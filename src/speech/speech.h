@@ -17,9 +17,15 @@ enum SpeechPriority { SPEECH_INTERFACE = 0, SPEECH_GUIDANCE = 1 };
 // The library loads and a connection to the speech server opens (tried once
 // per run, on the first call).
 bool speech_available();
+// The client library is there (loaded, not yet connected): cheap enough to
+// ask while drawing a settings page.
+bool speech_installed();
 // Says text, cutting off whatever the interface was saying. False when
 // nothing was said (no speech, or guidance has the floor).
 bool speech_say(const char *text, int priority);
+// The language the server's voice should speak ("de", "ja"), as the
+// interface is in; asked once per change.
+void speech_set_language(const char *code);
 // The guidance voice is speaking (true) or silent again (false).
 void speech_set_guidance_active(bool active);
 bool speech_guidance_active();

@@ -3,14 +3,18 @@
 // reach the audio device recorded with the frame and the engine's state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/app_state.h"
+#include "plat.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "session/session_clock.h"
 #include "session/voice.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -243,9 +247,49 @@ TEST(VoiceClips, EveryInterfaceLanguageHasEveryPhrase) {
         }
         int start = 0, frames = 0;
         EXPECT_FALSE(voice_clip_span(code, VOICE_PHRASE_COUNT, 16000, &start, &frames));
+        // The same phrases as words, for the desktop's own voice.
+        for (int p = 0; p < VOICE_PHRASE_COUNT; p++) EXPECT_FALSE(voice_phrase_text(code, p).empty()) << p;
     }
     int start = 0, frames = 0;
     EXPECT_FALSE(voice_clip_span("xx", 0, 16000, &start, &frames));
+    EXPECT_EQ(voice_phrase_text("xx", 0), "");
+    EXPECT_EQ(voice_phrase_text("en", VOICE_ROUND_FIRST), "Let's begin. Round one. Breathe deeply, in, and out.");
+    EXPECT_EQ(voice_phrase_text("en", VOICE_ROUND_FIRST + 2), "Round three. Breathe deeply, in, and out.");
+    EXPECT_EQ(voice_phrase_text("en", VOICE_TIME_FIRST + 1), "One minute");
+}
+
+// The desktop's own voice: the phrases go as words, in the interface's
+// language, to speech-dispatcher, and no clip plays; where the desktop has no
+// speech (its library missing) the built-in clips speak instead. The tones
+// stay either way.
+TEST_F(VoiceRun, SystemVoiceSpeaksTheWordsOrFallsBackToTheClips) {
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; round++)
+        for (int p : {VOICE_ROUND_FIRST + round, (int)VOICE_LAST_BREATH, (int)VOICE_HOLD, (int)VOICE_RECOVERY,
+                      (int)VOICE_LET_GO})
+            expected.push_back(voice_phrase_text("de", p));
+    expected.push_back(voice_phrase_text("de", VOICE_SESSION_END));
+
+    speech_record_for_test(true);
+    speech_clear_recorded();
+    std::snprintf(app->language, sizeof app->language, "de");
+    start(GUIDANCE_SYSTEM_VOICE, 2);
+    run_to_end(5);
+    speech_record_for_test(false);
+    ASSERT_EQ(app->session.screen, SCREEN_RESULTS);
+    EXPECT_TRUE(phrases().empty()) << "no clip while the desktop speaks";
+    EXPECT_GT(tones(), 0);
+    EXPECT_EQ(speech_recorded(), expected);
+
+    plat::set_library_file_for_test(plat::LIBRARY_SPEECH, "libvelumo-no-such-speech.so.0");
+    speech_stop(); // forget the earlier connection attempt
+    SetUp();
+    std::snprintf(app->language, sizeof app->language, "de");
+    start(GUIDANCE_SYSTEM_VOICE, 2);
+    run_to_end(5);
+    EXPECT_EQ(phrases().size(), expected.size()) << "the built-in clips instead";
+    plat::set_library_file_for_test(plat::LIBRARY_SPEECH, nullptr);
+    speech_stop();
 }
 
 } // namespace

@@ -441,7 +441,8 @@ TEST_F(SettingsTest, GuidanceOfNewUsersAndOfOlderFiles) {
         {"speed 9\nguidance silent\nhold_callouts 0\ncue_pulse 1\n", GUIDANCE_SILENT, 0, 1},
         {"guidance voice\n", GUIDANCE_VOICE, 1, 0},
         {"guidance tones\ncue_pulse 7\n", GUIDANCE_TONES, 1, 1},
-        {"guidance system_voice\n", GUIDANCE_VOICE_AND_TONES, 1, 0},
+        {"guidance system_voice\n", GUIDANCE_SYSTEM_VOICE, 1, 0},
+        {"guidance whisper\n", GUIDANCE_VOICE_AND_TONES, 1, 0},
         {"guidance \nspeed 9\n", GUIDANCE_TONES, 1, 0},
     };
     for (const Row &r : rows) {
