@@ -11,6 +11,12 @@
 // requests out in one place, carry_out_requests, after the screen has run.
 // Nothing outside src/app includes a header of it; the build checks it
 // (cmake/layers.cmake).
+//
+// Sections, in order: the tab bar and the locale font; the home screen;
+// carrying out requests, reading controls aloud and the screensaver; toasts;
+// the start-up that waits for the first frame (audio, pictures); the
+// desktop's language and look; app_release and app_init; the back and Escape
+// actions; dropped files and app_frame, the frame itself.
 #include "app/shell.h"
 
 #include <algorithm>

@@ -1,6 +1,11 @@
 // The Data tab of the settings screen: its figures (walked on a worker
 // thread), its buttons, the notice line that reports what they did, the
 // import's confirmation and pick dialogs, and the delete-all dialog.
+//
+// Sections, in order: the notice line; sizes and paths as shown; the figures'
+// worker (FiguresWalker); the tab itself (settings_data_tab); the import
+// summary and failure texts; the transfers' results, taken each frame; the
+// import, pick and delete-all dialogs.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
