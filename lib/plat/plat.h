@@ -354,6 +354,11 @@ InputEvent get_input_event(int index);
 // text lives until the next frame's snapshot.
 const char *get_dropped_file();
 
+// Called by a worker thread that used SDL (decoding sound, say) as it ends:
+// SDL keeps per-thread state (its last error text) and frees it on its own
+// only for threads it started.
+void release_thread_state();
+
 // ---- Audio ----
 void init_audio_device();
 // Frames the open device has mixed so far, at audio_device_rate() a second:

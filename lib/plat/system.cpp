@@ -116,4 +116,6 @@ int preferred_locales(char (*out)[16], int max) {
     return n;
 }
 
+void release_thread_state() { SDL_TLSCleanup(); }
+
 } // namespace plat

@@ -234,6 +234,7 @@ void voice_prepare(AppState *app) {
     g_decode.running = true;
     g_decode.worker = std::thread([file] {
         decode_language(file, &g_decode.result);
+        plat::release_thread_state();
         g_decode.done = true;
     });
 }
