@@ -581,8 +581,11 @@ void app_frame(AppState *app, Rectangle frame) {
     // The voice's clips are decoded beside the frames once the device is open.
     voice_poll(app);
     // In a practice with a voice, the guidance has the floor: controls are
-    // not read aloud over it.
-    speech_set_guidance_active(app->session.screen == SCREEN_SESSION && guidance_has_voice(app->guidance));
+    // not read aloud over it. Told as the practice starts and ends.
+    static bool voice_practice = false;
+    const bool now_voice_practice = app->session.screen == SCREEN_SESSION && guidance_has_voice(app->guidance);
+    if (now_voice_practice != voice_practice) speech_set_guidance_active(now_voice_practice);
+    voice_practice = now_voice_practice;
     const int W = (int)frame.width, H = (int)frame.height;
     g_frame_w = W;
     g_frame_h = H;

@@ -63,6 +63,7 @@ const ExpectedFile kExpectedFiles[] = {
     {"locales/ko.txt", "text/plain"},
     {"locales/pt.txt", "text/plain"},
     {"locales/zh.txt", "text/plain"},
+    {"tools/voice_phrases.txt", "text/plain"},
 };
 
 bool read_disk(const std::string &path, std::string &out) {
