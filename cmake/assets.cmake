@@ -8,14 +8,27 @@ option(VELUMO_ASSETS_ALLOW_MISSING
   "Leave data files that do not exist yet out of the compiled-in table (with a warning)" OFF)
 
 set(VELUMO_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "unifont.hex of the unifont package")
-set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
+# A sanitizer build made beside a plain one takes the plain build's generated
+# files instead of drawing, cutting and speaking them again: the generators run
+# unsanitized anyway, so their output is the same byte for byte. The table
+# source is still compiled here, with this build's flags.
+set(VELUMO_GENERATED_FROM "" CACHE PATH "A build folder whose generated files this build uses instead of its own")
+if(VELUMO_GENERATED_FROM)
+  set(VELUMO_GEN_DIR ${VELUMO_GENERATED_FROM}/generated)
+  if(NOT EXISTS ${VELUMO_GEN_DIR}/asset_table.cpp)
+    message(FATAL_ERROR "VELUMO_GENERATED_FROM: ${VELUMO_GEN_DIR}/asset_table.cpp is missing; build ${VELUMO_GENERATED_FROM} first")
+  endif()
+else()
+  set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
+endif()
 set(VELUMO_FONT_DIR ${VELUMO_GEN_DIR}/assets/fonts)
 set(VELUMO_ICON_DIR ${VELUMO_GEN_DIR}/icons)
 set(VELUMO_APP_ICON_DIR ${VELUMO_GEN_DIR}/app-icon)
 
+find_package(PNG REQUIRED)
+if(NOT VELUMO_GENERATED_FROM)
 # ---- build-time generators (host tools) ----
 add_executable(gen_font ${CMAKE_SOURCE_DIR}/tools/gen_font.cpp)
-find_package(PNG REQUIRED)
 target_link_libraries(gen_font PRIVATE PNG::PNG)
 add_executable(gen_assets ${CMAKE_SOURCE_DIR}/tools/gen_assets.cpp)
 add_executable(gen_icons ${CMAKE_SOURCE_DIR}/tools/gen_icons.cpp)
@@ -102,6 +115,7 @@ add_custom_command(
           ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)
+endif()
 
 add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp)
 target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/lib/kovra

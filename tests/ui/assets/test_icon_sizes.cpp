@@ -29,8 +29,7 @@ std::string read_disk(const std::string &path) {
 
 // The picture the build wrote for this icon and edge.
 Image build_output(const std::string &name, int edge) {
-    std::string bytes =
-        read_disk(std::string(VELUMO_BINARY_DIR) + "/generated/icons/" + name + "@" + std::to_string(edge) + ".png");
+    std::string bytes = read_disk(std::string(VELUMO_GEN_DIR) + "/icons/" + name + "@" + std::to_string(edge) + ".png");
     if (bytes.empty()) return Image{};
     return plat::load_image_from_memory(".png", (const unsigned char *)bytes.data(), (int)bytes.size());
 }

@@ -65,7 +65,7 @@ TEST_F(AppTest, WholeSessionFromPlayToSavedFile) {
     }
     std::vector<std::string> expected{"000"};
     for (int n = 15; n >= 1; n--) {
-        char t[4];
+        char t[12];
         std::snprintf(t, sizeof t, "%03d", n);
         expected.push_back(t);
     }

@@ -79,7 +79,7 @@ bool read_disk(const std::string &path, std::string &out) {
 // build tree, everything else comes from the source tree.
 std::string disk_path(const std::string &path) {
     if (path.rfind("assets/fonts/", 0) == 0 || path.rfind("assets/voice/", 0) == 0)
-        return std::string(VELUMO_BINARY_DIR) + "/generated/" + path;
+        return std::string(VELUMO_GEN_DIR) + "/" + path;
     return std::string(VELUMO_SOURCE_DIR) + "/" + path;
 }
 
@@ -233,7 +233,7 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
     int present = 0;
     for (const Icon &icon : icons) {
         std::string bytes;
-        if (!read_disk(std::string(VELUMO_BINARY_DIR) + "/generated/icons/" + icon.name + ".png", bytes)) continue;
+        if (!read_disk(std::string(VELUMO_GEN_DIR) + "/icons/" + icon.name + ".png", bytes)) continue;
         present++;
         const IconEntry *row = kovra_icon_find(icon.name);
         ASSERT_NE(row, nullptr) << icon.name;

@@ -2,9 +2,9 @@
 // fallbacks, the shipped theme files, applying a theme, and the export text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -191,9 +191,16 @@ TEST_F(KovraTheme, BuiltinRegistrationReadsTheShippedFiles) {
                 << t << " " << ROLES[r];
 }
 
+// A colour as the shipped files write it: "#RRGGBBAA", upper-case hex.
+bool is_colour_value(const std::string &v) {
+    if (v.size() != 11 || v[0] != '"' || v[1] != '#' || v[10] != '"') return false;
+    for (size_t i = 2; i < 10; i++)
+        if (!std::isdigit(static_cast<unsigned char>(v[i])) && (v[i] < 'A' || v[i] > 'F')) return false;
+    return true;
+}
+
 TEST_F(KovraTheme, ShippedFilesHaveTheirExactLayout) {
     const char *names[6] = {"Sky", "Ocean", "Forest", "Sunset", "Lavender", "Cherry"};
-    const std::regex row("^(background|text|circle|button|button_hover|icon|link) \"#[0-9A-F]{8}\"$");
     for (int t = 0; t < 6; t++) {
         for (int dark = 0; dark < 2; dark++) {
             const ThemeInfo *info = kovra_theme_info(t);
@@ -205,8 +212,8 @@ TEST_F(KovraTheme, ShippedFilesHaveTheirExactLayout) {
             EXPECT_EQ(line, std::string("# ") + names[t] + (dark ? " Dark Theme" : " Light Theme"));
             for (const char *role : ROLES) {
                 ASSERT_TRUE(std::getline(in, line)) << file;
-                EXPECT_TRUE(std::regex_match(line, row)) << file << ": " << line;
                 EXPECT_EQ(line.substr(0, line.find(' ')), role) << file;
+                EXPECT_TRUE(is_colour_value(line.substr(line.find(' ') + 1))) << file << ": " << line;
             }
             EXPECT_FALSE(std::getline(in, line)) << file << " has extra lines";
         }

@@ -141,7 +141,7 @@ TEST(ShippedLocales, CharactersAreValidAndInTheFontsTwoWidthRanges) {
 
 TEST(ShippedLocales, EveryCharacterIsInTheGeneratedGlyphTable) {
     std::string dat;
-    if (!read_whole(std::string(VELUMO_BINARY_DIR) + "/generated/assets/fonts/locales.dat", &dat)) {
+    if (!read_whole(std::string(VELUMO_GEN_DIR) + "/assets/fonts/locales.dat", &dat)) {
         GTEST_SKIP() << "glyph table not generated in this build";
     }
     auto word = [&](std::size_t at) {
