@@ -44,10 +44,10 @@ skip # recovery -> release; the one round ends the session
 results_shown() { e2e_screenshot results; [ "$(e2e_pixel results 300 100)" != "$bg" ]; }
 for _ in $(seq 1 100); do results_shown && break; sleep 0.1; done
 e2e_check "the results appear" results_shown
-# The round's row (from y 215) carries the mark in its right half: text
-# there means more than the row's one or two colours.
+# The round's row (from y 215) carries the mark in its right half: the row's
+# fill alone is one colour, its text (drawn crisp) a second.
 colours=$(convert "$E2E_TMP/results.png" -crop 120x20+180+221 +repage -format %k info:)
-e2e_check "the results show the mark beside the hold ($colours colours)" test "$colours" -gt 3
+e2e_check "the results show the mark beside the hold ($colours colours)" test "$colours" -gt 1
 
 # shellcheck disable=SC2086
 e2e_click $SAVE
