@@ -102,8 +102,11 @@ TEST_F(HistoryMarks, DayEditorShowsKeepsAndDropsMarksWithTheirHolds) {
     EXPECT_FALSE(hd::exists(marks_path(t.evening)));
 
     // A new time moves the marks along; deleting the session deletes them.
+    // Marks written from outside (a sync tool) show on their own: a change
+    // to them is a change to their session.
     write_marks(t.morning, "40 12\n50 -\n");
-    ui::run_frames(2);
+    for (int i = 0; i < 180 && mark_pixels(4) == 0; i++) ui::run_frames(1);
+    EXPECT_GT(mark_pixels(4), 10);
     ui::click(hd::EDIT_X, row_y(3)); // the morning's time (rows: 1 evening, 2 its round, 3 morning)
     ASSERT_EQ(hs().edit_kind, HISTORY_EDIT_TIME);
     ASSERT_STREQ(hs().edit_text, "07:15");
