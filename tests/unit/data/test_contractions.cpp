@@ -173,9 +173,20 @@ TEST_F(ContractionStoreTest, MarksFollowTheirSessionsChanges) {
     EXPECT_EQ(std::string(saved), a);
     EXPECT_FALSE(exists(marks_of(a)));
 
+    // A sync tool's copy kept as a session of its own starts without marks,
+    // whatever a deleted session left at its new name.
+    put("2025/03/07/velu-071503", "95\n");
+    put("2025/03/07/velu-071504", "95\n");
+    put("2025/03/07/cont-071505", "95 41\n");
+    const std::string copy = put("2025/03/07/velu-071502.sync-conflict-1", "95\n");
+    char kept[512];
+    ASSERT_EQ(data_resolve_conflict(copy.c_str(), DATA_CONFLICT_KEEP_BOTH, kept, sizeof kept), 1);
+    EXPECT_EQ(std::string(kept), root + "/2025/03/07/velu-071505");
+    EXPECT_FALSE(exists(marks_of(kept)));
+
     // Delete-all takes the marks too.
     ASSERT_EQ(data_write_contractions(a.c_str(), holds, marks, 2), 1);
-    EXPECT_EQ(data_delete_all_sessions(), 1);
+    EXPECT_EQ(data_delete_all_sessions(), 4);
     EXPECT_FALSE(exists(marks_of(a)));
 }
 
