@@ -215,7 +215,12 @@ void speak_frame(AppState *app) {
     const std::string said = focus_moved ? speech_describe(focus) : std::string();
     // The log follows the keyboard, so a run can be retraced (and waited on).
     if (focus_moved) plat::trace_log(plat::LOG_INFO, "VELU: focus on %s", said.c_str());
+    char note[sizeof app->spoken_note];
+    std::memcpy(note, app->spoken_note, sizeof note);
+    note[sizeof note - 1] = '\0';
+    app->spoken_note[0] = '\0';
     if (!read_aloud_on(app)) return;
+    if (note[0]) speech_say(note, SPEECH_INTERFACE);
     if (was.screen != app->session.screen) {
         const char *key = screen_title_key(app->session.screen);
         if (key) speech_say(locale_get(key), SPEECH_INTERFACE);

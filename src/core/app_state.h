@@ -184,6 +184,10 @@ struct AppState {
     char toast_key[48];
     int toast_frames;       // frames it is still shown
     int sound_notice_shown; // the missing sound library was told once this run
+    // A sentence for reading aloud that no control's name carries (what a
+    // press did), spoken once by the shell when reading aloud is on; empty
+    // for none.
+    char spoken_note[128];
 
     // Start-up work the first picture does not need (the audio device and the
     // cue sounds, the tutorial's pictures) waits until it is on screen.

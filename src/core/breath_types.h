@@ -19,6 +19,18 @@ enum BreathPhase {
 
 constexpr int BREATH_MAX_ROUNDS = 12;
 
+// The first involuntary contraction of the diaphragm in a breath hold, the
+// figure breath-hold training follows: whole seconds into the hold, read from
+// the clock that times the hold itself, so the two never disagree.
+constexpr int CONTRACTION_NONE = -1;
+// Marks the first contraction of a hold at hold_seconds. Only the first press
+// of a hold counts: a mark already set stays. True when this press set it.
+inline bool contraction_mark_first(int *mark, int hold_seconds) {
+    if (!mark || *mark != CONTRACTION_NONE || hold_seconds < 0) return false;
+    *mark = hold_seconds;
+    return true;
+}
+
 struct BreathState {
     int screen; // in the session record: the application's current Screen
     int phase;
@@ -39,6 +51,8 @@ struct BreathState {
     Counter3 counter;
     Counter3 max_breaths;
     Counter3 hold_times[BREATH_MAX_ROUNDS];
+    // Each round's first contraction, CONTRACTION_NONE where none was marked.
+    int contractions[BREATH_MAX_ROUNDS];
     // The running exhale hold, timed by the session clock: the seconds held
     // before the current stretch (a pause ends a stretch) and the clock's
     // reading when the stretch began. counter and frame_count show the sum.

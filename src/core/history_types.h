@@ -39,6 +39,8 @@ struct HistoryEntry {
     int hold_count;
     int average_hold;
     int holds[HISTORY_MAX_HOLDS];
+    // Each hold's first contraction in seconds, -1 where none was marked.
+    int contractions[HISTORY_MAX_HOLDS];
     // A sync tool's copy of the session at this time (its name says so):
     // listed beside it, never counted in figures.
     int conflict;

@@ -120,6 +120,19 @@ int data_export_add_session(const char *path, int year, int month, int day, void
     if (!add_stored_entry(za, name, text, size))
         plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", path);
     std::free(text);
+    // The session's first-contraction marks travel in a folder of their own:
+    // an import of an older build passes over entries outside "sessions/",
+    // where it would count a file it does not know as a failure.
+    char marks_path[PATH_SIZE];
+    if (data_contraction_path(path, marks_path, sizeof marks_path) &&
+        build_path(name, "runel-data/contractions/%04d/%02d/%02d/%s", year, month, day,
+                   plat::get_file_name(marks_path))) {
+        char marks[256];
+        size_t used = 0;
+        if (plat::read_file_capped(marks_path, marks, sizeof marks, &used) == plat::READ_OK && used > 0 &&
+            !add_stored_entry(za, name, marks, used))
+            plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", marks_path);
+    }
     return 1;
 }
 

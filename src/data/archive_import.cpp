@@ -72,16 +72,69 @@ int read_number(const char *s, int n) {
 // "runel-data/sessions/YYYY/MM/DD/velu-HHMMSS" with a date of the calendar
 // and a time of day: anything else could land outside its day directory, or
 // be listed and exported under a day or a time that never was.
-bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
-    if (std::strlen(name) < 31) return false;
-    if (!all_digits(name + 20, 4) || name[24] != '/' || !all_digits(name + 25, 2) || name[27] != '/' ||
-        !all_digits(name + 28, 2) || name[30] != '/')
+// The date folders after a prefix of `skip` characters; the file name after them to *file.
+bool parse_dated_name(const char *name, size_t skip, int *year, int *month, int *day, const char **file) {
+    if (std::strlen(name) < skip + 11) return false;
+    const char *d = name + skip;
+    if (!all_digits(d, 4) || d[4] != '/' || !all_digits(d + 5, 2) || d[7] != '/' || !all_digits(d + 8, 2) ||
+        d[10] != '/')
         return false;
-    *year = read_number(name + 20, 4);
-    *month = read_number(name + 25, 2);
-    *day = read_number(name + 28, 2);
-    *file = name + 31;
-    return data_is_real_date(*year, *month, *day) && data_parse_session_name(*file, nullptr, nullptr, nullptr);
+    *year = read_number(d, 4);
+    *month = read_number(d + 5, 2);
+    *day = read_number(d + 8, 2);
+    *file = d + 11;
+    return data_is_real_date(*year, *month, *day);
+}
+
+bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
+    return parse_dated_name(name, SESSIONS_PREFIX_LEN, year, month, day, file) &&
+           data_parse_session_name(*file, nullptr, nullptr, nullptr);
+}
+
+// "runel-data/contractions/YYYY/MM/DD/cont-HHMMSS": the first-contraction
+// marks of the session at that date and time.
+constexpr const char *MARKS_PREFIX = "runel-data/contractions/";
+constexpr size_t MARKS_PREFIX_LEN = 24;
+
+// Imports one marks entry, checked as strictly as a session; true when written.
+bool import_marks_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_error) {
+    int year, month, day;
+    const char *file;
+    char target[PATH_SIZE];
+    bool named = parse_dated_name(name, MARKS_PREFIX_LEN, &year, &month, &day, &file) &&
+                 data_parse_contraction_name(file, nullptr, nullptr, nullptr);
+    if (named) {
+        int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
+        named = n > 0 && static_cast<size_t>(n) < sizeof target;
+    }
+    if (!named) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: invalid contraction marks path: %s", name);
+        return false;
+    }
+    size_t size = 0;
+    char *text = extract_entry(za, index, &size);
+    int holds[MAX_ROUNDS], marks[MAX_ROUNDS];
+    int count = text ? data_parse_contraction_lines(text, holds, marks, MAX_ROUNDS) : -1;
+    std::free(text);
+    if (count < 0) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: invalid contraction marks: %s", name);
+        return false;
+    }
+    char dir[PATH_SIZE];
+    std::memcpy(dir, target, sizeof dir);
+    *std::strrchr(dir, '/') = '\0';
+    char content[256];
+    int len = data_format_contractions(holds, marks, count, content, sizeof content);
+    if (!ensure_dir_logged(dir, plat::LOG_DEBUG) ||
+        plat::save_file_atomic(target, content, static_cast<size_t>(len), plat::SAVE_REPLACE, nullptr, 0) !=
+            plat::SAVE_OK) {
+        *write_error = errno ? errno : EIO;
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to write contraction marks: %s", target);
+        return false;
+    }
+    note_change();
+    plat::trace_log(plat::LOG_DEBUG, "DATA: imported contraction marks: %s", target);
+    return true;
 }
 
 // Lines of hold times: blank lines are skipped, every other line must start
@@ -282,7 +335,8 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         char name[PATH_SIZE];
         size_t name_len = std::strlen(st.name);
         if (name_len == 0 || st.name[name_len - 1] == '/') continue; // directory entry
-        if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
+        const bool marks_entry = std::strncmp(st.name, MARKS_PREFIX, MARKS_PREFIX_LEN) == 0;
+        if (!marks_entry && std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
         if (name_len >= sizeof name) {
             // Cut to fit, a name could map to a different file: refuse it.
             std::memcpy(name, st.name, sizeof name - 1);
@@ -293,7 +347,14 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         }
         std::memcpy(name, st.name, name_len + 1);
         int write_error = 0;
-        if (import_entry(za, static_cast<zip_uint64_t>(i), name, &write_error)) {
+        errno = 0;
+        if (marks_entry) {
+            // Marks are part of their session, not a session of their own.
+            if (!import_marks_entry(za, static_cast<zip_uint64_t>(i), name, &write_error)) {
+                ++failed;
+                if (write_error && unwritten++ == 0) first_write_error = write_error;
+            }
+        } else if (import_entry(za, static_cast<zip_uint64_t>(i), name, &write_error)) {
             ++imported;
         } else {
             ++failed;

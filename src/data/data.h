@@ -82,6 +82,39 @@ enum DataConflictChoice {
 // session path the copy became goes to out_path when given.
 int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why = nullptr);
 
+// ---- First contractions ----
+// When the first involuntary contraction came in each hold of a session, kept
+// in a file of its own beside the session ("cont-HHMMSS" beside
+// "velu-HHMMSS"): the session file keeps exactly the lines every build reads,
+// and no walk, listing or import of any build takes the other name for a
+// session or for a sync tool's copy of one. One line per hold, in order: the
+// hold's seconds and the seconds into it of the first contraction, or "-"
+// where none was marked. The hold is repeated so a mark never lands on
+// another hold when the session was edited by a build that knows nothing of
+// marks: a mark whose hold no longer matches is not read.
+constexpr int DATA_NO_CONTRACTION = -1;
+// The marks file of the session at session_path into out; 0 when
+// session_path names no session file or the path does not fit.
+int data_contraction_path(const char *session_path, char *out, size_t out_size);
+// Whether name is a marks file name: "cont-" and six digits HHMMSS naming a
+// time of day, nothing more.
+int data_parse_contraction_name(const char *name, int *hour, int *minute, int *second);
+// The file's text for count holds and their marks (DATA_NO_CONTRACTION or
+// 0..hold); empty when no hold carries a mark.
+int data_format_contractions(const int *holds, const int *marks, int count, char *out, size_t out_size);
+// The marks the text holds for the session's holds: marks[i] is the mark of
+// holds[i], or DATA_NO_CONTRACTION. Returns how many holds carry one.
+int data_parse_contractions(const char *text, const int *holds, int count, int *marks);
+// A marks file's text read on its own, as an archive brings it: 1..12 lines
+// of a hold of 1..999 seconds and its mark (0..hold, or "-"), blank lines
+// skipped, at least one mark. Returns the holds' count, or -1 for anything else.
+int data_parse_contraction_lines(const char *text, int *holds, int *marks, int max);
+// Writes the marks of a session's holds beside it; with none marked the file
+// goes (or stays away). 1 on success.
+int data_write_contractions(const char *session_path, const int *holds, const int *marks, int count);
+// Reads them back for the holds the session file holds now; how many are marked.
+int data_read_contractions(const char *session_path, const int *holds, int count, int *marks);
+
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
 void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);

@@ -22,6 +22,24 @@ namespace {
 // it takes the next free second. A whole day of taken seconds ends the search.
 constexpr int MAX_SECONDS_AHEAD = 24 * 60 * 60;
 
+// Removes the first-contraction marks beside a session, if any.
+void drop_marks(const char *session_path) {
+    char marks[PATH_SIZE];
+    if (data_contraction_path(session_path, marks, sizeof marks) && ::unlink(marks) == 0) note_change();
+}
+
+// The marks follow their session to its new name; marks some other session
+// left at that name (deleted by a build that knew nothing of them) go.
+void move_marks(const char *old_session, const char *new_session) {
+    char from[PATH_SIZE], to[PATH_SIZE];
+    if (!data_contraction_path(old_session, from, sizeof from) || !data_contraction_path(new_session, to, sizeof to))
+        return;
+    if (std::rename(from, to) == 0)
+        note_change();
+    else
+        drop_marks(new_session);
+}
+
 // Returns 0 after noting why, so a refusal is one statement.
 int refuse(DataRefusal *why, DataRefusal reason) {
     if (why) *why = reason;
@@ -87,6 +105,9 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         }
         if (ahead > 0) plat::trace_log(plat::LOG_INFO, "DATA: %s already exists, saved in the next free second", first);
         note_change();
+        // Marks an older build left behind when it deleted the session once
+        // at this second belong to no hold of this one.
+        drop_marks(path);
         plat::trace_log(plat::LOG_INFO, "DATA: saved session to %s", path);
         if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
         return 1;
@@ -142,6 +163,7 @@ int data_rename_session(const char *old_path, const char *new_path, DataRefusal 
             return refuse(why, DATA_REFUSED_WRITE);
     }
     note_change();
+    move_marks(old_path, new_path);
     plat::trace_log(plat::LOG_INFO, "DATA: renamed session %s to %s", old_path, new_path);
     return 1;
 }
@@ -149,6 +171,9 @@ int data_rename_session(const char *old_path, const char *new_path, DataRefusal 
 int data_delete_session(const char *path, DataRefusal *why) {
     if (why) *why = DATA_DONE;
     if (!path || !path[0]) return refuse(why, DATA_REFUSED_INVALID);
+    // The marks go first: a session left without them is whole, marks left
+    // without their session would wait for the next one saved in that second.
+    drop_marks(path);
     if (!path_exists(path)) return 1;
     if (::unlink(path) != 0) return refuse(why, DATA_REFUSED_WRITE);
     note_change();
@@ -215,6 +240,9 @@ int data_resolve_conflict(const char *path, int choice, char *out_path, size_t o
         if (!placed) return refuse(why, DATA_REFUSED_DAY_FULL);
     }
     note_change();
+    // The copy's holds came without marks: whatever marks the name had were
+    // for other holds.
+    drop_marks(target);
     plat::trace_log(plat::LOG_INFO, "DATA: conflict copy %s kept as %s", path, target);
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", target);
     return 1;

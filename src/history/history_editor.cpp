@@ -239,6 +239,18 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
         } else {
             history_format_round_label(&e, i, label);
             kovra_draw_text(label, col_x + S(22), kovra_text_center_y(label, y, row_h, s), s, c.text);
+            if (e.contractions[i] >= 0) {
+                // The hold's first contraction before the row's buttons: the
+                // long form where it fits, else the short one.
+                const int end = right - 2 * (S(16) + S(4) + 2 * S(4)) - S(8);
+                const int room = end - (col_x + S(22) + kovra_measure_text(label, s) + S(12));
+                char mark[64];
+                locale_format(mark, sizeof mark, "contraction_time", e.contractions[i]);
+                if (kovra_measure_text(mark, s) > room)
+                    locale_format(mark, sizeof mark, "contraction_short", e.contractions[i]);
+                const int mw = kovra_measure_text(mark, s);
+                if (mw <= room) kovra_draw_text(mark, end - mw, kovra_text_center_y(mark, y, row_h, s), s, c.text);
+            }
             if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
                 history_open_round_edit(app, &e, i);
         }

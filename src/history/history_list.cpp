@@ -40,8 +40,12 @@ struct Stamp {
     long long ctime_ns = -1;
     long long size = -1;
     unsigned long long inode = 0;
+    // A session's first-contraction marks live in a file beside it: the
+    // change time of that file (-1 without one) is part of the session's stamp.
+    long long marks_ctime_ns = -1;
     bool operator==(const Stamp &o) const {
-        return mtime_ns == o.mtime_ns && ctime_ns == o.ctime_ns && size == o.size && inode == o.inode;
+        return mtime_ns == o.mtime_ns && ctime_ns == o.ctime_ns && size == o.size && inode == o.inode &&
+               marks_ctime_ns == o.marks_ctime_ns;
     }
 };
 
@@ -201,6 +205,10 @@ void scan_file(const char *fpath, const char *name, int year, int month, int day
     Stamp stamp;
     if (watched) {
         stamp = stamp_if_polling(fpath);
+        char marks[512];
+        struct stat mst;
+        if (polling() && data_contraction_path(fpath, marks, sizeof marks) && stat(marks, &mst) == 0)
+            stamp.marks_ctime_ns = (long long)mst.st_ctim.tv_sec * 1000000000LL + mst.st_ctim.tv_nsec;
         watched->push_back(Watched{fpath, stamp, DEPTH_FILE, 0, 0, 0});
     }
     if (known) {
@@ -504,6 +512,9 @@ Found drain_notify() {
             const WatchedDir &dir = it->second;
             if (dir.depth == DEPTH_DAY) {
                 if (ev->len) g_cache.changed_files.insert(dir.path + "/" + ev->name);
+                // A change to a session's marks is a change to the session.
+                if (ev->len && data_parse_contraction_name(ev->name, nullptr, nullptr, nullptr))
+                    g_cache.changed_files.insert(dir.path + "/velu-" + (ev->name + 5));
                 add_pending(dir.path);
                 if (g_cache.pending_days.size() > kMaxDaysOneByOne) return FOUND_ALL;
                 continue;

@@ -67,6 +67,7 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     entry->hold_count = 0;
     entry->average_hold = 0;
     for (int &h : entry->holds) h = 0;
+    for (int &c : entry->contractions) c = DATA_NO_CONTRACTION;
     if (!path) return;
     // A session file is a few short lines; reading a bounded prefix keeps a
     // stray large file from costing more than a small one, and a pipe or
@@ -79,6 +80,7 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     long long sum = 0;
     for (int i = 0; i < entry->hold_count; i++) sum += entry->holds[i];
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
+    if (entry->hold_count > 0) data_read_contractions(path, entry->holds, entry->hold_count, entry->contractions);
 }
 
 bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) { return strcmp(a.path, b.path) > 0; }
@@ -325,8 +327,12 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         history_read_session(entry->path, &fresh);
         if (i >= fresh.hold_count) return refuse(h, DATA_REFUSED_MISSING);
         fresh.holds[i] = v;
+        // The round keeps its first contraction while the hold still reaches it.
+        if (fresh.contractions[i] > v) fresh.contractions[i] = DATA_NO_CONTRACTION;
         unsigned before = data_change_counter();
         if (!data_replace_session(entry->path, fresh.holds, fresh.hold_count, &why)) return refuse(h, why);
+        // The marks name their holds: written after the holds they name.
+        data_write_contractions(entry->path, fresh.holds, fresh.contractions, fresh.hold_count);
         history_note_own_change(entry->path, before);
     } else {
         return 0;
@@ -376,11 +382,16 @@ int history_confirm_delete(AppState *app) {
         history_read_session(h->delete_path, &fresh);
         int r = h->delete_round;
         if (r < 0 || r >= fresh.hold_count) return refuse(h, DATA_REFUSED_MISSING);
-        int rest[HISTORY_MAX_HOLDS] = {0};
+        int rest[HISTORY_MAX_HOLDS] = {0}, rest_marks[HISTORY_MAX_HOLDS];
         int n = 0;
+        // A deleted hold takes its mark with it; the others keep theirs.
         for (int i = 0; i < fresh.hold_count; i++)
-            if (i != r) rest[n++] = fresh.holds[i];
+            if (i != r) {
+                rest_marks[n] = fresh.contractions[i];
+                rest[n++] = fresh.holds[i];
+            }
         ok = data_replace_session(h->delete_path, rest, n, &why);
+        if (ok && n > 0) data_write_contractions(h->delete_path, rest, rest_marks, n);
     } else {
         return 0;
     }

@@ -63,7 +63,8 @@ void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vecto
     for (const HistoryEntry &e : entries) {
         if (e.conflict) continue; // a copy of a session already counted
         const int n = std::clamp(e.hold_count, 0, HISTORY_MAX_HOLDS);
-        out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)n)});
+        out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)n),
+                                       std::span<const int>(e.contractions, (size_t)n)});
     }
 }
 
@@ -111,6 +112,11 @@ std::vector<ProgressDay> progress_days(std::span<const ProgressSession> sessions
             d.sum += v;
         }
         d.holds = (int)s.holds.size();
+        for (size_t i = 0; i < s.contractions.size() && i < s.holds.size(); i++) {
+            if (s.contractions[i] < 0) continue;
+            d.contraction_sum += s.contractions[i];
+            d.contractions++;
+        }
         days.push_back(d);
     }
     std::stable_sort(days.begin(), days.end(),
@@ -124,6 +130,8 @@ std::vector<ProgressDay> progress_days(std::span<const ProgressSession> sessions
             d.sum += days[i].sum;
             d.holds += days[i].holds;
             d.sessions += days[i].sessions;
+            d.contraction_sum += days[i].contraction_sum;
+            d.contractions += days[i].contractions;
         } else {
             days[out++] = days[i];
         }
@@ -196,9 +204,14 @@ std::vector<ProgressPoint> progress_points(const std::vector<ProgressDay> &days,
         ProgressPoint &p = points[b];
         p.first_date = starts[b];
         p.last_date = b + 1 < starts.size() ? starts[b + 1] - 1 : end_date;
-        long long sum = 0, count = 0;
-        for (; it != days.end() && it->date <= p.last_date; ++it) add_day(&p, *it, &sum, &count);
+        long long sum = 0, count = 0, marked_sum = 0, marked = 0;
+        for (; it != days.end() && it->date <= p.last_date; ++it) {
+            add_day(&p, *it, &sum, &count);
+            marked_sum += it->contraction_sum;
+            marked += it->contractions;
+        }
         p.average = rounded_average(sum, count);
+        p.contraction = marked > 0 ? rounded_average(marked_sum, marked) : -1;
     }
     return points;
 }

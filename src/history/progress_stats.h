@@ -16,6 +16,9 @@ struct ProgressSession {
     int month;
     int day;
     std::span<const int> holds;
+    // Beside each hold its first contraction in seconds, negative where none
+    // was marked; empty when the session carries no marks.
+    std::span<const int> contractions = {};
 };
 
 // The kept list's sessions as input: each counts for the date of its folder,
@@ -39,6 +42,9 @@ struct ProgressDay {
     long long sum; // all holds of the day added up
     int holds;     // how many holds
     int sessions;  // how many sessions
+    // The marked first contractions of the day added up, and how many.
+    long long contraction_sum = 0;
+    int contractions = 0;
 };
 
 enum ProgressSpan {
@@ -57,6 +63,9 @@ struct ProgressPoint {
     int best;
     int average; // over every hold in the bucket, rounded
     int best_date;
+    // The first contractions marked in the bucket, averaged and rounded; -1
+    // where none was marked (the line has a gap there).
+    int contraction = -1;
 };
 
 struct ProgressFigures {

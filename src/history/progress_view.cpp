@@ -6,6 +6,7 @@
 #include "history/progress_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -76,6 +77,16 @@ Color progress_series_color(bool best) {
     KovraColors c = kovra_colors();
     const Color around[] = {c.background, kovra_darken(c.background, 18)};
     const Color base = best ? c.circle : mix(c.text, c.background, 0.45f);
+    return kovra_reach_contrast(base, around, 2, KOVRA_GRAPHIC_CONTRAST * 1.1);
+}
+
+// The first contractions' line: the hue opposite the best line's, so the two
+// never blur together in any theme, brought to the same contrast.
+Color progress_contraction_color() {
+    KovraColors c = kovra_colors();
+    const Color around[] = {c.background, kovra_darken(c.background, 18)};
+    const Color best = c.circle;
+    const Color base{(unsigned char)(255 - best.r), (unsigned char)(255 - best.g), (unsigned char)(255 - best.b), 255};
     return kovra_reach_contrast(base, around, 2, KOVRA_GRAPHIC_CONTRAST * 1.1);
 }
 
@@ -191,6 +202,34 @@ void draw_series(const Plot &p, const std::vector<ProgressPoint> &pts, bool best
     kovra_probe_mark(p.x, p.y, p.w + 1, p.h + 1, color);
 }
 
+// The first contractions: dashed, so the line reads apart from the holds'
+// lines without its colour too. Points without a mark leave a gap.
+void draw_dashes(Vector2 a, Vector2 b, float thick, Color color) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const float dash = (float)S(6), gap = (float)S(4);
+    if (len <= 0.0f) return;
+    for (float t = 0.0f; t < len; t += dash + gap) {
+        const float e = std::min(len, t + dash);
+        const Vector2 ends[2] = {Vector2{a.x + dx * t / len, a.y + dy * t / len},
+                                 Vector2{a.x + dx * e / len, a.y + dy * e / len}};
+        plat::draw_line_strip_smooth(ends, 2, thick, color);
+    }
+}
+
+void draw_contraction_series(const Plot &p, const std::vector<ProgressPoint> &pts, Color color, float thick) {
+    bool any = false;
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].has_data || pts[i].contraction < 0) continue;
+        any = true;
+        const Vector2 a{(float)point_x(p, i) + 0.5f, value_y(p, pts[i].contraction)};
+        plat::draw_circle_v(a, thick * 1.4f, color);
+        if (i + 1 < pts.size() && pts[i + 1].has_data && pts[i + 1].contraction >= 0)
+            draw_dashes(a, Vector2{(float)point_x(p, i + 1) + 0.5f, value_y(p, pts[i + 1].contraction)}, thick, color);
+    }
+    if (any) kovra_probe_mark(p.x, p.y, p.w + 1, p.h + 1, color);
+}
+
 void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int col_x, int col_w) {
     const int point_y = (int)value_y(p, pt.best);
     KovraColors c = kovra_colors();
@@ -201,11 +240,17 @@ void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int 
     snprintf(best, sizeof best, "%s  %s", locale_get("progress_best"), v);
     progress_format_hold(pt.average, v, sizeof v);
     snprintf(avg, sizeof avg, "%s  %s", locale_get("progress_average"), v);
+    char first[96] = "";
+    if (pt.contraction >= 0) {
+        progress_format_hold(pt.contraction, v, sizeof v);
+        snprintf(first, sizeof first, "%s  %s", locale_get("progress_contraction"), v);
+    }
+    const int lines = first[0] ? 4 : 3;
     const int pad = S(8), line = size + S(4);
-    const int w =
-        std::max({kovra_measure_text(date, size), kovra_measure_text(best, size), kovra_measure_text(avg, size)}) +
-        2 * pad;
-    const int h = 3 * line - S(4) + 2 * pad;
+    const int w = std::max({kovra_measure_text(date, size), kovra_measure_text(best, size),
+                            kovra_measure_text(avg, size), kovra_measure_text(first, size)}) +
+                  2 * pad;
+    const int h = lines * line - S(4) + 2 * pad;
     // Beside the point, on whichever side has room, inside the column.
     int x = px + S(12);
     if (x + w > col_x + col_w) x = px - S(12) - w;
@@ -217,6 +262,7 @@ void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int 
     kovra_draw_text(date, x + pad, y + pad, size, c.text);
     kovra_draw_text(best, x + pad, y + pad + line, size, c.text);
     kovra_draw_text(avg, x + pad, y + pad + 2 * line, size, c.text);
+    if (first[0]) kovra_draw_text(first, x + pad, y + pad + 3 * line, size, c.text);
 }
 
 void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int col_w) {
@@ -238,6 +284,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
         if (!q.has_data) continue;
         vmax = std::max(vmax, q.best);
         vmin = vmin < 0 ? q.average : std::min(vmin, q.average);
+        if (q.contraction >= 0) vmin = std::min(vmin, q.contraction);
     }
     vmax = std::max(vmax, 0);
     vmin = std::max(vmin, 0);
@@ -298,6 +345,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     const bool dots = p.n <= 1 || p.w / (int)(p.n - 1) >= S(10);
     const float thick = line_thickness();
     draw_series(p, pts, false, avg_color, thick, dots);
+    draw_contraction_series(p, pts, progress_contraction_color(), thick);
     draw_series(p, pts, true, best_color, thick * 1.5f, dots);
 
     // The personal best, where it lies in this span, gets a ring.
@@ -337,37 +385,49 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     g_progress.hovered = (int)hit;
 }
 
-// The key under the chart; the personal-best ring's entry is left out where
-// the column is too narrow for all three.
-int legend(int x, int y, int w) {
+// The key under the chart: the two holds' lines, the first contractions'
+// dashed line and the personal-best ring, in as many rows as the column needs
+// (a narrow column takes two). Returns the height it takes; with draw false
+// it only measures.
+int legend(int x, int y, int w, bool draw = true) {
     KovraColors c = kovra_colors();
     const int size = kovra_whole_text_size(S(14));
     const float thick = line_thickness();
     const Color text = muted_text();
-    const char *best = locale_get("progress_best");
-    const char *avg = locale_get("progress_average");
-    const char *record = locale_get("progress_personal_best");
-    const int mark = S(14), after_mark = S(6), between = S(14);
-    const int two = 2 * (mark + after_mark) + kovra_measure_text(best, size) + kovra_measure_text(avg, size) + between;
-    const bool with_record = two + between + mark + after_mark + kovra_measure_text(record, size) <= w;
-    const float cy = (float)y + (float)size / 2.0f;
-    int lx = x;
-    auto item = [&](const char *label, Color color, float t) {
-        const Vector2 ends[2] = {Vector2{(float)lx, cy}, Vector2{(float)(lx + mark), cy}};
-        plat::draw_line_strip_smooth(ends, 2, t, color);
-        kovra_probe_mark(lx - 2, (int)cy - S(6), mark + 4, S(12), color);
-        lx += mark + after_mark;
-        kovra_draw_text(label, lx, y, size, text);
-        lx += kovra_measure_text(label, size) + between;
-    };
-    item(best, progress_series_color(true), thick * 1.5f);
-    item(avg, progress_series_color(false), thick);
-    if (with_record) {
-        plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f, 0.0f,
-                        360.0f, 36, c.text);
-        kovra_draw_text(record, lx + mark + after_mark, y, size, text);
+    const char *labels[4] = {locale_get("progress_best"), locale_get("progress_average"),
+                             locale_get("progress_contraction"), locale_get("progress_personal_best")};
+    const int mark = S(14), after_mark = S(6), between = S(14), row_h = size + S(6);
+    int lx = x, ly = y, rows = 1;
+    for (int k = 0; k < 4; k++) {
+        const int item_w = mark + after_mark + kovra_measure_text(labels[k], size);
+        if (lx > x && lx + item_w > x + w) {
+            lx = x;
+            ly += row_h;
+            rows++;
+        }
+        if (draw) {
+            const float cy = (float)ly + (float)size / 2.0f;
+            if (k == 3) {
+                plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f,
+                                0.0f, 360.0f, 36, c.text);
+            } else {
+                const Color color = k == 0   ? progress_series_color(true)
+                                    : k == 1 ? progress_series_color(false)
+                                             : progress_contraction_color();
+                const Vector2 a{(float)lx, cy}, b{(float)(lx + mark), cy};
+                if (k == 2) {
+                    draw_dashes(a, b, thick, color);
+                } else {
+                    const Vector2 ends[2] = {a, b};
+                    plat::draw_line_strip_smooth(ends, 2, k == 0 ? thick * 1.5f : thick, color);
+                }
+                kovra_probe_mark(lx - 2, (int)cy - S(6), mark + 4, S(12), color);
+            }
+            kovra_draw_text(labels[k], lx + mark + after_mark, ly, size, text);
+        }
+        lx += item_w + between;
     }
-    return size;
+    return rows * row_h - S(6);
 }
 
 // ---- Figures ----
@@ -445,6 +505,17 @@ bool progress_view_point_at(int index, int *x, int *best_y, int *average_y) {
     return true;
 }
 
+bool progress_view_contraction_at(int index, int *x, int *y) {
+    if (!g_progress.chart_drawn || index < 0) return false;
+    const std::vector<ProgressPoint> &pts = g_progress.stats.points[g_progress.span];
+    if ((size_t)index >= pts.size() || !pts[(size_t)index].has_data || pts[(size_t)index].contraction < 0) return false;
+    Plot p{g_progress.plot_x,       g_progress.plot_y,    g_progress.plot_w, g_progress.plot_h,
+           g_progress.scale_bottom, g_progress.scale_top, pts.size()};
+    if (x) *x = point_x(p, (size_t)index);
+    if (y) *y = (int)(value_y(p, pts[(size_t)index].contraction) + 0.5f);
+    return true;
+}
+
 void progress_view(AppState *app, int top) {
     if (!app) return;
     refresh_stats();
@@ -468,7 +539,7 @@ void progress_view(AppState *app, int top) {
     // Figures sit under the chart: three columns where the window is wide.
     const int columns = col_w >= S(560) ? 3 : 2;
     const int fig_h = figures_height(columns);
-    const int legend_h = S(14);
+    const int legend_h = legend(col_x + S(4), 0, col_w - S(8), false);
     const int bottom = H - S(12);
     const int chart_h = std::max(0, bottom - y - legend_h - S(12) - fig_h - S(16));
     draw_chart(app, col_x, y, col_w, chart_h, col_x, col_w);

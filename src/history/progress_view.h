@@ -23,3 +23,8 @@ bool progress_view_plot(int *x, int *y, int *w, int *h);
 int progress_view_hovered_point();
 // The colour of the best (true) or the average line in the installed theme.
 Color progress_series_color(bool best);
+// The colour of the first contractions' line in the installed theme.
+Color progress_contraction_color();
+// The row at which the last frame drew a point's first contraction; false
+// when that point has no mark (or was not drawn).
+bool progress_view_contraction_at(int index, int *x, int *y);

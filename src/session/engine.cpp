@@ -255,6 +255,7 @@ void breath_reset(BreathState *s) {
     counter3_zero(&s->counter);
     counter3_format(&s->max_breaths, 30);
     for (Counter3 &h : s->hold_times) counter3_zero(&h);
+    for (int &c : s->contractions) c = CONTRACTION_NONE;
 }
 
 void breath_configure(BreathState *s, int speed, int max_rounds, int max_breaths, int pause_seconds) {
@@ -322,6 +323,26 @@ int collect_hold_times(const BreathState *s, int out[BREATH_MAX_ROUNDS]) {
         if (v > 0) out[count++] = v;
     }
     return count;
+}
+
+int collect_hold_marks(const BreathState *s, int holds[BREATH_MAX_ROUNDS], int marks[BREATH_MAX_ROUNDS]) {
+    int n = std::min(std::min(std::max(s->round + 1, 1), s->max_rounds), BREATH_MAX_ROUNDS);
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        int v = counter3_parse(&s->hold_times[i]);
+        if (v <= 0) continue;
+        int mark = s->contractions[i];
+        holds[count] = v;
+        marks[count++] = mark >= 0 && mark <= v ? mark : CONTRACTION_NONE;
+    }
+    return count;
+}
+
+bool breath_mark_contraction(BreathState *s) {
+    if (!s || s->phase != PHASE_EXHALE_HOLD || s->round < 0 || s->round >= BREATH_MAX_ROUNDS) return false;
+    // Read at the press itself, as the hold's end is; a paused hold keeps what it measured.
+    if (s->hold_timing) hold_measure(s);
+    return contraction_mark_first(&s->contractions[s->round], counter3_parse(&s->counter));
 }
 
 void breath_hold_suspend(BreathState *s) {

@@ -36,6 +36,11 @@ void radius_range_set(BreathState *state, int lo, int hi);
 void preview_radius_fit(BreathState *state, int available, int limit);
 // Hold times above zero for the rounds done so far into out (room for 12); returns how many.
 int collect_hold_times(const BreathState *state, int out[BREATH_MAX_ROUNDS]);
+// The same holds, and beside each the round's first contraction (CONTRACTION_NONE when unmarked).
+int collect_hold_marks(const BreathState *state, int holds[BREATH_MAX_ROUNDS], int marks[BREATH_MAX_ROUNDS]);
+// During the exhale hold: marks the first contraction at the hold's time now.
+// A second press in the same hold changes nothing. True when this press marked.
+bool breath_mark_contraction(BreathState *state);
 
 // ---- The session record of the application ----
 // Records the exhale hold of the current round and starts the recovery inhale.

@@ -20,8 +20,8 @@ bool session_has_holds(AppState *app) {
 bool session_save(AppState *app) {
     if (!app) return false;
     if (app->session_saved) return true;
-    int holds[BREATH_MAX_ROUNDS];
-    int n = collect_hold_times(&app->session, holds);
+    int holds[BREATH_MAX_ROUNDS], marks[BREATH_MAX_ROUNDS];
+    int n = collect_hold_marks(&app->session, holds, marks);
     if (n <= 0) return false;
     DataRefusal why = DATA_DONE;
     if (!data_save_session(holds, n, app->session_path, sizeof app->session_path, &why)) {
@@ -32,6 +32,9 @@ bool session_save(AppState *app) {
         app->save_refusal = key[0] ? key : data_refusal_key(DATA_REFUSED_WRITE);
         return false;
     }
+    // The holds are saved whatever becomes of their marks: a failure is logged.
+    if (!data_write_contractions(app->session_path, holds, marks, n))
+        plat::trace_log(plat::LOG_WARNING, "VELU: first contractions not saved");
     app->save_refusal = nullptr;
     app->session_saved = 1;
     plat::trace_log(plat::LOG_INFO, "VELU: session saved successfully");
@@ -96,8 +99,8 @@ Rectangle results_row_rect(const ResultsRows &rows, int x, int i) {
 
 void results_screen(AppState *app, int cx) {
     if (!app) return;
-    int holds[BREATH_MAX_ROUNDS];
-    int n = collect_hold_times(&app->session, holds);
+    int holds[BREATH_MAX_ROUNDS], marks[BREATH_MAX_ROUNDS];
+    int n = collect_hold_marks(&app->session, holds, marks);
     if (n <= 0) {
         app_request(app, REQUEST_RESTART);
         return;
@@ -145,7 +148,18 @@ void results_screen(AppState *app, int cx) {
         plat::draw_line(rx, y + row_h - 2, rx + rw, y + row_h - 2, kovra_darken(col.background, 26));
         char label[48];
         locale_format(label, sizeof label, "round_result_label", i + 1, holds[i]);
-        kovra_draw_text_in(label, rx + kovra_scale(10), y, rw - kovra_scale(20), row_h, ts, col.text, 0);
+        const int inner_w = rw - kovra_scale(20);
+        kovra_draw_text_in(label, rx + kovra_scale(10), y, inner_w, row_h, ts, col.text, 0);
+        if (marks[i] != CONTRACTION_NONE) {
+            // Beside the hold, at the row's right end; the short form where
+            // the long one would reach the hold's own text.
+            char mark[64];
+            const int room = inner_w - kovra_measure_text(label, ts) - kovra_scale(12);
+            locale_format(mark, sizeof mark, "contraction_time", marks[i]);
+            if (kovra_measure_text(mark, ts) > room) locale_format(mark, sizeof mark, "contraction_short", marks[i]);
+            const int mw = kovra_measure_text(mark, ts);
+            kovra_draw_text_in(mark, rx + rw - kovra_scale(10) - mw, y, mw, row_h, ts, col.text, 0);
+        }
     }
 
     int button_y = results_buttons_top(H);

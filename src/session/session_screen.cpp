@@ -249,6 +249,33 @@ bool breath_key_pressed() {
            plat::is_key_pressed(plat::KEY_KP_ENTER);
 }
 
+// Under BREATH during the exhale hold: the button (or the C key, eyes
+// closed) that marks the hold's first contraction, and once marked the time
+// it came in its place. Only the first press of a hold counts.
+void contraction_control(AppState *app, int cx, int y) {
+    BreathState &s = app->session;
+    if (s.round < 0 || s.round >= BREATH_MAX_ROUNDS) return;
+    const int mark = s.contractions[s.round];
+    if (mark == CONTRACTION_NONE) {
+        const int w = std::max(g_frame_w - 2 * kovra_scale(12), kovra_scale(100));
+        bool pressed = kovra_pill_button(cx, y, locale_get("contraction_button"), nullptr, w);
+        if (pressed || plat::is_key_pressed(plat::KEY_C)) {
+            if (breath_mark_contraction(&s)) {
+                plat::trace_log(plat::LOG_INFO, "SESSION: round %d, first contraction at %ds", s.round + 1,
+                                s.contractions[s.round]);
+                locale_format(app->spoken_note, sizeof app->spoken_note, "contraction_marked_said",
+                              s.contractions[s.round]);
+            }
+        }
+        return;
+    }
+    char line[64];
+    locale_format(line, sizeof line, "contraction_time", mark);
+    const int size = kovra_scale(16);
+    const int h = kovra_scale_clamped(30, 26, 34);
+    kovra_draw_text(line, cx - kovra_measure_text(line, size) / 2, y + (h - size) / 2, size, app_colors.text);
+}
+
 } // namespace
 
 void circle_centre_text(const BreathState *s, char out[4]) {
@@ -338,6 +365,7 @@ void session_screen(AppState *app, int cx, int cy) {
     }
 
     int lowest_breath_top = H - kovra_scale(44);
+    int controls_top = H; // the advanced row's top edge, or the window's foot
     if (app->advanced_session_controls) {
         int row_y = advanced_controls(app, cx);
         // Skip ended the session: on the results screen, or on the way back to the start.
@@ -346,6 +374,7 @@ void session_screen(AppState *app, int cx, int cy) {
             return;
         }
         lowest_breath_top = row_y - kovra_scale(44);
+        controls_top = row_y;
     }
 
     if (app->session.phase == PHASE_PAUSE) countdown_line(app, cx, cy);
@@ -362,6 +391,13 @@ void session_screen(AppState *app, int cx, int cy) {
     if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {
         int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) + kovra_scale(24),
                            lowest_breath_top);
+        // The mark first: a press of C in the frame that ends the hold still
+        // belongs to the hold it was made in.
+        // Under BREATH where it fits above the row below, else above BREATH.
+        const int pill_h = kovra_scale_clamped(30, 26, 34), gap = kovra_scale(8);
+        int mark_top = top + pill_h + gap;
+        if (mark_top + pill_h > controls_top - kovra_scale(4)) mark_top = top - pill_h - gap;
+        contraction_control(app, cx, mark_top);
         int clicked = kovra_pill_button(cx, top, locale_get("breath_button"));
         // Space and Enter end the hold too, for a user breathing with eyes closed.
         if (clicked || breath_key_pressed()) breath_end_hold(app);

@@ -17,6 +17,7 @@ struct Row {
     std::string time; // "HH:MM:SS", empty when the file name carries none
     std::string name;
     std::vector<int> holds;
+    std::vector<int> contractions; // beside each hold; negative where none was marked
 };
 
 // The hold times of a session file, read as the history reads them, so a
@@ -44,8 +45,11 @@ std::string time_of(const char *name) {
 int collect(const char *path, int year, int month, int day, void *user) {
     auto *rows = static_cast<std::vector<Row> *>(user);
     const char *name = plat::get_file_name(path);
-    Row row{year, month, day, time_of(name), name, read_holds(path)};
-    if (!row.holds.empty()) rows->push_back(std::move(row));
+    Row row{year, month, day, time_of(name), name, read_holds(path), {}};
+    if (row.holds.empty()) return 1;
+    row.contractions.assign(row.holds.size(), DATA_NO_CONTRACTION);
+    data_read_contractions(path, row.holds.data(), (int)row.holds.size(), row.contractions.data());
+    rows->push_back(std::move(row));
     return 1;
 }
 
@@ -73,7 +77,9 @@ std::string transfer_sessions_csv() {
         if (a.time != b.time) return a.time < b.time;
         return a.name < b.name;
     });
-    std::string out = "date,time,round,hold_seconds\r\n";
+    // New columns go at the end of the row: a script that reads the first
+    // four by position keeps working.
+    std::string out = "date,time,round,hold_seconds,first_contraction_seconds\r\n";
     char date[16];
     for (const Row &r : rows) {
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", r.year, r.month, r.day);
@@ -85,6 +91,8 @@ std::string transfer_sessions_csv() {
             out += std::to_string(i + 1);
             out += ',';
             out += std::to_string(r.holds[i]);
+            out += ',';
+            if (r.contractions[i] >= 0) out += std::to_string(r.contractions[i]);
             out += "\r\n";
         }
     }

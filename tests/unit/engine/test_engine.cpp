@@ -393,6 +393,54 @@ TEST_F(EngineTest, HoldIsTimedToThePressAndStopsWhileSuspended) {
     EXPECT_EQ(text(s->hold_times[0]), "015");
 }
 
+// The first contraction is read from the hold's own clock at the press, as
+// the hold's end is; only the first press of a hold counts, nothing outside
+// the hold marks, and the marks stay beside their holds when collected.
+TEST_F(EngineTest, FirstContractionIsTimedToThePressOncePerHold) {
+    auto app = make_app(12, 3, 15, 0);
+    session_start(app.get());
+    BreathState *s = &app->session;
+    run_phase(s, PHASE_PAUSE);
+    EXPECT_FALSE(breath_mark_contraction(s)) << "no mark while breathing";
+    run_phase(s, PHASE_BREATHE);
+    ASSERT_EQ(s->phase, PHASE_EXHALE_HOLD);
+    for (int i = 0; i < 600; i++) frame_step(s); // 10 s
+    g_clock_extra += 0.99;                       // pressed just before the next frame
+    EXPECT_TRUE(breath_mark_contraction(s));
+    EXPECT_EQ(s->contractions[0], 10);
+    g_clock_extra += 0.5;
+    EXPECT_FALSE(breath_mark_contraction(s)) << "a second press is ignored";
+    EXPECT_EQ(s->contractions[0], 10);
+    for (int i = 0; i < 300; i++) frame_step(s);
+    breath_end_hold(app.get());
+    EXPECT_FALSE(breath_mark_contraction(s)) << "no mark in the recovery";
+
+    // Round 2: a mark made while paused is the time the hold had reached.
+    run_phase(s, PHASE_INHALE_HOLD);
+    run_phase(s, PHASE_EXHALE);
+    run_phase(s, PHASE_PAUSE);
+    run_phase(s, PHASE_BREATHE);
+    ASSERT_EQ(s->round, 1);
+    for (int i = 0; i < 420; i++) frame_step(s); // 7 s
+    breath_hold_suspend(s);
+    g_clock_extra += 20.0;
+    EXPECT_TRUE(breath_mark_contraction(s));
+    EXPECT_EQ(s->contractions[1], 7);
+    for (int i = 0; i < 120; i++) frame_step(s);
+    breath_end_hold(app.get());
+
+    int holds[BREATH_MAX_ROUNDS], marks[BREATH_MAX_ROUNDS];
+    ASSERT_EQ(collect_hold_marks(s, holds, marks), 2);
+    EXPECT_EQ(holds[0], 16);
+    EXPECT_EQ(marks[0], 10);
+    EXPECT_EQ(holds[1], 8); // the first frame after the pause restarts the clock
+    EXPECT_EQ(marks[1], 7);
+
+    // A restart forgets every mark.
+    session_restart(app.get());
+    for (int c : s->contractions) EXPECT_EQ(c, CONTRACTION_NONE);
+}
+
 TEST(CollectHoldTimes, OnlyRoundsDoneAndPositive) {
     BreathState s;
     breath_reset(&s);

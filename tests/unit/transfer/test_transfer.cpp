@@ -53,7 +53,7 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 
 TEST(SessionsCsv, EmptyStoreGivesJustTheHeader) {
     ScratchDataDir dir("csv-empty");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n");
 }
 
 TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
@@ -66,15 +66,31 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
     session("2025/03/08", "velu-000510", "120\n");
     session("2024/12/31", "velu-235959", "30\n31\n32\n");
     session("2025/03/07", "velu-120000", ""); // empty: no rows
-    const std::string expected = "date,time,round,hold_seconds\r\n"
-                                 "2024-12-31,23:59:59,1,30\r\n"
-                                 "2024-12-31,23:59:59,2,31\r\n"
-                                 "2024-12-31,23:59:59,3,32\r\n"
-                                 "2025-03-07,07:15:02,1,45\r\n"
-                                 "2025-03-07,07:15:02,2,60\r\n"
-                                 "2025-03-07,21:30:00,1,90\r\n"
-                                 "2025-03-08,00:05:10,1,120\r\n";
+    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds\r\n"
+                                 "2024-12-31,23:59:59,1,30,\r\n"
+                                 "2024-12-31,23:59:59,2,31,\r\n"
+                                 "2024-12-31,23:59:59,3,32,\r\n"
+                                 "2025-03-07,07:15:02,1,45,\r\n"
+                                 "2025-03-07,07:15:02,2,60,\r\n"
+                                 "2025-03-07,21:30:00,1,90,\r\n"
+                                 "2025-03-08,00:05:10,1,120,\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
+}
+
+// The first contraction of a round goes in a column of its own at the end
+// of its row, empty where none was marked; a mark whose hold no longer
+// matches the session's is not the round's.
+TEST(SessionsCsv, FirstContractionsInTheLastColumn) {
+    ScratchDataDir dir("csv-marks");
+    session("2025/03/07", "velu-071502", "45\n60\n70\n");
+    session("2025/03/07", "cont-071502", "45 20\n61 30\n70 -\n");
+    session("2025/03/07", "velu-080000", "50\n");
+    session("2025/03/07", "cont-080000", "50 33\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n"
+                                       "2025-03-07,07:15:02,1,45,20\r\n"
+                                       "2025-03-07,07:15:02,2,60,\r\n"
+                                       "2025-03-07,07:15:02,3,70,\r\n"
+                                       "2025-03-07,08:00:00,1,50,33\r\n");
 }
 
 // A hand-edited file gives the rows the history lists for it: both read the
@@ -98,14 +114,14 @@ TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
             std::string(c.name + 5, 2) + ":" + std::string(c.name + 7, 2) + ":" + std::string(c.name + 9, 2);
         std::string rows;
         for (int i = 0; i < entry.hold_count; ++i)
-            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + "\r\n";
+            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + ",\r\n";
         EXPECT_GT(entry.hold_count, 0) << c.text;
         EXPECT_NE(csv.find(rows), std::string::npos) << c.text << "\n" << csv;
         // No more rows for that session than the history shows.
         std::string next = "2025-03-07," + time + "," + std::to_string(entry.hold_count + 1) + ",";
         EXPECT_EQ(csv.find(next), std::string::npos) << c.text;
     }
-    EXPECT_NE(csv.find("2025-03-08,,1,30\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2025-03-08,,1,30,\r\n"), std::string::npos) << csv;
 }
 
 // ---- Archive summary, progress and stop ----
