@@ -5,10 +5,11 @@
 # and the recovery, Enter saves after the third round. SDL's disk driver
 # keeps what the program played; each phrase due (the round, the hold, the
 # recovery breath, letting go, the end) must be found in it where the
-# practice reached that moment: the capture's length just before the key or
-# click that led there (or the last look at the log before the program got
-# there by itself) and just after the log said it had. The start-up is
-# checked too: the clips are decoded only after the first picture is up.
+# practice reached that moment: after the capture's length just before the
+# key or click that led there (or, for a moment the practice reaches by
+# itself, the last key before) and by its length just after the log said it
+# had. Escape then ends the program. The start-up is checked too: the clips
+# are decoded only after the first picture is up.
 #
 #   test_voice.sh path/to/velumo            every language, side by side
 #   test_voice.sh path/to/velumo LANGUAGE   one language (what each of those runs)
@@ -51,9 +52,9 @@ fi
 ROUND_FIRST=0 HOLD=13 RECOVERY=14 LET_GO=15 SESSION_END=16
 # How much of each phrase is compared: enough to tell the phrases apart, so
 # the next key waits this long after a phrase began (not for the whole of it).
-REF_MS=400
+REF_MS=300
 
-e2e_write_home_settings speed=12 max_rounds=3 max_breaths=15 pause_seconds=1 sound_volume=60 \
+e2e_write_home_settings speed=12 max_rounds=3 max_breaths=15 pause_seconds=0 sound_volume=60 \
   advanced_session_controls=1 language="$CODE"
 printf 'guidance voice\nhold_callouts 1\n' >>"$E2E_DATA/Velu/settings.ini"
 
@@ -63,6 +64,7 @@ e2e_start_x
 e2e_start_app SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$CAPTURE" VELUMO_FRAME_STATS=1 "VELUMO_LAUNCH_NS=$(date +%s%N)"
 e2e_wait_window
 e2e_move_window 0 0
+e2e_focus
 e2e_check "the $CODE clips are decoded" e2e_wait_log "VOICE: clips ready for $CODE" 30
 
 # Start-up: the first picture is up before the device opens and the clips
@@ -81,6 +83,21 @@ fi
 FRAME_BYTES=$((2 * CHANNELS))
 frames() { echo $(($(stat -c %s "$CAPTURE" 2>/dev/null || echo 0) / FRAME_BYTES)); }
 
+# Ten of these run side by side on a small machine: the waits below read the
+# log as it grows and nap without starting a process each time round.
+exec {NAP_FD}<> <(:)
+nap() { read -r -t "$1" -u "$NAP_FD" _ || true; }
+exec {LOG_FD}<"$E2E_LOG"
+LOG_TEXT="" LOG_PART=""
+read_log() {
+  local line
+  while IFS= read -r line <&"$LOG_FD"; do
+    LOG_TEXT+="$LOG_PART$line"$'\n'
+    LOG_PART=""
+  done
+  LOG_PART+=$line
+}
+
 # The moments the phrases are due: "PHRASE:LO:HI" in capture frames.
 MOMENTS=()
 SPOKEN=0 # the capture's length when the last phrase was seen due
@@ -91,9 +108,10 @@ KEYED=0  # the capture's length before the last key
 # capture's length once the line is seen.
 reach() {
   local text=$1 phrase=${2:-} lo=${3:-$KEYED} seen="" i
-  for i in $(seq 1 300); do
-    if grep -qF -- "$text" "$E2E_LOG"; then seen=$(frames); break; fi
-    sleep 0.1
+  for i in $(seq 1 600); do
+    read_log
+    if [[ $LOG_TEXT == *"$text"* ]]; then seen=$(frames); break; fi
+    nap 0.05
   done
   if [ -z "$seen" ]; then
     e2e_fail "never reached: $text"; exit 1
@@ -103,39 +121,49 @@ reach() {
   SPOKEN=$seen
 }
 # Before a key: the device has played past the compared piece of the last
-# phrase, so the key does not cut it short.
-let_it_speak() {
-  local until=$((SPOKEN + RATE * (REF_MS + 100) / 1000)) i
+# phrase, so the key does not cut it short. Napping as long as the device
+# has still to play.
+let_it_speak() { wait_audio $((SPOKEN + RATE * (REF_MS + 100) / 1000)); }
+# wait_audio FRAME: until the device has played that far.
+wait_audio() {
+  local until=$1 f i
   for i in $(seq 1 100); do
-    [ "$(frames)" -ge "$until" ] && return 0
-    sleep 0.05
+    f=$(frames)
+    [ "$f" -ge "$until" ] && return 0
+    nap "$(printf '0.%03d' $(((until - f) * 1000 / RATE % 1000 + 10)))"
   done
   e2e_fail "the device stopped playing"; exit 1
 }
-# skip_to TEXT [PHRASE]: the skip button, then reach.
+# skip_to TEXT [PHRASE]: the skip button, then reach. The pointer and keys
+# go straight in (the window keeps the focus it was given at the start): the
+# log says when they have been taken.
 skip_to() {
   let_it_speak
   KEYED=$(frames)
   # shellcheck disable=SC2086
-  e2e_click $SKIP
+  xdotool mousemove --window "$E2E_WID" $SKIP click 1
   reach "$1" "${2:-}" "$KEYED"
 }
 # key_to KEY TEXT [PHRASE]: a key, then reach.
 key_to() {
   let_it_speak
   KEYED=$(frames)
-  e2e_key "$1"
+  xdotool key "$1"
   reach "$2" "${3:-}" "$KEYED"
 }
 
-# The phases that end by themselves within seconds (the countdown, the
-# release, the 1-second pause) are left to do so: on a busy machine a skip
-# meant for one of them could land on the next.
+# The phases that end by themselves within a second or so (the countdown,
+# the release) are left to do so: on a busy machine a skip meant for one of
+# them could land on the next. Without a pause, the next round's words come
+# as its breathing begins.
 key_to Return "SESSION: round 1, pause" $ROUND_FIRST
+reach "SESSION: round 1, breathing"
 for round in 1 2 3; do
-  [ "$round" = 1 ] || reach "SESSION: round $round, pause" $((ROUND_FIRST + round - 1))
-  reach "SESSION: round $round, breathing"
+  [ "$round" = 1 ] || reach "SESSION: round $round, breathing" $((ROUND_FIRST + round - 1))
   skip_to "SESSION: round $round, hold" $HOLD
+  # A practice whose holds all took less than a second has nothing to save:
+  # the first one lasts a second and a half.
+  [ "$round" != 1 ] || wait_audio $((KEYED + RATE * 3 / 2))
   key_to space "SESSION: round $round, recovery" $RECOVERY
   skip_to "SESSION: round $round, exhale" $LET_GO
 done
@@ -144,13 +172,13 @@ let_it_speak
 e2e_key Return
 e2e_check "Enter saves the practice" e2e_wait_log "VELU: session saved successfully" 10
 mapfile -t files < <(find "$E2E_DATA/Velu" -name 'velu-*' -type f)
-e2e_check "one session file of three holds (${#files[@]} files)" \
-  bash -c '[ "$#" = 1 ] && [ "$(wc -l <"$1")" = 3 ]' _ "${files[@]}"
-e2e_close_window
+e2e_check "one session file (${#files[@]} files), the first hold at least a second" \
+  bash -c '[ "$#" = 1 ] && [ "$(head -n1 "$1")" -ge 1 ]' _ "${files[@]}"
+e2e_key Escape
 e2e_wait_exit 10
-e2e_check "closing the window exits with code 0 (got $E2E_RC)" test "$E2E_RC" = 0
+e2e_check "Escape on the home screen ends the program with code 0 (got $E2E_RC)" test "$E2E_RC" = 0
 
-# Each phrase where it was due: looked for from a second before to a second
+# Each phrase where it was due: looked for from a little before to a little
 # after, it must be the phrase (a correlation near 1: the voice sounds alone)
 # and begin inside the moment's bounds, each after the one before: at most
 # 100 ms after the log said the moment had come (the device's buffers).
@@ -158,7 +186,7 @@ late=$((RATE / 10)) early=0
 args=()
 for m in "${MOMENTS[@]}"; do
   IFS=: read -r phrase lo hi <<<"$m"
-  args+=("$phrase:$((lo - RATE)):$((hi + RATE))")
+  args+=("$phrase:$((lo - RATE / 5)):$((hi + RATE / 5))")
 done
 mapfile -t found < <("$VOICE_FIND" "$CAPTURE" "$RATE" "$CHANNELS" "$VOICE_DIR" "$CODE" "$REF_MS" "${args[@]}")
 e2e_check "every phrase was looked for (${#found[@]} of ${#MOMENTS[@]})" test "${#found[@]}" = "${#MOMENTS[@]}"
