@@ -39,6 +39,7 @@ fi
 
 source "$(dirname "$0")/lib.sh" "$1"
 CODE=$2
+# shellcheck disable=SC2034 # read by lib.sh's notes
 E2E_NAME="test_voice $CODE"
 BUILD=$(dirname "$E2E_BIN")
 VOICE_FIND=$BUILD/voice_find
