@@ -109,7 +109,7 @@ KEYED=0  # the capture's length before the last key
 # capture's length once the line is seen.
 reach() {
   local text=$1 phrase=${2:-} lo=${3:-$KEYED} seen="" i
-  for i in $(seq 1 600); do
+  for ((i = 0; i < 600; i++)); do
     read_log
     if [[ $LOG_TEXT == *"$text"* ]]; then seen=$(frames); break; fi
     nap 0.05
@@ -127,11 +127,12 @@ reach() {
 let_it_speak() { wait_audio $((SPOKEN + RATE * (REF_MS + 100) / 1000)); }
 # wait_audio FRAME: until the device has played that far.
 wait_audio() {
-  local until=$1 f i
-  for i in $(seq 1 100); do
+  local until=$1 f i left
+  for ((i = 0; i < 100; i++)); do
     f=$(frames)
     [ "$f" -ge "$until" ] && return 0
-    nap "$(printf '0.%03d' $(((until - f) * 1000 / RATE % 1000 + 10)))"
+    printf -v left '0.%03d' $(((until - f) * 1000 / RATE % 1000 + 10))
+    nap "$left"
   done
   e2e_fail "the device stopped playing"; exit 1
 }
