@@ -7,7 +7,6 @@
 // session needs it. clips.txt says where each phrase starts and how long it is.
 //
 // Usage: gen_voice <espeak-ng> <phrases.txt> <cue sounds dir> <output dir>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ogg_encode.h"
 #include "tool_files.h"
 
 namespace {
@@ -245,64 +245,6 @@ bool decode_ogg(const std::string &path, std::vector<float> &out, int &rate) {
     return channels > 0 && !out.empty();
 }
 
-bool encode_ogg(const std::vector<float> &samples, std::string &out) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, kRate, -0.1f) != 0) {
-        vorbis_info_clear(&vi);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "ENCODER", "velumo gen_voice");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x564f4943); // fixed serial: a rebuild gives the same bytes
-    ogg_packet header, header_comm, header_code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &header_comm, &header_code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &header_comm);
-    ogg_stream_packetin(&os, &header_code);
-    ogg_page og;
-    auto put = [&](const ogg_page &page) {
-        out.append(reinterpret_cast<const char *>(page.header), size_t(page.header_len));
-        out.append(reinterpret_cast<const char *>(page.body), size_t(page.body_len));
-    };
-    while (ogg_stream_flush(&os, &og) != 0) put(og);
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t count = std::min<size_t>(1024, samples.size() - pos);
-        if (count > 0) {
-            float **buffer = vorbis_analysis_buffer(&vd, int(count));
-            for (size_t i = 0; i < count; i++) buffer[0][i] = samples[pos + i];
-            pos += count;
-        }
-        vorbis_analysis_wrote(&vd, int(count));
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
-                    put(og);
-                    if (ogg_page_eos(&og)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return true;
-}
-
 bool write_whole(const std::string &path, const std::string &bytes) {
     std::string tmp = path + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
@@ -372,7 +314,8 @@ int main(int argc, char **argv) {
         }
         index += "\n";
         std::string ogg;
-        if (!encode_ogg(stream, ogg) || !write_whole(out_dir + "/" + lang.code + ".ogg", ogg)) {
+        if (!encode_ogg_vorbis(stream, kRate, -0.1f, "velumo gen_voice", 0x564f4943, ogg) ||
+            !write_whole(out_dir + "/" + lang.code + ".ogg", ogg)) {
             std::fprintf(stderr, "gen_voice: cannot write %s/%s.ogg\n", out_dir.c_str(), lang.code.c_str());
             return 1;
         }

@@ -5,8 +5,6 @@
 // is normalised to a set peak, the bell loudest and the breaths well below it.
 //
 // Usage: make_sounds <output dir> [wav dir for uncompressed copies]
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "ogg_encode.h"
 
 namespace {
 
@@ -128,67 +128,12 @@ void normalise(std::vector<float> &samples, double peak_db) {
 }
 
 bool write_ogg(const std::string &path, const std::vector<float> &samples) {
+    std::string ogg;
+    if (!encode_ogg_vorbis(samples, kRate, 0.6f, "velumo make_sounds", 0x56454c55, ogg)) return false;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.6f) != 0) {
-        vorbis_info_clear(&vi);
-        std::fclose(f);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "ENCODER", "velumo make_sounds");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x56454c55); // fixed serial: reruns give identical files
-
-    ogg_packet header, header_comm, header_code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &header_comm, &header_code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &header_comm);
-    ogg_stream_packetin(&os, &header_code);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og) != 0) {
-        std::fwrite(og.header, 1, size_t(og.header_len), f);
-        std::fwrite(og.body, 1, size_t(og.body_len), f);
-    }
-
-    const size_t chunk = 1024;
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t count = std::min(chunk, samples.size() - pos);
-        if (count > 0) {
-            float **buffer = vorbis_analysis_buffer(&vd, int(count));
-            for (size_t i = 0; i < count; i++) buffer[0][i] = samples[pos + i];
-            pos += count;
-        }
-        vorbis_analysis_wrote(&vd, int(count)); // 0 marks the end of the stream
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
-                    std::fwrite(og.header, 1, size_t(og.header_len), f);
-                    std::fwrite(og.body, 1, size_t(og.body_len), f);
-                    if (ogg_page_eos(&og)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return std::fclose(f) == 0;
+    bool ok = std::fwrite(ogg.data(), 1, ogg.size(), f) == ogg.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 // 16-bit PCM WAV copy for listening and inspection.

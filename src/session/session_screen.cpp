@@ -18,12 +18,20 @@
 namespace {
 
 constexpr int VOLUME_SLIDER_ID = 500;
+constexpr int LOGGED_RESULTS = -2; // the last phase logged was the practice's end
 
 // One log line when the practice enters a phase (by time or by Skip): a
 // support log then reads as the session ran, and tests can wait for a phase
 // instead of guessing how long it takes to arrive.
 void log_phase_change(const BreathState &s) {
     static int last_phase = -1, last_round = -1;
+    if (s.screen == SCREEN_RESULTS) {
+        // The practice's end is a moment of its own (the last words are said).
+        if (last_phase != LOGGED_RESULTS) plat::trace_log(plat::LOG_INFO, "SESSION: done after round %d", s.round + 1);
+        last_phase = LOGGED_RESULTS;
+        last_round = -1;
+        return;
+    }
     if (s.phase == last_phase && s.round == last_round) return;
     last_phase = s.phase;
     last_round = s.round;
@@ -371,6 +379,7 @@ void session_screen(AppState *app, int cx, int cy) {
         // Skip ended the session: on the results screen, or on the way back to the start.
         if (app->session.screen != SCREEN_SESSION || app_requested(app, REQUEST_RESTART)) {
             cue_update(app); // the end of the session is told when skipped to as well
+            log_phase_change(app->session);
             return;
         }
         lowest_breath_top = row_y - kovra_scale(44);

@@ -29,8 +29,16 @@ namespace {
 // device's rate and channels they would take five times that.
 constexpr int kStoreRate = 16000;
 
+// A language's phrases as words, put together as the built-in clips say
+// them: what the desktop's own voice is given.
+struct Words {
+    char language[16] = {}; // empty: not read yet
+    std::string said[VOICE_PHRASE_COUNT];
+};
+
 struct Clips {
     char language[16] = {}; // empty: none
+    Words words;            // read on the worker with the clips
     std::vector<int16_t> pcm;
     int start[VOICE_PHRASE_COUNT] = {};
     int frames[VOICE_PHRASE_COUNT] = {};
@@ -77,6 +85,63 @@ const char *table_line(const char *text, const char *language) {
     return nullptr;
 }
 
+// The language's words from the phrase file, which keeps "key=value" lines
+// after "[code]"; empty strings for a language it does not have.
+void read_words(const char *language, Words *out) {
+    *out = Words{};
+    std::snprintf(out->language, sizeof out->language, "%s", language);
+    char *text = kovra_asset_text("tools/voice_phrases.txt");
+    if (!text) return;
+    const std::string section = std::string("[") + language + "]";
+    std::string begin, round, rounds, times, last, hold, recover, letgo, end;
+    bool inside = false;
+    for (char *line = text; line && *line;) {
+        char *next = std::strchr(line, '\n');
+        std::string l(line, next ? (size_t)(next - line) : std::strlen(line));
+        line = next ? next + 1 : nullptr;
+        if (!l.empty() && l[0] == '[') {
+            inside = l == section;
+            continue;
+        }
+        size_t eq = l.find('=');
+        if (!inside || l.empty() || l[0] == '#' || eq == std::string::npos) continue;
+        const std::string key = l.substr(0, eq), value = l.substr(eq + 1);
+        if (key == "begin") begin = value;
+        if (key == "round") round = value;
+        if (key == "rounds") rounds = value;
+        if (key == "times") times = value;
+        if (key == "last") last = value;
+        if (key == "hold") hold = value;
+        if (key == "recover") recover = value;
+        if (key == "letgo") letgo = value;
+        if (key == "end") end = value;
+    }
+    std::free(text);
+    auto entry = [](const std::string &list, int i) {
+        size_t at = 0;
+        for (int k = 0; k < i && at != std::string::npos; k++) {
+            at = list.find('|', at);
+            if (at != std::string::npos) at++;
+        }
+        if (at == std::string::npos) return std::string();
+        return list.substr(at, list.find('|', at) == std::string::npos ? std::string::npos : list.find('|', at) - at);
+    };
+    // Put together as the built-in clips were spoken (tools/gen_voice).
+    for (int p = VOICE_ROUND_FIRST; p <= VOICE_ROUND_LAST; p++) {
+        std::string r = round;
+        size_t slot = r.find("{}");
+        if (slot != std::string::npos)
+            r = r.substr(0, slot) + entry(rounds, p - VOICE_ROUND_FIRST) + r.substr(slot + 2);
+        out->said[p] = p == VOICE_ROUND_FIRST && !begin.empty() ? begin + " " + r : r;
+    }
+    out->said[VOICE_LAST_BREATH] = last;
+    out->said[VOICE_HOLD] = hold;
+    out->said[VOICE_RECOVERY] = recover;
+    out->said[VOICE_LET_GO] = letgo;
+    out->said[VOICE_SESSION_END] = end;
+    for (int p = VOICE_TIME_FIRST; p <= VOICE_TIME_LAST; p++) out->said[p] = entry(times, p - VOICE_TIME_FIRST);
+}
+
 // On the worker: the language's stream decoded (SDL_mixer gives the device's
 // format), folded back to mono at the table's rate.
 void decode_language(const AssetEntry *file, Clips *out) {
@@ -112,6 +177,7 @@ void decode_language(const AssetEntry *file, Clips *out) {
     out->device_rate = (int)whole.sampleRate;
     out->device_channels = channels;
     plat::unload_wave(whole);
+    read_words(out->language, &out->words);
 }
 
 // The phrase widened to the device's rate and channels, as a playable Sound.
@@ -259,58 +325,12 @@ void voice_poll(AppState *app) {
 
 std::string voice_phrase_text(const char *language, int phrase) {
     if (!language || phrase < 0 || phrase >= VOICE_PHRASE_COUNT) return std::string();
-    char *text = kovra_asset_text("tools/voice_phrases.txt");
-    if (!text) return std::string();
-    // The language's section: "key=value" lines after "[code]".
-    std::string section = std::string("[") + language + "]";
-    std::string begin, round, rounds, times, last, hold, recover, letgo, end;
-    bool inside = false;
-    for (char *line = text; line && *line;) {
-        char *next = std::strchr(line, '\n');
-        std::string l(line, next ? (size_t)(next - line) : std::strlen(line));
-        line = next ? next + 1 : nullptr;
-        if (!l.empty() && l[0] == '[') {
-            inside = l == section;
-            continue;
-        }
-        size_t eq = l.find('=');
-        if (!inside || l.empty() || l[0] == '#' || eq == std::string::npos) continue;
-        const std::string key = l.substr(0, eq), value = l.substr(eq + 1);
-        if (key == "begin") begin = value;
-        if (key == "round") round = value;
-        if (key == "rounds") rounds = value;
-        if (key == "times") times = value;
-        if (key == "last") last = value;
-        if (key == "hold") hold = value;
-        if (key == "recover") recover = value;
-        if (key == "letgo") letgo = value;
-        if (key == "end") end = value;
-    }
-    std::free(text);
-    auto entry = [](const std::string &list, int i) {
-        size_t at = 0;
-        for (int k = 0; k < i && at != std::string::npos; k++) {
-            at = list.find('|', at);
-            if (at != std::string::npos) at++;
-        }
-        if (at == std::string::npos) return std::string();
-        return list.substr(at, list.find('|', at) == std::string::npos ? std::string::npos : list.find('|', at) - at);
-    };
-    // Put together as the built-in clips were spoken (tools/gen_voice).
-    if (phrase <= VOICE_ROUND_LAST) {
-        std::string r = round;
-        size_t slot = r.find("{}");
-        if (slot != std::string::npos) r = r.substr(0, slot) + entry(rounds, phrase) + r.substr(slot + 2);
-        return phrase == VOICE_ROUND_FIRST && !begin.empty() ? begin + " " + r : r;
-    }
-    switch (phrase) {
-    case VOICE_LAST_BREATH: return last;
-    case VOICE_HOLD: return hold;
-    case VOICE_RECOVERY: return recover;
-    case VOICE_LET_GO: return letgo;
-    case VOICE_SESSION_END: return end;
-    default: return entry(times, phrase - VOICE_TIME_FIRST);
-    }
+    if (std::strcmp(g_clips.words.language, language) == 0) return g_clips.words.said[phrase];
+    // Before the clips are decoded (or without a device to decode them for),
+    // the words are read once for the language and kept.
+    static Words spare;
+    if (std::strcmp(spare.language, language) != 0) read_words(language, &spare);
+    return spare.said[phrase];
 }
 
 void voice_play(AppState *app, int phrase) {

@@ -11,6 +11,7 @@
 #   e2e_click 160 400; e2e_type "12"; e2e_key BackSpace
 #   e2e_screenshot home         # $E2E_TMP/home.png (root window)
 #   e2e_pixel home 10 10        # "226,238,252"
+#   e2e_wait_pixel 10 10 5 not "226,238,252"
 #   e2e_wait_log "VELU: Global app pointer set"
 #   e2e_close_window; e2e_wait_exit; echo "$E2E_RC"
 #   e2e_finish                  # exit status: 0 when every check passed
@@ -181,6 +182,24 @@ e2e_screenshot() { import -window root "$E2E_TMP/$1.png"; }
 # e2e_pixel NAME X Y: "r,g,b" of a screenshot pixel.
 e2e_pixel() {
   convert "$E2E_TMP/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# e2e_wait_pixel X Y SECONDS not|is COLOUR: takes screenshots until the
+# pixel differs from (not) or equals (is) the colour. E2E_LAST_MISS is when
+# the last screenshot that did not show it was begun (seconds since the epoch).
+E2E_LAST_MISS=0
+e2e_wait_pixel() {
+  local x=$1 y=$2 limit=$3 mode=$4 colour=$5 i p t
+  for i in $(seq 1 $((limit * 2))); do
+    t=$(date +%s.%N)
+    e2e_screenshot poll
+    p=$(e2e_pixel poll "$x" "$y")
+    if [ "$mode" = not ] && [ "$p" != "$colour" ]; then return 0; fi
+    if [ "$mode" = is ] && [ "$p" = "$colour" ]; then return 0; fi
+    E2E_LAST_MISS=$t
+    sleep 0.5
+  done
+  return 1
 }
 
 # Asks the window to close as a window manager's close button does.

@@ -13,24 +13,6 @@ value_of() { awk -v k="$1" '$1 == k { sub(/^[^ ]* /, ""); print; exit }' "$setti
 has_value() { [ "$(value_of "$1")" = "$2" ]; }
 running() { kill -0 "$E2E_APP_PID" 2>/dev/null; }
 
-# wait_pixel X Y SECONDS not|is COLOUR: takes screenshots until the
-# pixel differs from (not) or equals (is) the colour. LAST_MISS is when the
-# last screenshot that did not show it was begun (seconds since the epoch).
-LAST_MISS=0
-wait_pixel() {
-  local x=$1 y=$2 limit=$3 mode=$4 colour=$5 i p t
-  for i in $(seq 1 $((limit * 2))); do
-    t=$(date +%s.%N)
-    e2e_screenshot poll
-    p=$(e2e_pixel poll "$x" "$y")
-    if [ "$mode" = not ] && [ "$p" != "$colour" ]; then return 0; fi
-    if [ "$mode" = is ] && [ "$p" = "$colour" ]; then return 0; fi
-    LAST_MISS=$t
-    sleep 0.5
-  done
-  return 1
-}
-
 e2e_start_x
 e2e_start_app
 e2e_wait_window
@@ -80,14 +62,14 @@ e2e_screenshot dialog-closed
 e2e_check "Escape closes the dialog" test "$(e2e_pixel dialog-closed 5 100)" = "$bg"
 
 # The BREATH button appears below the circle when the hold begins.
-e2e_check "the hold begins (BREATH shown)" wait_pixel 160 447 90 not "$bg"
+e2e_check "the hold begins (BREATH shown)" e2e_wait_pixel 160 447 90 not "$bg"
 sleep 2.3
 e2e_key space
 # The hold began after the last screenshot without the button; on a busy
 # machine that can be a few seconds before the button was seen.
-most=$(awk -v a="$LAST_MISS" -v b="$(date +%s.%N)" 'BEGIN { print int(b - a) + 1 }')
+most=$(awk -v a="$E2E_LAST_MISS" -v b="$(date +%s.%N)" 'BEGIN { print int(b - a) + 1 }')
 # The recovery (about 17 s), then the results' summary box.
-e2e_check "the results appear" wait_pixel 300 100 60 not "$bg"
+e2e_check "the results appear" e2e_wait_pixel 300 100 60 not "$bg"
 e2e_screenshot results
 e2e_check "no file before Enter" test -z "$(find "$E2E_DATA/Velu" -name 'velu-*' -type f)"
 e2e_key Return

@@ -68,10 +68,8 @@ e2e_check "and its values to settings.ini" wait_for_line "$SETTINGS" "max_rounds
 e2e_check "the file says it is chosen" wait_for_line "$PROGRAMS" "chosen 3"
 
 e2e_key Return
-sleep 0.3
-e2e_screenshot session
 e2e_check "Enter starts the practice (the back button is drawn)" \
-  test "$(e2e_pixel session 16 16)" != "$(e2e_pixel home 16 16)"
+  e2e_wait_pixel 16 16 5 not "$(e2e_pixel home 16 16)"
 
 e2e_close_window
 e2e_wait_exit 10

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "common/audio_match.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "session/voice.h"
@@ -156,35 +157,6 @@ std::vector<int16_t> read_capture(const std::string &path) {
     return out;
 }
 
-// Where ref (mono) lies in the capture's left channel over frames [from,
-// to): the place of the best normalised correlation, and its value. The voice
-// alone is found as it was played (1); tones sounding with it lower the
-// value, but the place stays where the phrase begins.
-struct Match {
-    long long at = -1;
-    double score = 0;
-};
-
-Match best_match(const std::vector<int16_t> &capture, int channels, const std::vector<float> &ref, long long from,
-                 long long to) {
-    double ref_energy = 0;
-    for (float v : ref) ref_energy += (double)v * v;
-    Match best;
-    const long long frames = (long long)capture.size() / channels;
-    for (long long lag = std::max(0LL, from); lag < to && lag + (long long)ref.size() <= frames; lag++) {
-        double dot = 0, energy = 0;
-        for (size_t i = 0; i < ref.size(); i++) {
-            double c = capture[(size_t)(lag + (long long)i) * channels];
-            dot += c * ref[i];
-            energy += c * c;
-        }
-        if (energy <= 0 || ref_energy <= 0) continue;
-        double score = dot / std::sqrt(energy * ref_energy);
-        if (score > best.score) best = Match{lag, score};
-    }
-    return best;
-}
-
 // For listening by hand: VELUMO_VOICE_LANGUAGE picks the language (English
 // by default), VELUMO_VOICE_CAPTURE names a place to keep the capture (16-bit
 // stereo at the device's rate) and VELUMO_VOICE_GAP_MS spaces the phrases.
@@ -254,7 +226,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
         if (m.guidance == GUIDANCE_VOICE) {
             // Alone, the clip is found as it was played, from 100 ms before
             // its moment to 200 ms after.
-            Match match = best_match(capture, channels, ref, m.clock - rate / 10, m.clock + rate / 5);
+            AudioMatch match = audio_best_match(capture, channels, ref, m.clock - rate / 10, m.clock + rate / 5);
             EXPECT_GT(match.score, 0.9) << "the clip near its moment";
             long long delay = match.at - rate / 200 - m.clock;
             // A frame or two either way is the rounding of the clip's place.
@@ -265,7 +237,7 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
             // Under the tones (the bell of the last breath is as loud as the
             // voice) it is looked for only where it must begin.
             const long long lead = rate / 200;
-            Match match = best_match(capture, channels, ref, m.clock + lead - 2, m.clock + lead + limit + 3);
+            AudioMatch match = audio_best_match(capture, channels, ref, m.clock + lead - 2, m.clock + lead + limit + 3);
             EXPECT_GT(match.score, 0.3) << "the clip at its moment";
             long long delay = match.at - rate / 200 - m.clock;
             // A frame or two either way is the rounding of the clip's place.
@@ -273,8 +245,8 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
             EXPECT_LE(delay, limit) << "delay " << delay * 1000 / rate << " ms";
             spoken++;
         } else {
-            Match match =
-                best_match(capture, channels, ref, m.clock + rate / 200 - 2, m.clock + rate / 200 + limit + 3);
+            AudioMatch match =
+                audio_best_match(capture, channels, ref, m.clock + rate / 200 - 2, m.clock + rate / 200 + limit + 3);
             EXPECT_LT(match.score, 0.6) << "no voice in this mode";
         }
     }
@@ -305,11 +277,17 @@ TEST(VoiceDecode, PhrasesDecodeBesideTheFramesAndAgainForANewLanguage) {
     ASSERT_TRUE(run_until_ready(1000000)) << "the German phrases were decoded";
     int channels = 0;
     for (int p = 0; p < VOICE_PHRASE_COUNT; p++) EXPECT_FALSE(voice_device_pcm(p, &channels).empty()) << p;
+    // The words kept beside the German clips are German, and another
+    // language asked for meanwhile gets its own.
+    EXPECT_EQ(voice_phrase_text("de", VOICE_HOLD), "Und halten. Entspann dich.");
+    EXPECT_EQ(voice_phrase_text("en", VOICE_HOLD), "And hold. Relax.");
 
     std::snprintf(ui::app()->language, sizeof ui::app()->language, "%s", "ja");
     EXPECT_FALSE(voice_ready(ui::app())) << "the German phrases are not taken for Japanese";
     ASSERT_TRUE(run_until_ready(1000000)) << "the Japanese phrases were decoded";
     for (int p = 0; p < VOICE_PHRASE_COUNT; p++) EXPECT_FALSE(voice_device_pcm(p, &channels).empty()) << p;
+    EXPECT_EQ(voice_phrase_text("ja", VOICE_LET_GO), "はいて。");
+    EXPECT_EQ(voice_phrase_text("de", VOICE_HOLD), "Und halten. Entspann dich.");
     plat::close_audio_device();
     ui::app()->audio_ready = 0;
 }

@@ -4,7 +4,9 @@
 // the settings, hiding and deleting, moving).
 #include <gtest/gtest.h>
 
+#include "common/read_file.h"
 #include "common/scratch_data_dir.h"
+#include "common/write_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,24 +31,6 @@ char *test_locale_text(const char *path) {
     else if (std::strcmp(path, "locales/en.txt") == 0)
         text = "[program_classic]\nClassic\n---\n";
     return text ? strdup(text) : nullptr;
-}
-
-std::string read_text(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
-void write_text(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
 }
 
 ProgramList parse(const std::string &text) {
@@ -182,9 +166,9 @@ TEST_F(ProgramsTest, AMissingFileGivesTheBuiltInsAndIsNotWrittenUntilAChange) {
     EXPECT_STREQ(program_display_name(&list().items[1]), "Classic");
     EXPECT_FALSE(std::filesystem::exists(path_));
     programs_choose(app(), 0);
-    EXPECT_NE(read_text(path_).find("chosen 0\n"), std::string::npos);
+    EXPECT_NE(read_file(path_).find("chosen 0\n"), std::string::npos);
     // The settings got the program's values, in the settings file's own format.
-    const std::string settings = read_text(root_ + "/settings.ini");
+    const std::string settings = read_file(root_ + "/settings.ini");
     EXPECT_EQ(settings.rfind("speed 4\nmax_rounds 3\nmax_breaths 20\npause_seconds 5\n", 0), 0u) << settings;
     EXPECT_EQ(settings.find("program"), std::string::npos);
     start();
@@ -196,9 +180,9 @@ TEST_F(ProgramsTest, AMissingFileGivesTheBuiltInsAndIsNotWrittenUntilAChange) {
 TEST_F(ProgramsTest, SettingsChangedElsewhereLeaveNoProgramChosen) {
     programs_choose(app(), 2);
     // Another build (or a hand) changes the speed in settings.ini only.
-    std::string s = read_text(root_ + "/settings.ini");
+    std::string s = read_file(root_ + "/settings.ini");
     s.replace(0, s.find('\n'), "speed 11");
-    write_text(root_ + "/settings.ini", s);
+    ASSERT_TRUE(write_file(root_ + "/settings.ini", s));
     start();
     EXPECT_EQ(list().chosen, -1);
     EXPECT_EQ(app()->session.speed, 11);
