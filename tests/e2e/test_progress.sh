@@ -33,8 +33,9 @@ data_state() {
 }
 data_state >"$E2E_TMP/data_before.txt"
 
-# The chart's band at 320x560: under the span buttons, above the legend.
-CHART_W=320 CHART_H=256
+# The chart's band at 320x560: under the span buttons, above the legend (which
+# wraps onto three rows at this width).
+CHART_W=320 CHART_H=200
 CHART=${CHART_W}x${CHART_H}+0+120
 # The best line in Sky light: the theme's circle colour, darkened until the
 # line stands out from the page at 3:1.
