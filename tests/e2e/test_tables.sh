@@ -15,6 +15,7 @@ printf '92\n' >"$E2E_DATA/Velu/$day/velu-000001"
 TABLES="160 479"
 PILL="160 527"
 
+e2e_start_x
 e2e_start_app VELUMO_TABLE_SHORT=2x2
 e2e_wait_window
 e2e_move_window 0 0
