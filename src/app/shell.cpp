@@ -150,7 +150,11 @@ void home_screen(AppState *app, int cx, int cy) {
                     app_colors.text);
 
     int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
-    int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
+    // PLAY, then the tables' button under it, both above the tab bar.
+    const int pill_h = kovra_scale_clamped(30, 26, 34);
+    const int tables_h = kovra_scale(26), tables_gap = kovra_scale(8);
+    int top = std::min({cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48),
+                        H - kovra_scale(56) - kovra_scale(6) - tables_h - tables_gap - pill_h});
     // The chosen program's name: under the circle at rest (its size on home),
     // just above PLAY.
     if (program_switcher_shown(app)) {
@@ -169,8 +173,7 @@ void home_screen(AppState *app, int cx, int cy) {
     // The breath-hold tables, a practice of their own, under PLAY.
     const char *tables = locale_get("tables_button");
     const int tables_w = std::min(kovra_measure_text(tables, kovra_text_size()) + kovra_scale(24), g_frame_w - 16);
-    const int tables_y = top + kovra_scale_clamped(30, 26, 34) + kovra_scale(8);
-    if (kovra_button(cx - tables_w / 2, tables_y, tables_w, kovra_scale(26), tables, KOVRA_BUTTON_QUIET)) {
+    if (kovra_button(cx - tables_w / 2, top + pill_h + tables_gap, tables_w, tables_h, tables, KOVRA_BUTTON_QUIET)) {
         tables_open(app);
         return;
     }

@@ -53,11 +53,12 @@ int today_number() {
     return progress_date_number(y, m, d);
 }
 
-const char *kind_key(int kind) {
+// The kind row's buttons: a third of the width at 320 pixels.
+const char *choice_key(int kind) {
     switch (kind) {
-    case TABLE_CO2: return "table_kind_co2";
-    case TABLE_O2: return "table_kind_o2";
-    default: return "table_kind_max";
+    case TABLE_CO2: return "table_choice_co2";
+    case TABLE_O2: return "table_choice_o2";
+    default: return "table_choice_max";
     }
 }
 
@@ -108,6 +109,9 @@ void start_run(AppState *app) {
     g.record.best = g.settings.kind == TABLE_MAX ? 0 : g.settings.best;
     g.saved_path[0] = '\0';
     g.refusal = nullptr;
+    // Space and Enter are the hold's from now on, not a control's left
+    // focused on the choice.
+    kovra_focus_reset();
     plat::trace_log(plat::LOG_INFO, "TABLE: %s started, %d steps", table_kind_word(g.settings.kind),
                     (int)g.plan.size());
     plat::trace_log(plat::LOG_INFO, "TABLE: step 1 rest");
@@ -119,6 +123,7 @@ void finish(AppState *app, bool finished) {
     g.record.finished = finished ? 1 : 0;
     if (g.settings.kind == TABLE_MAX) g.record.best = table_longest_hold(g.record);
     g.stage = STAGE_DONE;
+    kovra_focus_reset();
     if (g.record.steps.empty()) {
         plat::trace_log(plat::LOG_INFO, "TABLE: ended before its first hold, nothing saved");
         return;
@@ -181,7 +186,17 @@ int draw_plan(int y, int bottom) {
     const int size = kovra_whole_text_size(S(14));
     const int row_h = std::max(size + S(6), std::min(S(24), (bottom - y) / ((int)g.plan.size() + 1)));
     const int x = column_x, w = column_w;
-    const int c1 = x + S(8), c2 = x + w * 22 / 100, c3 = x + w * 50 / 100, c4 = x + w * 75 / 100;
+    // Columns a quarter of the width apart, or wider where a heading needs it.
+    const char *const heads[4] = {locale_get("table_column_step"), locale_get("table_column_rest"),
+                                  locale_get("table_column_hold"), locale_get("table_column_done")};
+    const char *const widest[4] = {"12", "0:00", "0:00", "0:00 *"};
+    int cols[4];
+    cols[0] = x + S(8);
+    for (int k = 1; k < 4; k++) {
+        const int need = std::max(kovra_measure_text(heads[k - 1], size), kovra_measure_text(widest[k - 1], size));
+        cols[k] = std::max(cols[k - 1] + need + S(14), x + w * (k == 1 ? 18 : 25 * k) / 100);
+    }
+    const int c1 = cols[0], c2 = cols[1], c3 = cols[2], c4 = cols[3];
     kovra_draw_text(locale_get("table_column_step"), c1, y, size, c.muted);
     kovra_draw_text(locale_get("table_column_rest"), c2, y, size, c.muted);
     kovra_draw_text(locale_get("table_column_hold"), c3, y, size, c.muted);
@@ -206,7 +221,7 @@ int draw_plan(int y, int bottom) {
         else
             std::snprintf(buf, sizeof buf, "%s", locale_get("table_open_hold"));
         kovra_draw_text(buf, c3, ty, size, c.text);
-        if (i < g.record.steps.size() && (g.stage == STAGE_DONE || (int)i < g.step)) {
+        if (g.stage != STAGE_CHOOSE && i < g.record.steps.size() && (g.stage == STAGE_DONE || (int)i < g.step)) {
             const TableStepResult &r = g.record.steps[i];
             format_time(r.hold, buf, sizeof buf);
             if (r.stopped) std::strncat(buf, " *", sizeof buf - std::strlen(buf) - 1);
@@ -259,7 +274,7 @@ void draw_choose(AppState *app, int y) {
         const int sx = column_x + (k - 1) * (seg_w + gap);
         const int sw = k == TABLE_MAX ? column_x + column_w - sx : seg_w;
         const bool on = g.settings.kind == k;
-        if (kovra_button(sx, y, sw, seg_h, locale_get(kind_key(k)), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET)) {
+        if (kovra_button(sx, y, sw, seg_h, locale_get(choice_key(k)), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET)) {
             g.settings.kind = k;
             replan();
         }
@@ -387,7 +402,15 @@ void draw_done(AppState *app, int y) {
                                          : locale_get("table_nothing_saved");
     y += draw_wrapped(status, column_x, y, column_w, kovra_whole_text_size(S(14)), c.muted) + S(8);
     const int button_y = g_frame_h - S(48);
-    if (g.settings.kind != TABLE_MAX) draw_plan(y, button_y - S(8));
+    if (g.settings.kind != TABLE_MAX) {
+        bool any_stopped = false;
+        for (const TableStepResult &r : g.record.steps) any_stopped = any_stopped || r.stopped;
+        const int note_h = any_stopped ? kovra_whole_text_size(S(14)) + S(8) : 0;
+        y += draw_plan(y, button_y - S(8) - note_h) + S(6);
+        if (any_stopped)
+            draw_wrapped(locale_get("table_stopped_note"), column_x, y, column_w, kovra_whole_text_size(S(14)),
+                         c.muted);
+    }
     const bool key =
         !kovra_focus_owns_keys() && (plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER));
     if (kovra_pill_button(g_frame_w / 2, button_y, locale_get("table_finish")) || key) {
@@ -403,6 +426,8 @@ void tables_open(AppState *app) {
     history_refresh();
     g.recent_best = table_recent_best(history_entries(), today_number());
     g.settings = TableSettings{};
+    g.record = TableRecord{};
+    g.step = 0;
     // Without a best there is nothing to base a table on: the test first,
     // unless the user sets a best by hand.
     g.settings.kind = g.recent_best > 0 ? TABLE_CO2 : TABLE_MAX;
