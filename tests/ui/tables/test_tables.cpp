@@ -112,6 +112,14 @@ TEST_F(TablesTest, ShortCo2TableFromHomeToTheSavedFileAndTheHistory) {
     EXPECT_EQ(tables_step_for_test(nullptr), 0);
 }
 
+TEST_F(TablesTest, TheButtonStaysAboveTheTabBarInATallWindow) {
+    ui::resize(1000, 1200);
+    ui::run_frames(2);
+    // Under PLAY (930..994): 994 + S(8) = 1011, S(26) high; the tab bar starts at 1080.
+    ui::click(500, 1011 + 28);
+    EXPECT_EQ(app()->session.screen, SCREEN_TABLES);
+}
+
 TEST_F(TablesTest, TheCurrentStepIsMarkedOnThePlan) {
     app()->tables_safety_seen = 1;
     const int best[] = {60};
