@@ -418,11 +418,15 @@ int legend(int x, int y, int w, bool with_tables) {
         lx += kovra_measure_text(label, size) + between;
     };
     item(best, progress_series_color(true), thick * 1.5f);
-    item(avg, progress_series_color(false), thick);
     if (with_tables) {
-        item(locale_get("progress_tables_line"), tables_series_color(), thick * 1.5f);
+        // The tables' line before the average where the column holds only two.
+        const char *tables = locale_get("progress_tables_line");
+        if (two + between + mark + after_mark + kovra_measure_text(tables, size) <= w)
+            item(avg, progress_series_color(false), thick);
+        item(tables, tables_series_color(), thick * 1.5f);
         return size;
     }
+    item(avg, progress_series_color(false), thick);
     if (with_record) {
         plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f, 0.0f,
                         360.0f, 36, c.text);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/data.h"
+#include "history/history.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "tables/table_plan.h"
@@ -114,6 +115,21 @@ TEST_F(AppTest, TablesGallery) {
                 ui::run_frames(2);
                 shot("done", s.w, s.h, v.name, language);
                 table_set_short_plan(nullptr);
+
+                // The history's day with the table beside the session, and
+                // the chart of both.
+                ui::key_tap(plat::KEY_ESCAPE);
+                history_open(ui::app());
+                ui::run_frames(2);
+                ui::app()->history.level = HISTORY_LEVEL_DAY;
+                ui::run_frames(2);
+                shot("history_day", s.w, s.h, v.name, language);
+                ui::app()->history.view = HISTORY_VIEW_PROGRESS;
+                ui::app()->history.progress_source = PROGRESS_SOURCE_BOTH;
+                ui::run_frames(2);
+                shot("progress_both", s.w, s.h, v.name, language);
+                ui::app()->history.view = HISTORY_VIEW_LIST;
+                ui::app()->history.progress_source = PROGRESS_SOURCE_BREATHING;
             }
         }
     }
