@@ -47,6 +47,7 @@
 #include "settings/settings_pages.h"
 #include "settings/settings_screen.h"
 #include "speech/speech.h"
+#include "tables/tables_screen.h"
 #include "transfer/transfer.h"
 #include "tutorial/tutorial.h"
 
@@ -149,7 +150,11 @@ void home_screen(AppState *app, int cx, int cy) {
                     app_colors.text);
 
     int r = (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f);
-    int top = std::min(cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48));
+    // PLAY, then the tables' button under it, both above the tab bar.
+    const int pill_h = kovra_scale_clamped(30, 26, 34);
+    const int tables_h = kovra_scale(26), tables_gap = kovra_scale(8);
+    int top = std::min({cy + r + kovra_scale(20), H - kovra_scale(56) - kovra_scale(48),
+                        H - kovra_scale(56) - kovra_scale(6) - tables_h - tables_gap - pill_h});
     // The chosen program's name: under the circle at rest (its size on home),
     // just above PLAY.
     if (program_switcher_shown(app)) {
@@ -163,6 +168,13 @@ void home_screen(AppState *app, int cx, int cy) {
                                      plat::is_key_pressed(plat::KEY_KP_ENTER) || plat::is_key_pressed(plat::KEY_SPACE));
     if (kovra_pill_button(cx, top, locale_get("play_button")) || play_key) {
         session_start(app);
+        return;
+    }
+    // The breath-hold tables, a practice of their own, under PLAY.
+    const char *tables = locale_get("tables_button");
+    const int tables_w = std::min(kovra_measure_text(tables, kovra_text_size()) + kovra_scale(24), g_frame_w - 16);
+    if (kovra_button(cx - tables_w / 2, top + pill_h + tables_gap, tables_w, tables_h, tables, KOVRA_BUTTON_QUIET)) {
+        tables_open(app);
         return;
     }
     kovra_tab_bar(g_tabs, TAB_COUNT);
@@ -191,6 +203,7 @@ const char *screen_title_key(int screen) {
     case SCREEN_LANGUAGE: return "language_picker_title";
     case SCREEN_TUTORIAL: return "tab_manual";
     case SCREEN_HISTORY: return "history_title";
+    case SCREEN_TABLES: return "tables_title";
     default: return nullptr;
     }
 }
@@ -231,7 +244,8 @@ void speak_frame(AppState *app) {
 
 // The display stays awake while a session runs, whichever way it is left.
 void update_screensaver(const AppState *app) {
-    int want = app->session.screen == SCREEN_SESSION ? 1 : 0;
+    int want =
+        app->session.screen == SCREEN_SESSION || (app->session.screen == SCREEN_TABLES && tables_running()) ? 1 : 0;
     if (want == g_screensaver_held) return;
     g_screensaver_held = want;
     plat::set_screensaver_held_off(want != 0);
@@ -507,6 +521,9 @@ void app_back_action(AppState *app) {
     case SCREEN_HISTORY:
         if (!history_back(app)) app->session.screen = SCREEN_HOME;
         break;
+    case SCREEN_TABLES:
+        if (!tables_back(app)) app->session.screen = SCREEN_HOME;
+        break;
     default: // home and the language picker have nowhere to go back to
         break;
     }
@@ -538,6 +555,7 @@ void app_escape_action(AppState *app) {
         break;
     case SCREEN_RESULTS: // saves, as the back key does
     case SCREEN_HISTORY: // cancels an edit, or steps back
+    case SCREEN_TABLES:  // ends a running table (saved), or steps back
         app_back_action(app);
         break;
     default: // home, language picker, tutorial, settings: the program ends
@@ -588,7 +606,9 @@ void app_frame(AppState *app, Rectangle frame) {
     // In a practice with a voice, the guidance has the floor: controls are
     // not read aloud over it. Told as the practice starts and ends.
     static bool voice_practice = false;
-    const bool now_voice_practice = app->session.screen == SCREEN_SESSION && guidance_has_voice(app->guidance);
+    const bool now_voice_practice =
+        (app->session.screen == SCREEN_SESSION || (app->session.screen == SCREEN_TABLES && tables_running())) &&
+        guidance_has_voice(app->guidance);
     if (now_voice_practice != voice_practice) speech_set_guidance_active(now_voice_practice);
     voice_practice = now_voice_practice;
     const int W = (int)frame.width, H = (int)frame.height;
@@ -662,6 +682,7 @@ void app_frame(AppState *app, Rectangle frame) {
     case SCREEN_LANGUAGE: language_picker_screen(app); break;
     case SCREEN_TUTORIAL: tutorial_screen(app); break;
     case SCREEN_HISTORY: history_screen(app); break;
+    case SCREEN_TABLES: tables_screen(app); break;
     default: break;
     }
     carry_out_requests(app);

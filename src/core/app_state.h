@@ -16,6 +16,7 @@ enum Screen {
     SCREEN_LANGUAGE = 4,
     SCREEN_TUTORIAL = 5,
     SCREEN_HISTORY = 6,
+    SCREEN_TABLES = 7, // the breath-hold tables (src/tables)
 };
 
 enum DialogKind {
@@ -154,7 +155,8 @@ struct AppState {
     HistoryState history;
 
     int advanced_session_controls;
-    int hold_display_mode; // 0 circle, 1 stopwatch
+    int hold_display_mode;  // 0 circle, 1 stopwatch
+    int tables_safety_seen; // the breath-hold tables' safety note was acknowledged
     // Named session settings (programs.ini beside settings.ini) and the
     // settings tab that manages them.
     ProgramList programs;

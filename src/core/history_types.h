@@ -23,6 +23,14 @@ enum HistoryDeleteKind {
     HISTORY_DELETE_ROUND = 2,
 };
 
+// What the Progress view's chart shows.
+enum ProgressSource {
+    PROGRESS_SOURCE_BREATHING = 0, // the breathing sessions' holds
+    PROGRESS_SOURCE_TABLES = 1,    // each table's longest hold
+    PROGRESS_SOURCE_BOTH = 2,      // the breathing figures, the tables' line beside
+    PROGRESS_SOURCE_COUNT = 3,
+};
+
 enum HistoryView {
     HISTORY_VIEW_LIST = 0,
     HISTORY_VIEW_PROGRESS = 1,
@@ -44,6 +52,10 @@ struct HistoryEntry {
     // A sync tool's copy of the session at this time (its name says so):
     // listed beside it, never counted in figures.
     int conflict;
+    // A breath-hold table's file (TableKind, src/tables), listed beside the
+    // sessions and never counted in the breathing figures; 0 for a session.
+    // Its holds are the holds as practised.
+    int table_kind;
 };
 
 struct HistoryState {
@@ -62,8 +74,9 @@ struct HistoryState {
     int delete_kind;
     int delete_round;
     char delete_path[512];
-    int view;          // HISTORY_VIEW_*: the tree or the progress chart
-    int progress_span; // PROGRESS_SPAN_* of the chart
+    int view;            // HISTORY_VIEW_*: the tree or the progress chart
+    int progress_span;   // PROGRESS_SPAN_* of the chart
+    int progress_source; // ProgressSource
     // Locale key of why the last save or deletion was refused, shown until the
     // user changes the text, leaves the edit or the dialog; null when none.
     const char *refusal;

@@ -136,6 +136,25 @@ int data_export_add_session(const char *path, int year, int month, int day, void
     return 1;
 }
 
+namespace {
+
+// A table file goes in beside the sessions under a folder of its own, which
+// the import of older builds passes over (it reads the sessions' folder only).
+void add_table(const char *path, const char *name, int year, int month, int day, void *user) {
+    auto *za = static_cast<zip_t *>(user);
+    char entry[PATH_SIZE];
+    if (!build_path(entry, "runel-data/tables/%04d/%02d/%02d/%s", year, month, day, name)) return;
+    char *buf = static_cast<char *>(std::malloc(SESSION_READ_CAP));
+    if (!buf) return;
+    size_t used = 0;
+    if (plat::read_file_capped(path, buf, SESSION_READ_CAP, &used) == plat::READ_OK &&
+        data_table_text_plausible(buf, used) && !add_stored_entry(za, entry, buf, used))
+        plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", path);
+    std::free(buf);
+}
+
+} // namespace
+
 int data_zip_available() { return zip_lib() ? 1 : 0; }
 
 int data_export_archive(const char *path) { return data_export_archive_to(path, 0, nullptr); }
@@ -187,6 +206,7 @@ int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo 
     }
 
     data_walk_sessions_dated(data_export_add_session, za);
+    data_walk_tables_at(data_root_dir(), add_table, za);
 
     char *bytes = nullptr;
     zip_int64_t size = 0;

@@ -23,6 +23,8 @@ namespace {
 constexpr const char *METADATA_ENTRY = "runel-data/metadata.txt";
 constexpr const char *SESSIONS_PREFIX = "runel-data/sessions/";
 constexpr size_t SESSIONS_PREFIX_LEN = 20;
+constexpr const char *TABLES_PREFIX = "runel-data/tables/";
+constexpr size_t TABLES_PREFIX_LEN = 18;
 
 // Reads an entry completely (which also lets the reader verify its checksum).
 // Entries larger than MAX_ENTRY_SIZE are refused before reading, and the read
@@ -270,6 +272,30 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
     return false;
 }
 
+// "runel-data/tables/YYYY/MM/DD/table-HHMMSS" with a real date: a table
+// file, written back byte for byte once its text looks like one. true when
+// written.
+bool import_table(zip_t *za, zip_uint64_t index, const char *name) {
+    const char *p = name + TABLES_PREFIX_LEN;
+    if (std::strlen(p) < 11 || !all_digits(p, 4) || p[4] != '/' || !all_digits(p + 5, 2) || p[7] != '/' ||
+        !all_digits(p + 8, 2) || p[10] != '/')
+        return false;
+    const int year = read_number(p, 4), month = read_number(p + 5, 2), day = read_number(p + 8, 2);
+    const char *file = p + 11;
+    char dir[PATH_SIZE], target[PATH_SIZE];
+    if (!data_is_real_date(year, month, day) || !data_parse_table_name(file, nullptr, nullptr, nullptr) ||
+        !build_path(dir, "%s/%04d/%02d/%02d", data_root_dir(), year, month, day) ||
+        !build_path(target, "%s/%s", dir, file))
+        return false;
+    size_t size = 0;
+    char *text = extract_entry(za, index, &size);
+    bool ok = text && data_table_text_plausible(text, size) && ensure_dir_logged(dir, plat::LOG_DEBUG) &&
+              plat::save_file_atomic(target, text, size, plat::SAVE_REPLACE, nullptr, 0) == plat::SAVE_OK;
+    std::free(text);
+    if (ok) note_change();
+    return ok;
+}
+
 } // namespace
 
 int data_file_readable(const char *path) {
@@ -315,7 +341,7 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
     }
     plat::trace_log(plat::LOG_INFO, "DATA: metadata validated, expecting %d sessions", expected);
 
-    int imported = 0, failed = 0, unwritten = 0, first_write_error = 0;
+    int imported = 0, failed = 0, unwritten = 0, first_write_error = 0, tables = 0;
     zip_int64_t entries = zip_lib()->zip_get_num_entries(za, 0);
     if (progress) progress->total.store(entries > 0 ? static_cast<int>(entries) : 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
@@ -335,6 +361,13 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         char name[PATH_SIZE];
         size_t name_len = std::strlen(st.name);
         if (name_len == 0 || st.name[name_len - 1] == '/') continue; // directory entry
+        if (std::strncmp(st.name, TABLES_PREFIX, TABLES_PREFIX_LEN) == 0) {
+            if (name_len < PATH_SIZE && import_table(za, static_cast<zip_uint64_t>(i), st.name))
+                ++tables;
+            else
+                plat::trace_log(plat::LOG_WARNING, "DATA: table file left out: %s", st.name);
+            continue;
+        }
         const bool marks_entry = std::strncmp(st.name, MARKS_PREFIX, MARKS_PREFIX_LEN) == 0;
         if (!marks_entry && std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
         if (name_len >= sizeof name) {
@@ -368,7 +401,9 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         progress->failed = failed;
         progress->unwritten = unwritten;
         progress->write_error = first_write_error;
+        progress->tables = tables;
     }
+    if (tables > 0) plat::trace_log(plat::LOG_INFO, "DATA: imported %d table files", tables);
 
     if (imported > 0) {
         plat::trace_log(plat::LOG_INFO, "DATA: import completed: %d imported, %d failed", imported, failed);

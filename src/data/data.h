@@ -115,6 +115,24 @@ int data_write_contractions(const char *session_path, const int *holds, const in
 // Reads them back for the holds the session file holds now; how many are marked.
 int data_read_contractions(const char *session_path, const int *holds, int count, int *marks);
 
+// ---- Breath-hold table files ----
+// A table practice is kept in the day folder beside the sessions under a name
+// of its own, "table-" and six digits HHMMSS, which every walk, count and
+// conflict check of the sessions passes over (they take "velu-" names only),
+// older builds included. Whether name is one, with its time when wanted.
+int data_parse_table_name(const char *name, int *hour, int *minute, int *second);
+// Writes a table's text under the local date and time (the next free second
+// when taken). 1 if written; the path goes to out_path when given.
+int data_save_table(const char *text, size_t len, char *out_path, size_t out_size, DataRefusal *why = nullptr);
+// Whether text could be a table file: short, printable text opening with its
+// "kind " line. Checked before an archive's table file is written.
+int data_table_text_plausible(const char *text, size_t len);
+// Every table file under root, in date order (time order within a day).
+using DataTableVisitor = void (*)(const char *path, const char *name, int year, int month, int day, void *user);
+void data_walk_tables_at(const char *root, DataTableVisitor visitor, void *user);
+// The table files of one day folder, by name.
+void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user);
+
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
 void data_walk_sessions_dated(DatedSessionVisitor visitor, void *user);
@@ -202,6 +220,8 @@ struct DataImportProgress {
     // a read-only data folder), and the errno of the first of them.
     int unwritten = 0;
     int write_error = 0;
+    // Table files brought in beside the sessions (not among imported).
+    int tables = 0;
 };
 // data_import_archive reporting its progress (progress may be null).
 int data_import_archive_with(const char *path, DataImportProgress *progress);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "data/data.h"
+
 namespace data_detail {
 
 // Every path the store builds fits this buffer (cut to 511 characters).
@@ -29,6 +31,12 @@ constexpr size_t SESSION_READ_CAP = 4096;
 // The wall clock (replaceable by tests) and its local broken-down form.
 time_t now();
 bool local_now(struct tm *out);
+
+// Writes content to a new file named prefix + the local time (HHMMSS) in
+// the local date's folder, taking the next free second when that name is
+// taken; what names the kind of file in the log. 1 when written.
+int save_dated(const char *prefix, const char *what, const char *content, size_t len, char *out_path, size_t out_size,
+               DataRefusal *why);
 
 // Every change the store makes to the tree calls this.
 void note_change();

@@ -67,7 +67,14 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
     char content[CONTENT_SIZE];
     int len = format_session(holds, count, content);
     if (len < 0) return refuse(why, DATA_REFUSED_INVALID);
+    return data_detail::save_dated("velu-", "session", content, static_cast<size_t>(len), out_path, out_size, why);
+}
 
+namespace data_detail {
+
+int save_dated(const char *prefix, const char *what, const char *content, size_t len, char *out_path, size_t out_size,
+               DataRefusal *why) {
+    if (why) *why = DATA_DONE;
     // The moment of saving names the file, not the start of the session: a
     // session finished after midnight belongs to the new day.
     const time_t start = now();
@@ -80,10 +87,10 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         bool fits = build_path(year_dir, "%s/%04d", data_root_dir(), tm.tm_year + 1900) &&
                     build_path(month_dir, "%s/%02d", year_dir, tm.tm_mon + 1) &&
                     build_path(day_dir, "%s/%02d", month_dir, tm.tm_mday) &&
-                    build_path(path, "%s/velu-%02d%02d%02d", day_dir, tm.tm_hour, tm.tm_min, tm.tm_sec);
+                    build_path(path, "%s/%s%02d%02d%02d", day_dir, prefix, tm.tm_hour, tm.tm_min, tm.tm_sec);
         if (!fits) {
             // Two saves would share whatever a cut name left: refuse instead.
-            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session: path too long under %s", data_root_dir());
+            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save %s: path too long under %s", what, data_root_dir());
             return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
         }
         if (std::strcmp(day_dir, ensured) != 0) {
@@ -93,29 +100,30 @@ int data_save_session(const int *holds, int count, char *out_path, size_t out_si
         }
         if (ahead == 0) {
             std::memcpy(first, path, PATH_SIZE);
-            plat::trace_log(plat::LOG_INFO, "DATA: saving session to %s", path);
+            plat::trace_log(plat::LOG_INFO, "DATA: saving %s to %s", what, path);
         }
-        plat::SaveResult r =
-            plat::save_file_atomic(path, content, static_cast<size_t>(len), plat::SAVE_NO_REPLACE, nullptr, 0);
+        plat::SaveResult r = plat::save_file_atomic(path, content, len, plat::SAVE_NO_REPLACE, nullptr, 0);
         if (r == plat::SAVE_EXISTS || r == plat::SAVE_NOT_REGULAR) continue;
         if (r != plat::SAVE_OK) {
             plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
-            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", path);
+            plat::trace_log(plat::LOG_ERROR, "DATA: failed to save %s to %s", what, path);
             return refuse(why, DATA_REFUSED_WRITE);
         }
         if (ahead > 0) plat::trace_log(plat::LOG_INFO, "DATA: %s already exists, saved in the next free second", first);
         note_change();
         // Marks an older build left behind when it deleted the session once
         // at this second belong to no hold of this one.
-        drop_marks(path);
-        plat::trace_log(plat::LOG_INFO, "DATA: saved session to %s", path);
+        if (std::strcmp(prefix, "velu-") == 0) drop_marks(path);
+        plat::trace_log(plat::LOG_INFO, "DATA: saved %s to %s", what, path);
         if (out_path && out_size) std::snprintf(out_path, out_size, "%s", path);
         return 1;
     }
     plat::trace_log(plat::LOG_WARNING, "DATA: no free second after %s", first);
-    plat::trace_log(plat::LOG_ERROR, "DATA: failed to save session to %s", first);
+    plat::trace_log(plat::LOG_ERROR, "DATA: failed to save %s to %s", what, first);
     return refuse(why, DATA_REFUSED_DAY_FULL);
 }
+
+} // namespace data_detail
 
 int data_replace_session(const char *path, const int *holds, int count, DataRefusal *why) {
     if (why) *why = DATA_DONE;

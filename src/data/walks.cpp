@@ -271,6 +271,18 @@ long long data_delete_all_sessions() {
         },
         &deleted);
     if (deleted > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld session files", deleted);
+    // The breath-hold tables are the user's data too: everything goes.
+    long long tables = 0;
+    data_walk_tables_at(
+        data_root_dir(),
+        [](const char *path, const char *, int, int, int, void *c) {
+            if (::unlink(path) == 0) {
+                ++*static_cast<long long *>(c);
+                note_change();
+            }
+        },
+        &tables);
+    if (tables > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld table files", tables);
     return deleted;
 }
 

@@ -14,6 +14,9 @@
 int is_all_digits(const char *text, int n);
 // Fills the entry's hold count, average and holds from the file.
 void history_read_session(const char *path, HistoryEntry *entry);
+// The same for a breath-hold table's file: its holds as practised and its
+// kind; nothing (no holds) when the text is no table.
+void history_read_table(const char *path, HistoryEntry *entry);
 // Every listed session under the data root, sorted newest first.
 void history_scan(std::vector<HistoryEntry> &out);
 // Sort order: paths compared byte-wise, descending (newest first).

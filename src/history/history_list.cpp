@@ -198,7 +198,8 @@ void scan_file(const char *fpath, const char *name, int year, int month, int day
     // starts with one is a sync tool's copy of that session.
     int hour, minute, second;
     int conflict = 0;
-    if (!data_parse_session_name(name, &hour, &minute, &second)) {
+    const bool table = data_parse_table_name(name, &hour, &minute, &second);
+    if (!table && !data_parse_session_name(name, &hour, &minute, &second)) {
         if (!data_parse_conflict_name(name, &hour, &minute, &second)) return;
         conflict = 1;
     }
@@ -228,7 +229,10 @@ void scan_file(const char *fpath, const char *name, int year, int month, int day
     e.minute = minute;
     e.second = second;
     e.conflict = conflict;
-    history_read_session(e.path, &e);
+    if (table)
+        history_read_table(e.path, &e);
+    else
+        history_read_session(e.path, &e);
     if (e.hold_count == 0) return;
     out.push_back(e);
 }
@@ -271,6 +275,16 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const
                 sc->c->watched.push_back(Watched{path, stamp_if_polling(path), d, year, month, day});
         }
         notify_add(sc->c, path, d);
+        // The store's walk hands over sessions only: a day's tables are
+        // listed here.
+        if (d == DEPTH_DAY)
+            data_list_day_tables(
+                path,
+                [](const char *fpath, const char *name, int y, int m, int dd, void *u) {
+                    Scan *s2 = static_cast<Scan *>(u);
+                    scan_file(fpath, name, y, m, dd, *s2->out, s2->c ? &s2->c->watched : nullptr, s2->known);
+                },
+                year, month, day, sc);
         return true;
     };
     visitor.file = [](const char *path, const char *name, int year, int month, int day, void *user) {

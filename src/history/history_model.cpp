@@ -14,6 +14,7 @@
 #include "data/data.h"
 #include "history/history.h"
 #include "plat.h"
+#include "tables/table_plan.h"
 
 namespace {
 
@@ -83,7 +84,43 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     if (entry->hold_count > 0) data_read_contractions(path, entry->holds, entry->hold_count, entry->contractions);
 }
 
-bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) { return strcmp(a.path, b.path) > 0; }
+void history_read_table(const char *path, HistoryEntry *entry) {
+    if (!entry) return;
+    entry->hold_count = 0;
+    entry->average_hold = 0;
+    entry->table_kind = TABLE_NONE;
+    for (int &h : entry->holds) h = 0;
+    for (int &c : entry->contractions) c = DATA_NO_CONTRACTION;
+    char buf[4097];
+    size_t n = 0;
+    if (!path || plat::read_file_capped(path, buf, sizeof buf - 1, &n) != plat::READ_OK) return;
+    buf[n] = '\0';
+    TableRecord r;
+    if (!table_parse(buf, &r)) return;
+    entry->table_kind = r.kind;
+    long long sum = 0;
+    for (const TableStepResult &s : r.steps) {
+        if (entry->hold_count >= HISTORY_MAX_HOLDS || s.hold <= 0) continue;
+        entry->contractions[entry->hold_count] =
+            s.contraction >= 0 && s.contraction <= s.hold ? s.contraction : DATA_NO_CONTRACTION;
+        entry->holds[entry->hold_count++] = s.hold;
+        sum += s.hold;
+    }
+    if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
+}
+
+bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) {
+    // Day folders by path; within a day by the time of day, since a table's
+    // name sorts apart from the sessions' names; then by name (a sync copy
+    // beside its session).
+    const char *sa = strrchr(a.path, '/'), *sb = strrchr(b.path, '/');
+    const size_t la = sa ? (size_t)(sa - a.path) : 0, lb = sb ? (size_t)(sb - b.path) : 0;
+    const int dirs = strncmp(a.path, b.path, std::min(la, lb));
+    if (dirs != 0 || la != lb) return dirs != 0 ? dirs > 0 : la > lb;
+    const int ta = a.hour * 3600 + a.minute * 60 + a.second, tb = b.hour * 3600 + b.minute * 60 + b.second;
+    if (ta != tb) return ta > tb;
+    return strcmp(a.path, b.path) > 0;
+}
 
 // ---- Selection ----
 
@@ -185,7 +222,8 @@ int history_is_editing(const AppState *app) { return app && app->history.edit_ac
 // ---- Inline editor ----
 
 void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
-    if (!app || !entry) return;
+    // A table's name carries its own prefix; its time stays as it was saved.
+    if (!app || !entry || entry->table_kind) return;
     HistoryState *h = &app->history;
     h->refusal = nullptr;
     h->edit_active = 1;
@@ -197,7 +235,7 @@ void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
 }
 
 void history_open_round_edit(AppState *app, const HistoryEntry *entry, int round) {
-    if (!app || !entry || round < 0 || round >= HISTORY_MAX_HOLDS) return;
+    if (!app || !entry || entry->table_kind || round < 0 || round >= HISTORY_MAX_HOLDS) return;
     HistoryState *h = &app->history;
     h->refusal = nullptr;
     h->edit_round = round;
@@ -344,7 +382,8 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
 // ---- Deletion ----
 
 void history_request_delete(AppState *app, const HistoryEntry *entry, int kind, int round) {
-    if (!app || !entry) return;
+    // A table is kept whole: its steps belong together.
+    if (!app || !entry || (entry->table_kind && kind != HISTORY_DELETE_SESSION)) return;
     HistoryState *h = &app->history;
     clear_edit(h);
     h->delete_kind = kind;

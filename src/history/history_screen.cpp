@@ -147,7 +147,16 @@ void history_conflict_mark(int x, int y, int row_h) {
 }
 
 void history_session_key(const HistoryEntry &e, char *buf, size_t size) {
-    snprintf(buf, size, "velu-%02d%02d%02d", e.hour % 100, e.minute % 100, e.second % 100);
+    snprintf(buf, size, "%s%02d%02d%02d", e.table_kind ? "table-" : "velu-", e.hour % 100, e.minute % 100,
+             e.second % 100);
+}
+
+const char *history_table_kind_name(int kind) {
+    switch (kind) {
+    case 1: return locale_get("table_kind_co2");
+    case 2: return locale_get("table_kind_o2");
+    default: return locale_get("table_kind_max");
+    }
 }
 
 size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind) {
@@ -208,6 +217,14 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
 
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size) {
     if (!buf || size == 0 || !entry) return;
+    if (entry->table_kind) {
+        int longest = 0;
+        for (int i = 0; i < entry->hold_count && i < HISTORY_MAX_HOLDS; i++)
+            longest = std::max(longest, entry->holds[i]);
+        locale_format(buf, size, "history_table_label", entry->hour, entry->minute,
+                      history_table_kind_name(entry->table_kind), longest);
+        return;
+    }
     locale_format(buf, size, "history_session_label", entry->hour, entry->minute, entry->average_hold);
 }
 
@@ -385,8 +402,13 @@ void history_screen(AppState *app) {
             char key[16];
             history_session_key(e, key, sizeof key);
             history_format_session_label(&e, label, sizeof label);
-            if (W <= 419 && col_w - S(56) < kovra_measure_text(label, S(16)))
-                snprintf(label, sizeof label, "%02d:%02d  %ds", e.hour, e.minute, e.average_hold);
+            if (W <= 419 && col_w - S(56) < kovra_measure_text(label, S(16))) {
+                if (e.table_kind)
+                    snprintf(label, sizeof label, "%02d:%02d  %s", e.hour, e.minute,
+                             history_table_kind_name(e.table_kind));
+                else
+                    snprintf(label, sizeof label, "%02d:%02d  %ds", e.hour, e.minute, e.average_hold);
+            }
             if (e.conflict) {
                 // Marked, and opened only in the day editor, where it is settled.
                 locale_format(label, sizeof label, "history_conflict_label", e.hour, e.minute);

@@ -11,7 +11,10 @@ void history_screen(AppState *app);
 // One row of the tree; 1 when clicked this frame. Rows outside the list's
 // viewport do not react.
 int history_row(AppState *app, int x, int y, int w, int h, const char *label, int selected, int indent);
+// A session's row label; a breath-hold table's names its kind and its longest hold.
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size);
+// "CO2 table" and the like, for a HistoryEntry's table_kind.
+const char *history_table_kind_name(int kind);
 void history_format_round_label(const HistoryEntry *entry, int round, char *buf);
 
 // Day editor pieces.

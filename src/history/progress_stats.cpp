@@ -56,13 +56,22 @@ int rounded_average(long long sum, long long count) {
 
 } // namespace
 
-void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vector<ProgressSession> *out) {
+void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vector<ProgressSession> *out, bool tables) {
     if (!out) return;
     out->clear();
     out->reserve(entries.size());
     for (const HistoryEntry &e : entries) {
         if (e.conflict) continue; // a copy of a session already counted
         const int n = std::clamp(e.hold_count, 0, HISTORY_MAX_HOLDS);
+        if ((e.table_kind != 0) != tables) continue;
+        if (tables) {
+            // A table counts with its longest hold: its other holds were set
+            // lengths, not what the user could do.
+            if (n == 0) continue;
+            const int *longest = std::max_element(e.holds, e.holds + n);
+            out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(longest, 1)});
+            continue;
+        }
         out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)n),
                                        std::span<const int>(e.contractions, (size_t)n)});
     }

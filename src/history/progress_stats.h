@@ -23,8 +23,11 @@ struct ProgressSession {
 
 // The kept list's sessions as input: each counts for the date of its folder,
 // whatever its time (a session saved at 00:20 belongs to the new day). The
-// holds point into the entries, which must outlive the result's use.
-void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vector<ProgressSession> *out);
+// holds point into the entries, which must outlive the result's use. The
+// breathing sessions only, or with tables set the breath-hold tables only,
+// each with its longest hold.
+void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vector<ProgressSession> *out,
+                            bool tables = false);
 
 // Dates are day numbers: consecutive calendar days have consecutive numbers
 // (0 is 1970-01-01), so gaps and streaks are subtractions.

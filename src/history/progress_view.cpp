@@ -25,7 +25,10 @@ struct ProgressRecord {
     unsigned generation = 0;
     int today = 0;
     std::vector<ProgressSession> sessions;
-    ProgressStats stats;
+    ProgressStats stats;     // what the chart and figures show now
+    ProgressStats breathing; // the breathing sessions
+    ProgressStats tables;    // each table's longest hold
+    int source = -1;         // ProgressSource stats was taken for
     // Last drawn chart.
     bool chart_drawn = false;
     int span = 0;
@@ -42,18 +45,40 @@ int today_number() {
     return progress_date_number(y, m, d);
 }
 
-void refresh_stats() {
+// The figures and chart are the breathing sessions' unless the tables alone
+// are asked for: a table never counts in the breathing best or streaks.
+void pick_source(int source) {
+    g_progress.source = source;
+    g_progress.stats = source == PROGRESS_SOURCE_TABLES ? g_progress.tables : g_progress.breathing;
+}
+
+void refresh_stats(int source = PROGRESS_SOURCE_BREATHING) {
     const unsigned gen = history_generation();
     const int today = today_number();
-    if (g_progress.valid && g_progress.generation == gen && g_progress.today == today) return;
+    if (g_progress.valid && g_progress.generation == gen && g_progress.today == today) {
+        if (source != g_progress.source) pick_source(source);
+        return;
+    }
     progress_sessions_from(history_entries(), &g_progress.sessions);
-    progress_compute(g_progress.sessions, today, &g_progress.stats);
+    progress_compute(g_progress.sessions, today, &g_progress.breathing);
+    progress_sessions_from(history_entries(), &g_progress.sessions, true);
+    progress_compute(g_progress.sessions, today, &g_progress.tables);
     // The spans point into the kept list, which may change before the next
     // recompute: they are not kept.
     g_progress.sessions.clear();
     g_progress.valid = true;
     g_progress.generation = gen;
     g_progress.today = today;
+    pick_source(source);
+}
+
+// The tables' line drawn beside the breathing lines: the toolkit's text
+// colour halfway to the circle's, apart from both series.
+Color tables_series_color() {
+    KovraColors c = kovra_colors();
+    const Color around[] = {c.background, kovra_darken(c.background, 18)};
+    return kovra_reach_contrast(kovra_mix(c.text, kovra_error_color(c.background), 0.6f), around, 2,
+                                KOVRA_GRAPHIC_CONTRAST * 1.1);
 }
 
 // ---- Layout helpers ----
@@ -156,6 +181,28 @@ void span_switch(AppState *app, int x, int y, int w, int h) {
         const bool on = app->history.progress_span == i;
         if (kovra_button(sx, y, sw, h, locale_get(keys[i]), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET))
             app->history.progress_span = i;
+        if (on) kovra_draw_selected_mark(sx, y, sw, h);
+    }
+    kovra_group_end();
+}
+
+// Which practice the chart shows: the same kind of row as the spans.
+void source_switch(AppState *app, int x, int y, int w, int h) {
+    static const char *const keys[PROGRESS_SOURCE_COUNT] = {"progress_source_breathing", "progress_source_tables",
+                                                            "progress_source_both"};
+    const int gap = S(4);
+    const int seg_w = (w - 2 * gap) / PROGRESS_SOURCE_COUNT;
+    int &source = app->history.progress_source;
+    source = std::clamp(source, 0, PROGRESS_SOURCE_COUNT - 1);
+    kovra_group_begin();
+    for (int i = 0; i < PROGRESS_SOURCE_COUNT; i++) {
+        const int sx = x + i * (seg_w + gap);
+        const int sw = i == PROGRESS_SOURCE_COUNT - 1 ? x + w - sx : seg_w;
+        const bool on = source == i;
+        if (kovra_button(sx, y, sw, h, locale_get(keys[i]), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET)) {
+            source = i;
+            plat::trace_log(plat::LOG_INFO, "VELU: progress source %d", i);
+        }
         if (on) kovra_draw_selected_mark(sx, y, sw, h);
     }
     kovra_group_end();
@@ -269,6 +316,9 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     const ProgressStats &st = g_progress.stats;
     const int span = std::clamp(app->history.progress_span, 0, PROGRESS_SPAN_COUNT - 1);
     const std::vector<ProgressPoint> &pts = st.points[span];
+    // Both: the tables' best line over the breathing chart, on its dates.
+    const std::vector<ProgressPoint> *extra =
+        app->history.progress_source == PROGRESS_SOURCE_BOTH ? &g_progress.tables.points[span] : nullptr;
     KovraColors c = kovra_colors();
     const Color grid = kovra_darken(c.background, 18);
     const Color label = muted_text();
@@ -286,6 +336,12 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
         vmin = vmin < 0 ? q.average : std::min(vmin, q.average);
         if (q.contraction >= 0) vmin = std::min(vmin, q.contraction);
     }
+    if (extra)
+        for (const ProgressPoint &q : *extra) {
+            if (!q.has_data) continue;
+            vmax = std::max(vmax, q.best);
+            vmin = vmin < 0 ? q.best : std::min(vmin, q.best);
+        }
     vmax = std::max(vmax, 0);
     vmin = std::max(vmin, 0);
     const int step = axis_step(std::max(vmax - vmin, 20));
@@ -347,6 +403,7 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     draw_series(p, pts, false, avg_color, thick, dots);
     draw_contraction_series(p, pts, progress_contraction_color(), thick);
     draw_series(p, pts, true, best_color, thick * 1.5f, dots);
+    if (extra && extra->size() == pts.size()) draw_series(p, *extra, true, tables_series_color(), thick * 1.5f, dots);
 
     // The personal best, where it lies in this span, gets a ring.
     for (size_t i = 0; i < pts.size(); i++) {
@@ -385,20 +442,25 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     g_progress.hovered = (int)hit;
 }
 
-// The key under the chart: the two holds' lines, the first contractions'
-// dashed line and the personal-best ring, in as many rows as the column needs
-// (a narrow column takes two). Returns the height it takes; with draw false
-// it only measures.
-int legend(int x, int y, int w, bool draw = true) {
+// The key under the chart: the two holds' lines (and the tables' line where
+// the chart shows both kinds), the first contractions' dashed line and the
+// personal-best ring, in as many rows as the column needs (a narrow column
+// takes two or three). Returns the height it takes; with draw false it only
+// measures.
+int legend(int x, int y, int w, bool with_tables, bool draw = true) {
     KovraColors c = kovra_colors();
     const int size = kovra_whole_text_size(S(14));
     const float thick = line_thickness();
     const Color text = muted_text();
-    const char *labels[4] = {locale_get("progress_best"), locale_get("progress_average"),
-                             locale_get("progress_contraction"), locale_get("progress_personal_best")};
+    enum Item { BEST, AVERAGE, TABLES, CONTRACTION, RECORD };
+    const Item items[5] = {BEST, AVERAGE, TABLES, CONTRACTION, RECORD};
+    const char *labels[5] = {locale_get("progress_best"), locale_get("progress_average"),
+                             locale_get("progress_tables_line"), locale_get("progress_contraction"),
+                             locale_get("progress_personal_best")};
     const int mark = S(14), after_mark = S(6), between = S(14), row_h = size + S(6);
     int lx = x, ly = y, rows = 1;
-    for (int k = 0; k < 4; k++) {
+    for (Item k : items) {
+        if (k == TABLES && !with_tables) continue;
         const int item_w = mark + after_mark + kovra_measure_text(labels[k], size);
         if (lx > x && lx + item_w > x + w) {
             lx = x;
@@ -407,19 +469,20 @@ int legend(int x, int y, int w, bool draw = true) {
         }
         if (draw) {
             const float cy = (float)ly + (float)size / 2.0f;
-            if (k == 3) {
+            if (k == RECORD) {
                 plat::draw_ring(Vector2{(float)lx + (float)mark / 2.0f, cy}, (float)S(5), (float)S(5) + thick * 0.75f,
                                 0.0f, 360.0f, 36, c.text);
             } else {
-                const Color color = k == 0   ? progress_series_color(true)
-                                    : k == 1 ? progress_series_color(false)
-                                             : progress_contraction_color();
+                const Color color = k == BEST      ? progress_series_color(true)
+                                    : k == AVERAGE ? progress_series_color(false)
+                                    : k == TABLES  ? tables_series_color()
+                                                   : progress_contraction_color();
                 const Vector2 a{(float)lx, cy}, b{(float)(lx + mark), cy};
-                if (k == 2) {
+                if (k == CONTRACTION) {
                     draw_dashes(a, b, thick, color);
                 } else {
                     const Vector2 ends[2] = {a, b};
-                    plat::draw_line_strip_smooth(ends, 2, k == 0 ? thick * 1.5f : thick, color);
+                    plat::draw_line_strip_smooth(ends, 2, k == AVERAGE ? thick : thick * 1.5f, color);
                 }
                 kovra_probe_mark(lx - 2, (int)cy - S(6), mark + 4, S(12), color);
             }
@@ -518,7 +581,7 @@ bool progress_view_contraction_at(int index, int *x, int *y) {
 
 void progress_view(AppState *app, int top) {
     if (!app) return;
-    refresh_stats();
+    refresh_stats(std::clamp(app->history.progress_source, 0, PROGRESS_SOURCE_COUNT - 1));
     g_progress.chart_drawn = false;
     g_progress.hovered = -1;
     const int W = g_frame_w, H = g_frame_h;
@@ -526,12 +589,17 @@ void progress_view(AppState *app, int top) {
     kovra_content_column(std::max((int)((float)W * 0.96f), S(296)), kovra_side_margin(), &col_x, &col_w);
     int y = top + S(12);
 
+    const int seg_h = S(32);
+    // The choice between breathing and tables only once there are tables.
+    if (!g_progress.tables.days.empty()) {
+        source_switch(app, col_x, y, col_w, seg_h);
+        y += seg_h + S(8);
+    }
     if (g_progress.stats.days.empty()) {
         history_empty_note("progress_empty", col_x, col_w, &y);
         return;
     }
 
-    const int seg_h = S(32);
     span_keys(app);
     span_switch(app, col_x, y, col_w, seg_h);
     y += seg_h + S(12);
@@ -539,12 +607,13 @@ void progress_view(AppState *app, int top) {
     // Figures sit under the chart: three columns where the window is wide.
     const int columns = col_w >= S(560) ? 3 : 2;
     const int fig_h = figures_height(columns);
-    const int legend_h = legend(col_x + S(4), 0, col_w - S(8), false);
+    const bool with_tables = app->history.progress_source == PROGRESS_SOURCE_BOTH;
+    const int legend_h = legend(col_x + S(4), 0, col_w - S(8), with_tables, false);
     const int bottom = H - S(12);
     const int chart_h = std::max(0, bottom - y - legend_h - S(12) - fig_h - S(16));
     draw_chart(app, col_x, y, col_w, chart_h, col_x, col_w);
     y += chart_h + S(6);
-    legend(col_x + S(4), y, col_w - S(8));
+    legend(col_x + S(4), y, col_w - S(8), with_tables);
     y += legend_h + S(16);
     draw_figures(col_x + S(4), y, col_w - S(8), columns);
 }

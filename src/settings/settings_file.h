@@ -77,7 +77,8 @@ struct Settings {
     int guidance; // Guidance; written as a word
     int hold_callouts;
     int cue_pulse;
-    int read_aloud; // ReadAloud; written as a word, last
+    int read_aloud;         // ReadAloud; written as a word
+    int tables_safety_seen; // the tables' safety note acknowledged; last
 };
 
 // Whether controls are read aloud now: the user's choice, else the desktop's

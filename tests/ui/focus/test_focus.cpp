@@ -67,6 +67,7 @@ TEST_F(Focus, NothingShowsUntilTheFirstTabThenTabWalksTheDrawingOrder) {
         {plat::KEY_TAB, "Program: Classic"},
         {plat::KEY_TAB, "Next program"},
         {plat::KEY_TAB, "PLAY"},
+        {plat::KEY_TAB, "Breath-hold tables"},
         {plat::KEY_TAB, "History"},
         {plat::KEY_TAB, "Tutorial"},
         {plat::KEY_TAB, "Settings"},

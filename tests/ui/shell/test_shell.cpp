@@ -156,8 +156,10 @@ TEST_F(AppTest, LargeWindowFollowsTheHeight) {
     EXPECT_EQ(g_frame_h, 1200);
     // v = (1200 - S(48) - S(56) - 96 - 64) / 2 = 408, below h = 468.
     EXPECT_EQ(session().max_radius, 408);
-    // PLAY's top: min(600 + 874 + S(20), 1200 - S(56) - S(48)) = 977; 64 high.
-    ui::click(500, 977 + 32);
+    // PLAY's top leaves room under it for the tables' button (S(8) apart,
+    // S(26) high) above the tab bar: 1200 - S(56) - S(6) - S(26) - S(8) - 64
+    // = 930; 64 high.
+    ui::click(500, 930 + 32);
     EXPECT_EQ(session().screen, SCREEN_SESSION);
 }
 

@@ -1,0 +1,80 @@
+// The breath-hold tables' files in the store: their names, saving one, and
+// the walks that find them. The sessions' own walks never see them (they list
+// "velu-" names only), so counts, figures and older builds are unchanged; the
+// export, import and delete-all reach them through these walks.
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "data/data_internal.h"
+
+using namespace data_detail;
+
+namespace {
+
+// A table file is a few dozen short lines; anything larger is not one.
+constexpr size_t TABLE_MAX_SIZE = 4096;
+
+} // namespace
+
+int data_parse_table_name(const char *name, int *hour, int *minute, int *second) {
+    if (!name || std::strncmp(name, "table-", 6) != 0) return 0;
+    // The session rule on the same six digits: "velu-" + the digits is one.
+    char as_session[12] = "velu-";
+    if (std::strlen(name + 6) != 6) return 0;
+    std::memcpy(as_session + 5, name + 6, 7);
+    return data_parse_session_name(as_session, hour, minute, second);
+}
+
+int data_save_table(const char *text, size_t len, char *out_path, size_t out_size, DataRefusal *why) {
+    if (!data_table_text_plausible(text, len)) {
+        if (why) *why = DATA_REFUSED_INVALID;
+        return 0;
+    }
+    return save_dated("table-", "table", text, len, out_path, out_size, why);
+}
+
+int data_table_text_plausible(const char *text, size_t len) {
+    if (!text || len < 6 || len > TABLE_MAX_SIZE || std::strncmp(text, "kind ", 5) != 0) return 0;
+    for (size_t i = 0; i < len; i++) {
+        const unsigned char ch = (unsigned char)text[i];
+        if (ch != '\n' && (ch < 0x20 || ch > 0x7e)) return 0;
+    }
+    return 1;
+}
+
+void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user) {
+    if (!day_path || !visitor) return;
+    DIR *dir = opendir(day_path);
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent *e = readdir(dir))
+        if (data_parse_table_name(e->d_name, nullptr, nullptr, nullptr)) names.emplace_back(e->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    char path[PATH_SIZE];
+    for (const std::string &n : names)
+        if (build_path(path, "%s/%s", day_path, n.c_str())) visitor(path, n.c_str(), year, month, day, user);
+}
+
+void data_walk_tables_at(const char *root, DataTableVisitor visitor, void *user) {
+    if (!root || !visitor) return;
+    struct Ctx {
+        DataTableVisitor visitor;
+        void *user;
+    } ctx{visitor, user};
+    DataTreeVisitor v{};
+    v.user = &ctx;
+    v.folder = [](const char *path, int depth, int year, int month, int day, void *u) {
+        if (depth == 3) {
+            const Ctx *c = static_cast<const Ctx *>(u);
+            data_list_day_tables(path, c->visitor, year, month, day, c->user);
+            return false; // the sessions in it are not wanted here
+        }
+        return true;
+    };
+    data_walk_tree(root, v);
+}

@@ -1,0 +1,155 @@
+#include "tables/table_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <sstream>
+
+#include "history/progress_stats.h"
+
+namespace {
+
+struct ShortPlan {
+    int steps = 0;
+    int seconds = 0;
+};
+
+ShortPlan parse_short(const char *spec) {
+    ShortPlan p;
+    if (!spec || std::sscanf(spec, "%dx%d", &p.steps, &p.seconds) != 2 || p.steps < 1 || p.steps > TABLE_MAX_STEPS ||
+        p.seconds < 1)
+        return ShortPlan{};
+    return p;
+}
+
+ShortPlan g_short = parse_short(std::getenv("VELUMO_TABLE_SHORT"));
+
+} // namespace
+
+const char *table_kind_word(int kind) {
+    switch (kind) {
+    case TABLE_CO2: return "co2";
+    case TABLE_O2: return "o2";
+    case TABLE_MAX: return "max";
+    default: return "";
+    }
+}
+
+int table_kind_from_word(const char *word) {
+    if (!word) return TABLE_NONE;
+    for (int k = TABLE_CO2; k < TABLE_KIND_COUNT; k++)
+        if (std::strcmp(word, table_kind_word(k)) == 0) return k;
+    return TABLE_NONE;
+}
+
+int table_round(int value) {
+    if (value <= 0) return 0;
+    return (value + TABLE_ROUNDING / 2) / TABLE_ROUNDING * TABLE_ROUNDING;
+}
+
+std::vector<TableStep> table_plan(const TableSettings &s) {
+    std::vector<TableStep> plan;
+    if (s.kind == TABLE_MAX) {
+        plan.push_back(TableStep{TABLE_MAX_PREPARE, 0});
+        table_apply_short_plan(&plan);
+        return plan;
+    }
+    const int n = std::clamp(s.steps, 1, TABLE_MAX_STEPS);
+    const int best = std::clamp(s.best, TABLE_BEST_MIN, TABLE_BEST_MAX);
+    for (int i = 0; i < n; i++) {
+        TableStep step{};
+        if (s.kind == TABLE_CO2) {
+            step.rest = s.co2_rest - i * s.co2_step;
+            step.hold = table_round((best + 1) / 2); // half the best, halves up
+        } else {
+            step.rest = s.o2_rest;
+            // From 40 % to 80 % in even steps, in tenths of a percent so the
+            // rounding happens once.
+            const int permille = n == 1 ? 400 : 400 + 400 * i / (n - 1);
+            step.hold = table_round((best * permille + 500) / 1000);
+        }
+        step.rest = std::max(table_round(step.rest), TABLE_MIN_REST);
+        step.hold = std::max(step.hold, TABLE_MIN_HOLD);
+        plan.push_back(step);
+    }
+    table_apply_short_plan(&plan);
+    return plan;
+}
+
+int table_recent_best(const std::vector<HistoryEntry> &entries, int today) {
+    // The max tests count with their hold, the breathing sessions with all
+    // of theirs; the other tables are practice at set lengths, no measure.
+    std::vector<ProgressSession> sessions;
+    for (const HistoryEntry &e : entries) {
+        if (e.conflict || (e.table_kind != TABLE_NONE && e.table_kind != TABLE_MAX)) continue;
+        sessions.push_back(
+            ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)std::max(e.hold_count, 0))});
+    }
+    int best = 0;
+    for (const ProgressDay &d : progress_days(sessions))
+        if (d.date <= today && d.date > today - 30) best = std::max(best, d.best);
+    return best;
+}
+
+std::string table_format(const TableRecord &r) {
+    std::string out;
+    char line[128];
+    std::snprintf(line, sizeof line, "kind %s\nbest %d\nfinished %d\n", table_kind_word(r.kind), r.best,
+                  r.finished ? 1 : 0);
+    out += line;
+    for (const TableStepResult &s : r.steps) {
+        char mark[16] = "-";
+        if (s.contraction >= 0) std::snprintf(mark, sizeof mark, "%d", s.contraction);
+        std::snprintf(line, sizeof line, "step %d %d %d %d %s %s\n", s.planned_rest, s.rest, s.planned_hold, s.hold,
+                      s.stopped ? "stopped" : "full", mark);
+        out += line;
+    }
+    return out;
+}
+
+bool table_parse(const char *text, TableRecord *out) {
+    if (!text || !out) return false;
+    *out = TableRecord{};
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "kind") {
+            std::string w;
+            words >> w;
+            out->kind = table_kind_from_word(w.c_str());
+        } else if (key == "best") {
+            words >> out->best;
+        } else if (key == "finished") {
+            words >> out->finished;
+        } else if (key == "step" && (int)out->steps.size() < TABLE_MAX_STEPS) {
+            TableStepResult s{};
+            std::string ended, mark;
+            if (!(words >> s.planned_rest >> s.rest >> s.planned_hold >> s.hold >> ended)) continue;
+            words >> mark;
+            s.stopped = ended == "stopped" ? 1 : 0;
+            s.contraction = mark.empty() || mark == "-" ? -1 : std::atoi(mark.c_str());
+            if (s.hold < 0 || s.rest < 0) continue;
+            out->steps.push_back(s);
+        }
+    }
+    return out->kind != TABLE_NONE;
+}
+
+int table_longest_hold(const TableRecord &r) {
+    int best = 0;
+    for (const TableStepResult &s : r.steps) best = std::max(best, s.hold);
+    return best;
+}
+
+void table_set_short_plan(const char *spec) { g_short = parse_short(spec); }
+
+void table_apply_short_plan(std::vector<TableStep> *plan) {
+    if (!plan || g_short.steps <= 0) return;
+    const bool open = !plan->empty() && (*plan)[0].hold == 0;
+    plan->assign(open ? 1 : (size_t)g_short.steps, TableStep{g_short.seconds, open ? 0 : g_short.seconds});
+}

@@ -1,0 +1,165 @@
+// The tables' plans from a best hold (rounding, minimums, the two shapes), the
+// best they are based on, and the text of a table's file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "history/progress_stats.h"
+#include "tables/table_plan.h"
+
+namespace {
+
+std::vector<int> holds(const std::vector<TableStep> &plan) {
+    std::vector<int> out;
+    for (const TableStep &s : plan) out.push_back(s.hold);
+    return out;
+}
+std::vector<int> rests(const std::vector<TableStep> &plan) {
+    std::vector<int> out;
+    for (const TableStep &s : plan) out.push_back(s.rest);
+    return out;
+}
+
+HistoryEntry entry(int y, int m, int d, std::vector<int> hs, int kind = TABLE_NONE, int conflict = 0) {
+    HistoryEntry e{};
+    e.year = y;
+    e.month = m;
+    e.day = d;
+    e.table_kind = kind;
+    e.conflict = conflict;
+    for (int h : hs) e.holds[e.hold_count++] = h;
+    return e;
+}
+
+} // namespace
+
+TEST(TablePlan, RoundsToFiveSecondsHalvesUp) {
+    const int cases[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 5}, {7, 5}, {8, 10}, {45, 45}, {47, 45}, {48, 50}};
+    for (const auto &c : cases) EXPECT_EQ(table_round(c[0]), c[1]) << c[0];
+}
+
+TEST(TablePlan, Co2HoldsHalfTheBestWhileTheRestShortens) {
+    struct Case {
+        int best, step;
+        int hold;
+        std::vector<int> rests;
+    } cases[] = {
+        {90, 15, 45, {120, 105, 90, 75, 60, 45, 30, 15}},
+        {95, 15, 50, {120, 105, 90, 75, 60, 45, 30, 15}}, // 47.5 rounds up to 50
+        {93, 15, 45, {120, 105, 90, 75, 60, 45, 30, 15}}, // 46.5 rounds down to 45
+        {180, 10, 90, {120, 110, 100, 90, 80, 70, 60, 50}},
+        {90, 30, 45, {120, 90, 60, 30, 15, 15, 15, 15}},     // the rest never goes under 15
+        {20, 15, 10, {120, 105, 90, 75, 60, 45, 30, 15}},    // nor the hold under 10
+        {5, 15, 10, {120, 105, 90, 75, 60, 45, 30, 15}},     // a best below the range counts as 20
+        {5000, 15, 300, {120, 105, 90, 75, 60, 45, 30, 15}}, // and above as 600
+    };
+    for (const Case &c : cases) {
+        TableSettings s;
+        s.kind = TABLE_CO2;
+        s.best = c.best;
+        s.co2_step = c.step;
+        const std::vector<TableStep> plan = table_plan(s);
+        EXPECT_EQ(rests(plan), c.rests) << c.best << "/" << c.step;
+        EXPECT_EQ(holds(plan), std::vector<int>(8, c.hold)) << c.best;
+    }
+}
+
+TEST(TablePlan, O2RestsStayWhileTheHoldGrowsFromFortyToEightyPercent) {
+    struct Case {
+        int best, rest;
+        std::vector<int> holds;
+        int plan_rest;
+    } cases[] = {
+        {100, 120, {40, 45, 50, 55, 65, 70, 75, 80}, 120}, {150, 120, {60, 70, 75, 85, 95, 105, 110, 120}, 120},
+        {20, 90, {10, 10, 10, 10, 15, 15, 15, 15}, 90},    // the minimum hold at the start
+        {100, 10, {40, 45, 50, 55, 65, 70, 75, 80}, 15},   // the minimum rest
+        {100, 122, {40, 45, 50, 55, 65, 70, 75, 80}, 120}, // rests round too
+    };
+    for (const Case &c : cases) {
+        TableSettings s;
+        s.kind = TABLE_O2;
+        s.best = c.best;
+        s.o2_rest = c.rest;
+        const std::vector<TableStep> plan = table_plan(s);
+        EXPECT_EQ(holds(plan), c.holds) << c.best;
+        EXPECT_EQ(rests(plan), std::vector<int>(8, c.plan_rest)) << c.best;
+    }
+}
+
+TEST(TablePlan, MaxTestIsOnePreparationAndAnOpenHold) {
+    TableSettings s;
+    s.kind = TABLE_MAX;
+    s.best = 0;
+    const std::vector<TableStep> plan = table_plan(s);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].rest, TABLE_MAX_PREPARE);
+    EXPECT_EQ(plan[0].hold, 0);
+}
+
+TEST(TablePlan, ShortPlanHookShortensEveryStepButKeepsTheMaxHoldOpen) {
+    table_set_short_plan("3x1");
+    TableSettings s;
+    s.best = 90;
+    EXPECT_EQ(table_plan(s).size(), 3u);
+    EXPECT_EQ(holds(table_plan(s)), (std::vector<int>{1, 1, 1}));
+    s.kind = TABLE_MAX;
+    EXPECT_EQ(holds(table_plan(s)), (std::vector<int>{0}));
+    EXPECT_EQ(rests(table_plan(s)), (std::vector<int>{1}));
+    for (const char *bad : {"", "x", "0x1", "3x0", "99x1"}) {
+        table_set_short_plan(bad);
+        s.kind = TABLE_CO2;
+        EXPECT_EQ(table_plan(s).size(), 8u) << bad;
+    }
+    table_set_short_plan(nullptr);
+}
+
+TEST(TablePlan, RecentBestCountsBreathingAndMaxTestsOfThirtyDays) {
+    const int today = progress_date_number(2025, 3, 31);
+    const std::vector<HistoryEntry> entries = {
+        entry(2025, 3, 31, {70, 80}),             // today
+        entry(2025, 3, 2, {95}),                  // the 30th day back: counts
+        entry(2025, 3, 1, {200}),                 // the 31st: too old
+        entry(2025, 3, 20, {150}, TABLE_CO2),     // a table at set lengths: no measure
+        entry(2025, 3, 20, {300}, TABLE_NONE, 1), // a sync copy: never counted
+        entry(2025, 4, 1, {400}),                 // tomorrow (a clock gone wrong)
+    };
+    EXPECT_EQ(table_recent_best(entries, today), 95);
+    std::vector<HistoryEntry> with_test = entries;
+    with_test.push_back(entry(2025, 3, 25, {110}, TABLE_MAX));
+    EXPECT_EQ(table_recent_best(with_test, today), 110);
+    EXPECT_EQ(table_recent_best({}, today), 0);
+}
+
+TEST(TableFile, WritesAndReadsBack) {
+    TableRecord r;
+    r.kind = TABLE_O2;
+    r.best = 100;
+    r.finished = 0;
+    r.steps = {{120, 120, 40, 40, 0, -1}, {120, 121, 45, 31, 1, 22}};
+    const std::string text = table_format(r);
+    EXPECT_EQ(text, "kind o2\nbest 100\nfinished 0\nstep 120 120 40 40 full -\nstep 120 121 45 31 stopped 22\n");
+    TableRecord back;
+    ASSERT_TRUE(table_parse(text.c_str(), &back));
+    EXPECT_EQ(back.kind, TABLE_O2);
+    EXPECT_EQ(back.best, 100);
+    EXPECT_EQ(back.finished, 0);
+    ASSERT_EQ(back.steps.size(), 2u);
+    EXPECT_EQ(back.steps[1].hold, 31);
+    EXPECT_EQ(back.steps[1].stopped, 1);
+    EXPECT_EQ(back.steps[1].contraction, 22);
+    EXPECT_EQ(back.steps[0].contraction, -1);
+    EXPECT_EQ(table_format(back), text);
+    EXPECT_EQ(table_longest_hold(back), 40);
+}
+
+TEST(TableFile, ReadsTolerantlyAndRefusesWhatIsNoTable) {
+    TableRecord r;
+    // Unknown lines (a later build's) and broken steps are passed over.
+    ASSERT_TRUE(table_parse("kind co2\nnote later\nstep 1 2\nstep 120 120 45 45 full -\n", &r));
+    EXPECT_EQ(r.kind, TABLE_CO2);
+    EXPECT_EQ(r.steps.size(), 1u);
+    for (const char *bad : {"", "45\n60\n", "kind breath\nstep 1 1 1 1 full -\n"})
+        EXPECT_FALSE(table_parse(bad, &r)) << bad;
+}
