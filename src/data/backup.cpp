@@ -99,6 +99,8 @@ std::string data_backup_dir() {
 
 void data_backup_set_dir(const char *dir) { g_dir_override = dir ? dir : ""; }
 
+std::string data_backup_chosen_dir() { return g_dir_override; }
+
 void data_backup_set_enabled(int on) { g_enabled = on != 0; }
 
 int data_backup_enabled() { return g_enabled ? 1 : 0; }

@@ -104,6 +104,7 @@ int data_move_copy(DataMoveJob *job, DataMoveProgress *progress);
 // folder meanwhile follows, the pointer is written, the store turns to the
 // new folder and the old files go. 1 on success.
 int data_move_finish(DataMoveJob *job, DataMoveProgress *progress);
+// Frees the job; one ended before its finish takes back its copies.
 void data_move_end(DataMoveJob *job);
 // All of it in one call (tests, tools).
 int data_move(const char *from, const char *to, DataMoveProgress *progress);
@@ -265,6 +266,8 @@ int data_file_readable(const char *path);
 std::string data_backup_dir();
 // Another folder for the backups (null or "" goes back to the one beside the data).
 void data_backup_set_dir(const char *dir);
+// The folder set by data_backup_set_dir ("" for the one beside the data).
+std::string data_backup_chosen_dir();
 // Automatic backups on or off (on unless the user turned them off).
 void data_backup_set_enabled(int on);
 int data_backup_enabled();

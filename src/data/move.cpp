@@ -118,6 +118,7 @@ struct DataMoveJob {
     std::string from, to;
     std::string stamp; // the local date the conflict names carry
     std::map<std::string, Entry> entries;
+    bool finished = false;
 };
 
 namespace {
@@ -348,7 +349,11 @@ DataMoveJob *data_move_begin(const char *from, const char *to) {
     return job;
 }
 
-void data_move_end(DataMoveJob *job) { delete job; }
+void data_move_end(DataMoveJob *job) {
+    // Ended before its finish (the window closed): the copies go again.
+    if (job && !job->finished) undo(job);
+    delete job;
+}
 
 int data_move_copy(DataMoveJob *job, DataMoveProgress *p) {
     std::vector<std::string> files;
@@ -401,6 +406,7 @@ int data_move_finish(DataMoveJob *job, DataMoveProgress *p) {
         return 0;
     }
     use_root(job->to.c_str());
+    job->finished = true;
     plat::trace_log(plat::LOG_INFO, "DATA: data folder is now %s (%d written, %d already there, %d kept twice)",
                     job->to.c_str(), p->copied, p->same, p->conflicts);
     // Only now, with every file in the new folder and the program pointed

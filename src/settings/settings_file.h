@@ -77,7 +77,11 @@ struct Settings {
     int guidance; // Guidance; written as a word
     int hold_callouts;
     int cue_pulse;
-    int read_aloud; // ReadAloud; written as a word, last
+    int read_aloud; // ReadAloud; written as a word
+    // Then the automatic backups: on or off, and a folder the user chose
+    // (written only when there is one).
+    int backups;
+    char backups_folder[INI_VALUE_MAX + 1];
 };
 
 // Whether controls are read aloud now: the user's choice, else the desktop's
