@@ -480,14 +480,15 @@ TEST_F(MoveDataTest, TheChosenFolderIsMergedWithAndBecomesTheDataFolder) {
     EXPECT_EQ(data_count_sessions(), 4);
     EXPECT_EQ(slurp(target + rel), "33\n");
     const std::string name = fs::path(rel).filename().string();
-    EXPECT_TRUE(session_named(target, name + ".moved-" + [] {
-        char d[16];
-        const time_t t = time(nullptr);
-        struct tm tm;
-        localtime_r(&t, &tm);
-        strftime(d, sizeof d, "%Y-%m-%d", &tm);
-        return std::string(d);
-    }()));
+    EXPECT_TRUE(session_named(
+        target, name + ".moved-" + [] {
+            char d[16];
+            const time_t t = time(nullptr);
+            struct tm tm;
+            localtime_r(&t, &tm);
+            strftime(d, sizeof d, "%Y-%m-%d", &tm);
+            return std::string(d);
+        }()));
     EXPECT_EQ(slurp(target + "/foreign.txt"), "x");
     // The old folder keeps only the pointer; the tab shows the new place.
     EXPECT_EQ(slurp(old_root + "/" + DATA_POINTER_NAME), target + "\n");
