@@ -470,8 +470,10 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     char shown[512], folder_line[600];
     settings_display_path(backups.c_str(), shown, sizeof shown);
     locale_format(folder_line, sizeof folder_line, "backup_folder_label", shown);
-    // A long folder keeps its end, where its name is.
-    kovra_draw_text(fit_end(folder_line, cw, ts).c_str(), cx, yt + S(36), ts, c.muted);
+    // A long folder keeps its end, where its name is, and the words before it.
+    const int label_w = kovra_measure_text(folder_line, ts) - kovra_measure_text(shown, ts);
+    locale_format(folder_line, sizeof folder_line, "backup_folder_label", fit_end(shown, cw - label_w, ts).c_str());
+    kovra_draw_text(folder_line, cx, yt + S(36), ts, c.muted);
     const char *folder_label = locale_get("backup_folder_button");
     if (kovra_button(cx, yt + S(36) + S(26), button_width(folder_label), S(36), folder_label, normal) && !busy) {
         notice_clear();

@@ -540,7 +540,10 @@ TEST_F(MoveDataTest, ClosingTheWindowBeforeTheMoveFinishedKeepsTheOldFolder) {
     fs::create_directories(target);
     ASSERT_EQ(data_backup_start(), 1);
     move_through_tab(target);
-    run_until([](AppState *) { return transfer_progress().moving && transfer_progress().done == 3; });
+    run_until([](AppState *) {
+        const TransferProgress p = transfer_progress();
+        return p.moving && p.total > 0 && p.done == p.total;
+    });
     ASSERT_TRUE(transfer_busy());
     transfer_shutdown();
     EXPECT_EQ(std::string(data_root_dir()), old_root);
@@ -582,6 +585,76 @@ TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {
     EXPECT_EQ(data_backup_dir(), folder);
     data_backup_set_enabled(1);
     data_backup_set_dir(nullptr);
+}
+
+// Pictures of the Data tab's move: the folder not found, the progress bar
+// with Cancel, the notice of a merge, and the backups at the end of the tab,
+// in every variant of the gallery.
+TEST_F(MoveDataTest, MoveGallery) {
+    if (!gallery::wanted()) GTEST_SKIP() << "VELUMO_TEST_OUT not set";
+    if (!data_zip_available()) GTEST_SKIP() << "no ZIP library";
+    int n = 0;
+    const gallery::Variant *vs = gallery::variants(&n);
+    for (int i = 0; i < n; i++) {
+        const gallery::Variant &v = vs[i];
+        SCOPED_TRACE(v.name());
+        const std::string home = ui::data_dir() + "/Velu";
+        const std::string target = ui::data_dir() + "/Sync/Velumo data";
+        fs::remove(home + "/" + DATA_POINTER_NAME);
+        fs::remove_all(ui::data_dir() + "/Sync");
+        fs::remove_all(ui::data_dir() + "/Velu-backups");
+        data_reset_root_for_test();
+        gallery::start(v);
+        notice_clear();
+        app()->settings_scroll = 0;
+        data_delete_all_sessions();
+        save_sessions(3);
+
+        // A pointer to a folder that is not there.
+        std::ofstream(home + "/" + DATA_POINTER_NAME) << ui::data_dir() << "/Unplugged disk/Velu\n";
+        data_reset_root_for_test();
+        ASSERT_EQ(std::string(data_root_dir()), home);
+        app()->session.screen = SCREEN_SETTINGS;
+        app()->settings_category = 2;
+        app()->settings_tab = 0;
+        ui::run_frames(2);
+        gallery::shot(v, "data_folder_missing");
+        fs::remove(home + "/" + DATA_POINTER_NAME);
+        data_reset_root_for_test();
+        data_root_dir();
+
+        // Held at the finish by a backup, so the bar shows.
+        std::vector<std::string> sessions;
+        data_walk_sessions(
+            [](const char *path, void *user) {
+                static_cast<std::vector<std::string> *>(user)->push_back(path);
+                return 1;
+            },
+            &sessions);
+        const std::string rel = sessions[0].substr(home.size());
+        fs::create_directories(fs::path(target + rel).parent_path());
+        std::ofstream(target + rel) << "33\n";
+        ASSERT_EQ(data_backup_start(), 1);
+        transfer_set_folder_choice_for_test(target.c_str());
+        notice_clear();
+        ASSERT_EQ(transfer_start_move(), 1);
+        run_until([](AppState *) {
+            const TransferProgress p = transfer_progress();
+            return p.moving && p.total > 0 && p.done == p.total;
+        });
+        ui::run_frames(1);
+        gallery::shot(v, "data_moving");
+        data_backup_poll(nullptr, true);
+        run_until(idle_with_notice);
+        ui::run_frames(1);
+        gallery::shot(v, "data_moved");
+        app()->settings_scroll = 10000;
+        ui::run_frames(2);
+        gallery::shot(v, "data_backups");
+        transfer_set_folder_choice_for_test(nullptr);
+        // Home again for the next variant.
+        ASSERT_EQ(data_move(data_root_dir(), home.c_str(), nullptr), 1);
+    }
 }
 
 // Pictures of the Data tab with a notice, the list, the confirmation and the
