@@ -116,7 +116,7 @@ void default_root_path(char *out) {
 
 void set_notice(int notice, const char *path) {
     g_store.notice = notice;
-    std::snprintf(g_store.notice_path, sizeof g_store.notice_path, "%s", path ? path : "");
+    std::snprintf(g_store.notice_path, sizeof g_store.notice_path, "%.500s", path ? path : "");
 }
 
 // The folder the pointer in the default root names, when it names one. A
@@ -130,20 +130,16 @@ bool pointed_root(const char *default_root) {
     const plat::ReadResult r = plat::read_file_capped(pointer, text, sizeof text, &len);
     if (r == plat::READ_MISSING) return false;
     if (r != plat::READ_OK) {
-        plat::trace_log(plat::LOG_WARNING, "DATA: cannot read the data folder pointer %s", pointer);
         set_notice(DATA_ROOT_POINTER_UNREADABLE, pointer);
         return false;
     }
     text[len < sizeof text ? len : sizeof text - 1] = '\0';
     text[std::strcspn(text, "\n")] = '\0';
     if (!data_folder_path_ok(text)) {
-        plat::trace_log(plat::LOG_WARNING, "DATA: the data folder pointer %s names no usable folder", pointer);
         set_notice(DATA_ROOT_POINTER_UNREADABLE, pointer);
         return false;
     }
     if (!data_detail::is_directory(text)) {
-        plat::trace_log(plat::LOG_WARNING, "DATA: the chosen data folder %s is missing; using %s for now", text,
-                        default_root);
         set_notice(DATA_ROOT_POINTER_MISSING, text);
         return false;
     }
@@ -187,7 +183,6 @@ const char *data_root_path() {
             g_store.overridden = true;
             return g_store.root;
         }
-        plat::trace_log(plat::LOG_WARNING, "DATA: ignoring VELUMO_DATA_DIR: not an absolute path of a folder");
         set_notice(DATA_ROOT_OVERRIDE_REFUSED, "");
     }
     if (!pointed_root(g_store.default_root))
@@ -225,6 +220,20 @@ const char *data_root_dir() {
     g_store.root_ready = true;
     ensure_dir(root);
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
+    // Said again here: the root is first computed before the log is open.
+    switch (g_store.notice) {
+    case DATA_ROOT_POINTER_MISSING:
+        plat::trace_log(plat::LOG_WARNING, "DATA: the chosen data folder %s is missing; using %s for now",
+                        g_store.notice_path, root);
+        break;
+    case DATA_ROOT_POINTER_UNREADABLE:
+        plat::trace_log(plat::LOG_WARNING, "DATA: cannot read the data folder pointer %s", g_store.notice_path);
+        break;
+    case DATA_ROOT_OVERRIDE_REFUSED:
+        plat::trace_log(plat::LOG_WARNING, "DATA: ignoring VELUMO_DATA_DIR: not an absolute path of a folder");
+        break;
+    default: break;
+    }
     // Once per run, before anything is written: temporary files of writes a
     // crash or a kill cut short would otherwise pile up for ever.
     if (!g_store.cleanup_deferred) data_remove_stale_temp_files();
