@@ -69,6 +69,16 @@ bool read_all(const std::string &path, std::string *out) {
     }
 }
 
+std::string real_path(const char *path) {
+    char buf[PATH_MAX];
+    if (!path || !::realpath(path, buf)) return {};
+    return buf;
+}
+
+std::string real_dir_of(const std::string &root, const std::string &rel) {
+    return real_path((rel.empty() ? root : root + "/" + rel).c_str());
+}
+
 struct Entry {
     std::string rel;  // below the old root, "2024/05/01/velu-071502"
     std::string dest; // the file in the new root that holds its bytes
@@ -76,7 +86,10 @@ struct Entry {
     bool created = false;
 };
 
-void list_tree(const std::string &root, const std::string &rel, int depth, std::vector<std::string> *out) {
+// pointer: the real path of the pointer file, which stays where it is even
+// when the default folder lies inside the tree being moved.
+void list_tree(const std::string &root, const std::string &rel, int depth, const std::string &pointer,
+               std::vector<std::string> *out) {
     const std::string dir = rel.empty() ? root : root + "/" + rel;
     DIR *d = ::opendir(dir.c_str());
     if (!d) return;
@@ -89,13 +102,13 @@ void list_tree(const std::string &root, const std::string &rel, int depth, std::
     for (const std::string &name : names) {
         // The pointer belongs to the folder it sits in; leftovers of cut
         // writes are nobody's data.
-        if (depth == 0 && name == DATA_POINTER_NAME) continue;
+        if (name == DATA_POINTER_NAME && (depth == 0 || real_dir_of(root, rel) + "/" + name == pointer)) continue;
         if (is_stale_temp_name(name.c_str())) continue;
         const std::string sub = rel.empty() ? name : rel + "/" + name;
         struct stat st;
         if (::stat((root + "/" + sub).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            if (depth + 1 < MAX_DEPTH) list_tree(root, sub, depth + 1, out);
+            if (depth + 1 < MAX_DEPTH) list_tree(root, sub, depth + 1, pointer, out);
         } else if (S_ISREG(st.st_mode)) {
             out->push_back(sub);
         }
@@ -116,7 +129,8 @@ std::string name_of(const std::string &path) {
 
 struct DataMoveJob {
     std::string from, to;
-    std::string stamp; // the local date the conflict names carry
+    std::string stamp;   // the local date the conflict names carry
+    std::string pointer; // the pointer file's real path
     std::map<std::string, Entry> entries;
     bool finished = false;
 };
@@ -261,12 +275,6 @@ std::string today_stamp() {
     return text;
 }
 
-std::string real_path(const char *path) {
-    char buf[PATH_MAX];
-    if (!path || !::realpath(path, buf)) return {};
-    return buf;
-}
-
 bool write_pointer(const std::string &to, DataMoveProgress *p) {
     const std::string home = data_default_root();
     const std::string pointer = home + "/" + DATA_POINTER_NAME;
@@ -346,6 +354,7 @@ DataMoveJob *data_move_begin(const char *from, const char *to) {
     job->to = to ? to : "";
     while (job->to.size() > 1 && job->to.back() == '/') job->to.pop_back();
     job->stamp = today_stamp();
+    job->pointer = real_path(data_default_root()) + "/" + DATA_POINTER_NAME;
     return job;
 }
 
@@ -357,7 +366,7 @@ void data_move_end(DataMoveJob *job) {
 
 int data_move_copy(DataMoveJob *job, DataMoveProgress *p) {
     std::vector<std::string> files;
-    list_tree(job->from, "", 0, &files);
+    list_tree(job->from, "", 0, job->pointer, &files);
     p->total.store(static_cast<int>(files.size()));
     for (const std::string &rel : files) {
         if (p->stop.load()) {
@@ -379,7 +388,7 @@ int data_move_finish(DataMoveJob *job, DataMoveProgress *p) {
     // The frame thread may have saved, renamed or deleted sessions in the old
     // folder while the copy ran; nothing else writes it now.
     std::vector<std::string> files;
-    list_tree(job->from, "", 0, &files);
+    list_tree(job->from, "", 0, job->pointer, &files);
     std::map<std::string, bool> present;
     for (const std::string &rel : files) {
         present[rel] = true;

@@ -294,6 +294,23 @@ TEST_F(MoveTest, MovingBackHomeRemovesThePointer) {
     EXPECT_EQ(std::string(data_root_path()), root);
 }
 
+// The default folder (with the pointer) lies inside the tree once the data
+// moved to the folder above it; moving on from there carries every file but
+// the pointer, which must still name the data afterwards.
+TEST_F(MoveTest, APointerInsideTheMovedTreeStaysAndNamesTheNewFolder) {
+    put_tree(root, kSource);
+    ASSERT_EQ(data_move(root.c_str(), base.c_str(), nullptr), 1);
+    ASSERT_EQ(read_text(root + "/" + DATA_POINTER_NAME).value_or(""), base + "\n");
+    const std::string other = base + "-other";
+    ASSERT_EQ(ensure_dir(other.c_str()), 1);
+    ASSERT_EQ(data_move(base.c_str(), other.c_str(), nullptr), 1);
+    EXPECT_EQ(read_text(root + "/" + DATA_POINTER_NAME).value_or(""), other + "\n");
+    EXPECT_EQ(data_files(other), kSource);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_path()), other);
+    remove_tree(other);
+}
+
 // ---- Where the next start looks ----
 
 struct PointerCase {
