@@ -357,9 +357,16 @@ TEST_F(MoveTest, APointerThatLeadsNowhereIsToldAndTheDefaultUsedMeanwhile) {
 }
 
 TEST_F(MoveTest, AnUnreadablePointerIsTold) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    ASSERT_TRUE(write_text(root + "/" + DATA_POINTER_NAME, base + "\n"));
-    ASSERT_EQ(chmod((root + "/" + DATA_POINTER_NAME).c_str(), 0), 0);
+    const std::string pointer = root + "/" + DATA_POINTER_NAME;
+    // A folder where the file should be reads as no file, for root too.
+    ASSERT_EQ(ensure_dir(pointer.c_str()), 1);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_dir()), root);
+    EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_POINTER_UNREADABLE);
+    ASSERT_EQ(rmdir(pointer.c_str()), 0);
+    if (geteuid() == 0) return; // permissions do not bind root
+    ASSERT_TRUE(write_text(pointer, base + "\n"));
+    ASSERT_EQ(chmod(pointer.c_str(), 0), 0);
     data_reset_root_for_test();
     EXPECT_EQ(std::string(data_root_dir()), root);
     EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_POINTER_UNREADABLE);
