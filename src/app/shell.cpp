@@ -437,8 +437,10 @@ void app_init(AppState *app) {
         app->settings_rewrite = 0;
     }
     circle_layout(app, kovra_scale(48), kovra_scale(56) + 80);
-    // The data folder is found (and made) before any screen can write.
+    // The data folder is found (and made) before any screen can write; when
+    // it is not the one the user chose, they hear so now, not after saving.
     data_root_dir();
+    if (data_root_notice(nullptr) != DATA_ROOT_AS_CHOSEN) show_toast(app, "data_folder_toast");
     // The audio device and the pictures wait for the first frame when there
     // has been none yet (see finish_startup); the audio device is tried again
     // on every return to the start.

@@ -84,6 +84,7 @@ struct BackupWorker {
 } g_worker;
 
 std::string g_dir_override;
+bool g_enabled = true;
 
 } // namespace
 
@@ -97,6 +98,14 @@ std::string data_backup_dir() {
 }
 
 void data_backup_set_dir(const char *dir) { g_dir_override = dir ? dir : ""; }
+
+std::string data_backup_chosen_dir() { return g_dir_override; }
+
+void data_backup_set_enabled(int on) { g_enabled = on != 0; }
+
+int data_backup_enabled() { return g_enabled ? 1 : 0; }
+
+int data_backup_running() { return g_worker.thread.joinable() ? 1 : 0; }
 
 int data_backup_due(const char *dir, time_t when) {
     char name[40];
@@ -171,7 +180,7 @@ long long data_backup_last(const char *dir) {
 }
 
 int data_backup_start() {
-    if (g_worker.thread.joinable()) return 0;
+    if (!g_enabled || g_worker.thread.joinable()) return 0;
     const time_t when = now();
     const std::string dir = data_backup_dir();
     if (!data_backup_due(dir.c_str(), when) || !data_has_sessions()) return 0;

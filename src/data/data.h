@@ -24,6 +24,91 @@ const char *data_root_path();
 // Creates a directory and its missing parents; 1 if it exists at the end.
 int ensure_dir(const char *path);
 
+// Why reading or writing a file the user chose went wrong, so the user can
+// be told: the ZIP library could not be loaded, the name is taken (when not
+// replacing), the target is no regular file, or the system said no (error
+// holds its errno).
+enum DataFailure {
+    DATA_FAIL_NONE = 0,
+    DATA_FAIL_NO_ZIP_LIBRARY,
+    DATA_FAIL_EXISTS,
+    DATA_FAIL_NOT_REGULAR,
+    DATA_FAIL_SYSTEM,
+    DATA_FAIL_OTHER,
+};
+struct DataFailureInfo {
+    int failure = DATA_FAIL_NONE;
+    int error = 0;
+};
+// ---- A data folder of the user's choice ----
+// The root the environment alone gives (the folder above without a choice).
+// A folder chosen with "Move data to..." is named by a one-line file of this
+// name in it, which older versions never read; VELUMO_DATA_DIR (an absolute
+// path) overrides both for one run.
+constexpr const char *DATA_POINTER_NAME = "data-folder";
+const char *data_default_root();
+// 1 while VELUMO_DATA_DIR names the root: no move may point the program away.
+int data_root_overridden();
+// Why the root is not the folder the user chose, to be told at start and on
+// the Data tab; path names the folder (or the pointer) concerned.
+enum DataRootNotice {
+    DATA_ROOT_AS_CHOSEN = 0,
+    DATA_ROOT_POINTER_MISSING,    // the chosen folder is not there: the default is used meanwhile
+    DATA_ROOT_POINTER_UNREADABLE, // the pointer cannot be read or names no folder
+    DATA_ROOT_OVERRIDE_REFUSED,   // VELUMO_DATA_DIR was relative or otherwise unusable
+};
+int data_root_notice(const char **path);
+// Whether path may name a data folder: absolute, not "/", no "." or ".."
+// part, no control characters, room below it for the tree.
+int data_folder_path_ok(const char *path);
+
+// Moving the whole tree (sessions, settings and any other file in it) into
+// another folder. Nothing in the old folder changes until every file has
+// arrived and read back equal; the pointer is then written and only then are
+// the old files removed, so an interruption at any moment leaves every file
+// whole in one folder or both, and the program pointed at a complete one.
+// A folder that already holds data is merged: a file present in both with
+// other bytes is kept twice, the incoming one under NAME.moved-YYYY-MM-DD
+// (a conflict copy of that session as data_parse_conflict_name reads it).
+enum DataMoveRefusal {
+    DATA_MOVE_OK = 0,
+    DATA_MOVE_SAME,         // the data is already there
+    DATA_MOVE_INSIDE,       // the folder lies inside the data folder
+    DATA_MOVE_BAD_PATH,     // not an absolute path of a folder
+    DATA_MOVE_NOT_WRITABLE, // nothing can be written there (error holds why)
+    DATA_MOVE_OVERRIDDEN,   // VELUMO_DATA_DIR chose the folder for this run
+};
+int data_move_check(const char *from, const char *to, int *error);
+// Followed from another thread: total and done count files; stop ends the
+// copy before the next file and removes the copies made.
+struct DataMoveProgress {
+    std::atomic<int> total{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    // At the end: files written, found already there with the same bytes,
+    // kept under a conflict name; whether the folder had settings of its own.
+    int copied = 0;
+    int same = 0;
+    int conflicts = 0;
+    int adopted_settings = 0;
+    DataFailureInfo why;
+};
+struct DataMoveJob;
+// A move from one folder to another, made on the frame thread.
+DataMoveJob *data_move_begin(const char *from, const char *to);
+// The copy and its check: may run on a worker while the frame thread goes on
+// (and saves into the old folder). 1 when every file arrived; 0 when stopped
+// or failed (progress->why), the copies made removed again.
+int data_move_copy(DataMoveJob *job, DataMoveProgress *progress);
+// On the frame thread after a successful copy: what changed in the old
+// folder meanwhile follows, the pointer is written, the store turns to the
+// new folder and the old files go. 1 on success.
+int data_move_finish(DataMoveJob *job, DataMoveProgress *progress);
+// Frees the job; one ended before its finish takes back its copies.
+void data_move_end(DataMoveJob *job);
+// All of it in one call (tests, tools).
+int data_move(const char *from, const char *to, DataMoveProgress *progress);
+
 // ---- Session files ----
 // Why a change to a session file was refused, for the user to be told; each
 // change below sets it through its optional why (DATA_DONE on success).
@@ -180,22 +265,6 @@ unsigned data_change_counter();
 // ---- Export and import archive ----
 // Packs every session file and a metadata text into a ZIP at path. 1 if written.
 int data_export_archive(const char *path);
-// Why reading or writing a file the user chose went wrong, so the user can
-// be told: the ZIP library could not be loaded, the name is taken (when not
-// replacing), the target is no regular file, or the system said no (error
-// holds its errno).
-enum DataFailure {
-    DATA_FAIL_NONE = 0,
-    DATA_FAIL_NO_ZIP_LIBRARY,
-    DATA_FAIL_EXISTS,
-    DATA_FAIL_NOT_REGULAR,
-    DATA_FAIL_SYSTEM,
-    DATA_FAIL_OTHER,
-};
-struct DataFailureInfo {
-    int failure = DATA_FAIL_NONE;
-    int error = 0;
-};
 // data_export_archive that never replaces a file when keep_existing is set,
 // and says why it failed (why may be null).
 int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo *why);
@@ -250,6 +319,13 @@ int data_file_readable(const char *path);
 std::string data_backup_dir();
 // Another folder for the backups (null or "" goes back to the one beside the data).
 void data_backup_set_dir(const char *dir);
+// The folder set by data_backup_set_dir ("" for the one beside the data).
+std::string data_backup_chosen_dir();
+// Automatic backups on or off (on unless the user turned them off).
+void data_backup_set_enabled(int on);
+int data_backup_enabled();
+// 1 while a backup is being written or waits to be collected.
+int data_backup_running();
 // 1 when dir holds no backup of when's local date.
 int data_backup_due(const char *dir, time_t when);
 // Writes when's backup into dir (made if missing), then rotates. 1 if written.

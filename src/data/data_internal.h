@@ -64,4 +64,7 @@ bool path_exists(const char *path);
 int ensure_dir_logged(const char *path, int info_level);
 bool is_directory(const char *path);
 
+// Turns the store to another root for the rest of the run (after a move).
+void use_root(const char *root);
+
 } // namespace data_detail

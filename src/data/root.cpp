@@ -17,7 +17,13 @@ namespace {
 
 struct StoreState {
     char root[data_detail::PATH_SIZE]; // empty until the first data_root_dir
-    time_t (*clock)();                 // null: the system clock
+    // Where the environment alone puts the data: the pointer to a folder of
+    // the user's choice lives here.
+    char default_root[data_detail::PATH_SIZE];
+    int notice;                               // DataRootNotice
+    char notice_path[data_detail::PATH_SIZE]; // the folder it is about
+    bool overridden;                          // VELUMO_DATA_DIR holds for this run
+    time_t (*clock)();                        // null: the system clock
     // An import runs on a worker thread while the frame thread polls this.
     std::atomic<unsigned> changes;
     // The program's entry point removes the leftovers itself, after the first
@@ -92,8 +98,9 @@ bool root_below(const char *name, const char *base, const char *below) {
 
 } // namespace
 
-const char *data_root_path() {
-    if (g_store.root[0]) return g_store.root;
+namespace {
+
+void default_root_path(char *out) {
     // LOCALAPPDATA and APPDATA name the per-user data places on Windows; the
     // XDG places are the Linux convention. The relative last resort is never
     // reached by the program, which does not start without a home folder.
@@ -104,7 +111,107 @@ const char *data_root_path() {
         !root_below("HOME", plat::home_folder(home, sizeof home) ? home : nullptr, "/.local/share/Velu")) {
         std::snprintf(g_store.root, sizeof g_store.root, "%s", "Velu");
     }
+    std::snprintf(out, data_detail::PATH_SIZE, "%s", g_store.root);
+}
+
+void set_notice(int notice, const char *path) {
+    g_store.notice = notice;
+    std::snprintf(g_store.notice_path, sizeof g_store.notice_path, "%.500s", path ? path : "");
+}
+
+// The folder the pointer in the default root names, when it names one. A
+// pointer to a folder that is not there (an unplugged disk, a sync folder not
+// yet made) is told, never taken for an empty history to write into.
+bool pointed_root(const char *default_root) {
+    char pointer[data_detail::PATH_SIZE];
+    if (!data_detail::build_path(pointer, "%s/%s", default_root, DATA_POINTER_NAME)) return false;
+    char text[data_detail::PATH_SIZE + 2];
+    size_t len = 0;
+    const plat::ReadResult r = plat::read_file_capped(pointer, text, sizeof text, &len);
+    if (r == plat::READ_MISSING) return false;
+    if (r != plat::READ_OK) {
+        set_notice(DATA_ROOT_POINTER_UNREADABLE, pointer);
+        return false;
+    }
+    text[len < sizeof text ? len : sizeof text - 1] = '\0';
+    text[std::strcspn(text, "\n")] = '\0';
+    if (!data_folder_path_ok(text)) {
+        set_notice(DATA_ROOT_POINTER_UNREADABLE, pointer);
+        return false;
+    }
+    if (!data_detail::is_directory(text)) {
+        set_notice(DATA_ROOT_POINTER_MISSING, text);
+        return false;
+    }
+    std::snprintf(g_store.root, sizeof g_store.root, "%.500s", text);
+    return true;
+}
+
+} // namespace
+
+int data_folder_path_ok(const char *path) {
+    if (!path || path[0] != '/' || path[1] == '\0') return 0;
+    // Room below it for a day's folders and a session's temporary file.
+    if (std::strlen(path) + 64 >= data_detail::PATH_SIZE) return 0;
+    for (const char *p = path; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) return 0;
+    // "." and ".." make a path mean something other than it reads.
+    for (const char *p = path; *p;) {
+        while (*p == '/') ++p;
+        const char *end = p;
+        while (*end && *end != '/') ++end;
+        const size_t n = static_cast<size_t>(end - p);
+        if ((n == 1 && p[0] == '.') || (n == 2 && p[0] == '.' && p[1] == '.')) return 0;
+        p = end;
+    }
+    return 1;
+}
+
+const char *data_root_path() {
+    if (g_store.root[0]) return g_store.root;
+    default_root_path(g_store.default_root);
+    g_store.notice = DATA_ROOT_AS_CHOSEN;
+    g_store.notice_path[0] = '\0';
+    g_store.overridden = false;
+    // The override holds for one run (tests, a second set of data); a value
+    // that could put the data somewhere unexpected is refused and told.
+    if (const char *over = env_value("VELUMO_DATA_DIR")) {
+        if (data_folder_path_ok(over) && (!data_detail::path_exists(over) || data_detail::is_directory(over))) {
+            std::snprintf(g_store.root, sizeof g_store.root, "%.500s", over);
+            while (std::strlen(g_store.root) > 1 && g_store.root[std::strlen(g_store.root) - 1] == '/')
+                g_store.root[std::strlen(g_store.root) - 1] = '\0';
+            g_store.overridden = true;
+            return g_store.root;
+        }
+        set_notice(DATA_ROOT_OVERRIDE_REFUSED, "");
+    }
+    if (!pointed_root(g_store.default_root))
+        std::snprintf(g_store.root, sizeof g_store.root, "%s", g_store.default_root);
     return g_store.root;
+}
+
+const char *data_default_root() {
+    data_root_path();
+    return g_store.default_root;
+}
+
+int data_root_overridden() {
+    data_root_path();
+    return g_store.overridden ? 1 : 0;
+}
+
+int data_root_notice(const char **path) {
+    data_root_path();
+    if (path) *path = g_store.notice_path;
+    return g_store.notice;
+}
+
+void data_detail::use_root(const char *root) {
+    std::snprintf(g_store.root, sizeof g_store.root, "%s", root);
+    g_store.root_ready = true;
+    g_store.notice = DATA_ROOT_AS_CHOSEN;
+    g_store.notice_path[0] = '\0';
+    note_change();
 }
 
 const char *data_root_dir() {
@@ -113,6 +220,20 @@ const char *data_root_dir() {
     g_store.root_ready = true;
     ensure_dir(root);
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
+    // Said again here: the root is first computed before the log is open.
+    switch (g_store.notice) {
+    case DATA_ROOT_POINTER_MISSING:
+        plat::trace_log(plat::LOG_WARNING, "DATA: the chosen data folder %s is missing; using %s for now",
+                        g_store.notice_path, root);
+        break;
+    case DATA_ROOT_POINTER_UNREADABLE:
+        plat::trace_log(plat::LOG_WARNING, "DATA: cannot read the data folder pointer %s", g_store.notice_path);
+        break;
+    case DATA_ROOT_OVERRIDE_REFUSED:
+        plat::trace_log(plat::LOG_WARNING, "DATA: ignoring VELUMO_DATA_DIR: not an absolute path of a folder");
+        break;
+    default: break;
+    }
     // Once per run, before anything is written: temporary files of writes a
     // crash or a kill cut short would otherwise pile up for ever.
     if (!g_store.cleanup_deferred) data_remove_stale_temp_files();
@@ -174,6 +295,7 @@ unsigned data_change_counter() { return g_store.changes.load(std::memory_order_r
 
 void data_reset_root_for_test() {
     g_store.root[0] = '\0';
+    g_store.default_root[0] = '\0';
     g_store.root_ready = false;
 }
 

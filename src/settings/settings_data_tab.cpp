@@ -42,7 +42,24 @@ void set_line_end(char *dst, const char *text) {
     snprintf(dst, 256, "...%s", from);
 }
 
-void take_transfer_results();
+void take_transfer_results(AppState *app);
+
+// The sentence telling why the data folder is not the chosen one, or null.
+const char *root_notice_text() {
+    static char text[600];
+    const char *path = nullptr;
+    switch (data_root_notice(&path)) {
+    case DATA_ROOT_POINTER_MISSING: {
+        char shown[512];
+        settings_display_path(path, shown, sizeof shown);
+        locale_format(text, sizeof text, "data_folder_missing", shown);
+        return text;
+    }
+    case DATA_ROOT_POINTER_UNREADABLE: return locale_get("data_pointer_unreadable");
+    case DATA_ROOT_OVERRIDE_REFUSED: return locale_get("data_override_refused");
+    default: return nullptr;
+    }
+}
 
 // The import waiting for its confirmation, and the fallback's choices.
 struct ImportAsk {
@@ -309,7 +326,12 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     // transfer at a time, and nothing deleted under an import.
     const bool busy = transfer_busy() != 0;
     const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
-    const int yi = b + box_h + S(24);
+    // The folder in use is not the one chosen: said here for as long as it lasts.
+    int root_lines = 0;
+    if (const char *why = root_notice_text()) {
+        root_lines = draw_wrapped(why, cx, b + box_h + S(12), cw, kovra_error_color(c.background));
+    }
+    const int yi = b + box_h + S(24) + (root_lines ? root_lines * S(16) + S(8) : 0);
     const int ye = yi + S(36) + S(12);
     // Export CSV sits beside Export when both fit the column, else below it.
     const int ew = button_width(export_label), csw = button_width(csv_label);
@@ -326,23 +348,23 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
         notice_clear();
         transfer_start_import_from(backups.c_str());
-        take_transfer_results();
+        take_transfer_results(app);
     }
     if (kovra_button(cx, yi, iw, S(36), import_label, normal) && !busy) {
         notice_clear();
         transfer_start_import();
         // A list to pick from opens from the next frame, away from this click.
-        take_transfer_results();
+        take_transfer_results(app);
     }
     if (kovra_button(cx, ye, ew, S(36), export_label, normal) && !busy) {
         notice_clear();
         transfer_start_export(TRANSFER_EXPORT_ZIP);
-        take_transfer_results();
+        take_transfer_results(app);
     }
     if (kovra_button(xcsv, ycsv, csw, S(36), csv_label, normal) && !busy) {
         notice_clear();
         transfer_start_export(TRANSFER_EXPORT_CSV);
-        take_transfer_results();
+        take_transfer_results(app);
     }
     if (kovra_button(cx, yd, button_width(delete_label), S(36), delete_label,
                      busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_DANGER) &&
@@ -356,9 +378,12 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     }
     int ny = yd + S(36) + S(16);
     TransferProgress progress = transfer_progress();
-    if (progress.importing) {
+    if (progress.importing || progress.moving) {
         char line[128];
-        if (progress.importing == 2 && progress.total > 0)
+        if (progress.moving)
+            locale_format(line, sizeof line, "moving_label",
+                          progress.total > 0 ? (int)((long long)progress.done * 100 / progress.total) : 0);
+        else if (progress.importing == 2 && progress.total > 0)
             locale_format(line, sizeof line, "importing_label", (int)((long long)progress.done * 100 / progress.total));
         else
             locale_format(line, sizeof line, "import_reading");
@@ -369,6 +394,12 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         if (filled > 0) plat::draw_rectangle(cx, by, (int)filled, bh, c.button);
         kovra_draw_bevel(cx, by, cw, bh, kovra_darken(c.background, 45), kovra_lighten(c.background, 35));
         ny = by + bh + S(16);
+        if (progress.moving) {
+            // Stopping takes back what was copied; the data stays where it is.
+            const char *cancel = locale_get("cancel_button");
+            if (kovra_button(cx, ny, button_width(cancel), S(36), cancel, KOVRA_BUTTON_MUTED)) transfer_cancel_move();
+            ny += S(36) + S(16);
+        }
     }
     int end_y = ny;
     if (g_notice.line1[0]) {
@@ -419,7 +450,35 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     if (!restore_side && kovra_button(cx, yr, rw, S(36), restore_label, normal) && !busy) {
         notice_clear();
         transfer_start_import_from(backups.c_str());
-        take_transfer_results();
+        take_transfer_results(app);
+    }
+    // Where the data lives: another folder of the user's choice.
+    const int ym = restore_side ? yb + S(26) : yr + S(36) + S(12);
+    const char *move_label = locale_get("move_data_button");
+    if (kovra_button(cx, ym, button_width(move_label), S(36), move_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_move();
+        take_transfer_results(app);
+    }
+    // Whether backups are made, and where.
+    const int yt = ym + S(36) + S(16);
+    int backups_on = data_backup_enabled();
+    if (kovra_checkbox(cx, yt, locale_get("backups_toggle_label"), &backups_on)) {
+        data_backup_set_enabled(backups_on);
+        settings_save(app);
+    }
+    char shown[512], folder_line[600];
+    settings_display_path(backups.c_str(), shown, sizeof shown);
+    locale_format(folder_line, sizeof folder_line, "backup_folder_label", shown);
+    // A long folder keeps its end, where its name is, and the words before it.
+    const int label_w = kovra_measure_text(folder_line, ts) - kovra_measure_text(shown, ts);
+    locale_format(folder_line, sizeof folder_line, "backup_folder_label", fit_end(shown, cw - label_w, ts).c_str());
+    kovra_draw_text(folder_line, cx, yt + S(36), ts, c.muted);
+    const char *folder_label = locale_get("backup_folder_button");
+    if (kovra_button(cx, yt + S(36) + S(26), button_width(folder_label), S(36), folder_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_backup_folder();
+        take_transfer_results(app);
     }
 }
 
@@ -461,7 +520,7 @@ namespace {
 // What finished since the last look becomes a notice or a waiting dialog.
 // Called by the frame and right after each action, so an answer that is
 // ready at once shows in the same frame.
-void take_transfer_results() {
+void take_transfer_results(AppState *app) {
     TransferResult r;
     if (transfer_poll(&r)) {
         char line[256];
@@ -540,6 +599,71 @@ void take_transfer_results() {
             break;
         case TRANSFER_IMPORT_CANCELLED: notice_error(locale_get("import_cancelled")); break;
         case TRANSFER_NOT_LOCAL: notice_error(locale_get("only_local_files")); break;
+        case TRANSFER_MOVED: {
+            // A folder with settings of its own keeps them: the program takes
+            // them up (the incoming ones wait beside them, renamed).
+            if (r.adopted_settings) settings_load(app);
+            char shown[512];
+            settings_display_path(r.path.c_str(), shown, sizeof shown);
+            char both[600];
+            if (r.same > 0 || r.conflicts > 0) {
+                char merged[256];
+                locale_format(merged, sizeof merged, "moved_merged", r.same, r.conflicts);
+                std::snprintf(both, sizeof both, "%s %s", merged, locale_get("moved_to"));
+            } else {
+                std::snprintf(both, sizeof both, "%s", locale_get("moved_to"));
+            }
+            notice_info(both, nullptr);
+            set_line_end(g_notice.line2, shown);
+            notice_set_folder(r.path.c_str());
+            break;
+        }
+        case TRANSFER_MOVE_REFUSED: {
+            char reason[160];
+            switch (r.failure) {
+            case DATA_MOVE_SAME: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_same")); break;
+            case DATA_MOVE_INSIDE: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_inside")); break;
+            case DATA_MOVE_OVERRIDDEN:
+                std::snprintf(line, sizeof line, "%s", locale_get("move_refused_overridden"));
+                break;
+            case DATA_MOVE_NOT_WRITABLE:
+                settings_failure_reason(DATA_FAIL_SYSTEM, r.error, reason, sizeof reason);
+                locale_format(line, sizeof line, "move_refused_not_writable", reason);
+                break;
+            default: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_path")); break;
+            }
+            notice_error(line);
+            char shown[512];
+            settings_display_path(r.path.c_str(), shown, sizeof shown);
+            set_line_end(g_notice.line2, shown);
+            break;
+        }
+        case TRANSFER_MOVE_FAILED: {
+            char reason[160];
+            settings_failure_reason(r.failure, r.error, reason, sizeof reason);
+            locale_format(line, sizeof line, "move_failed_because", reason);
+            notice_error(line);
+            break;
+        }
+        case TRANSFER_MOVE_CANCELLED: notice_info(locale_get("move_cancelled"), nullptr); break;
+        case TRANSFER_BACKUP_FOLDER: {
+            // The folder is kept in the settings file, one line of at most
+            // INI_VALUE_MAX bytes.
+            if (!data_folder_path_ok(r.path.c_str()) || r.path.size() > INI_VALUE_MAX) {
+                notice_error(locale_get("move_refused_path"));
+                set_line_end(g_notice.line2, r.path.c_str());
+                break;
+            }
+            data_backup_set_dir(r.path.c_str());
+            settings_save(app);
+            char shown[512];
+            settings_display_path(r.path.c_str(), shown, sizeof shown);
+            notice_info(locale_get("backup_folder_set"), nullptr);
+            set_line_end(g_notice.line2, shown);
+            notice_set_folder(r.path.c_str());
+            break;
+        }
+        case TRANSFER_NO_FOLDER_DIALOG: notice_error(locale_get("no_folder_dialog")); break;
         default: break;
         }
     }
@@ -548,7 +672,7 @@ void take_transfer_results() {
 } // namespace
 
 void settings_transfer_frame(AppState *app, int can_show) {
-    take_transfer_results();
+    take_transfer_results(app);
     if (!g_ask.waiting) return;
     if (g_ask.shown) {
         // Closed without an answer (the back key): the same as Cancel.
@@ -586,7 +710,7 @@ void settings_import_confirm_dialog(AppState *app) {
     app->dialog_kind = DIALOG_NONE;
     g_ask.waiting = g_ask.shown = 0;
     transfer_confirm(r == 2 ? 1 : 0);
-    take_transfer_results();
+    take_transfer_results(app);
 }
 
 void settings_import_pick_dialog(AppState *app) {

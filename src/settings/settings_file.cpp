@@ -36,7 +36,10 @@ const char *const SETTINGS_FORMAT = "speed %d\nmax_rounds %d\nmax_breaths %d\npa
                                     // Read by the speech; older versions pass over it too.
                                     "read_aloud %s\n"
                                     // The tables' safety note, acknowledged; older versions pass over it.
-                                    "tables_safety_seen %d\n";
+                                    "tables_safety_seen %d\n"
+                                    // The automatic backups' switch; their folder follows when one
+                                    // was chosen. Older versions pass over both.
+                                    "backups %d\n";
 
 // follow: as the desktop's screen reader setting says.
 const char *read_aloud_word(int v) { return v == READ_ALOUD_ON ? "on" : v == READ_ALOUD_OFF ? "off" : "follow"; }
@@ -94,6 +97,9 @@ Settings settings_current(const AppState *app) {
     out.cue_pulse = as_flag(app->cue_pulse);
     out.read_aloud = app->read_aloud;
     out.tables_safety_seen = as_flag(app->tables_safety_seen);
+    // Kept by the data store, which writes the backups.
+    out.backups = data_backup_enabled();
+    std::snprintf(out.backups_folder, sizeof out.backups_folder, "%s", data_backup_chosen_dir().c_str());
     if (app->language_chosen && app->language[0]) {
         std::memcpy(out.language, app->language, sizeof out.language);
         out.language[sizeof out.language - 1] = '\0';
@@ -114,7 +120,11 @@ void settings_save(AppState *app) {
                   v.progressive_speed, v.progressive_start_speed, v.advanced_session_controls, v.hold_display_mode,
                   v.language, appearance_word(v.appearance), v.reminder_enabled, reminder_time, reminder_days,
                   guidance_word(v.guidance), v.hold_callouts, v.cue_pulse, read_aloud_word(v.read_aloud),
-                  v.tables_safety_seen);
+                  v.tables_safety_seen, v.backups);
+    if (v.backups_folder[0]) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "backups_folder %s\n", v.backups_folder);
+    }
     char path[512];
     settings_path(path, sizeof path);
     // Replaced through a temporary file, so a crash never leaves half a file;
@@ -198,6 +208,10 @@ void settings_load(AppState *app) {
     app->hold_callouts = as_flag(ini_get_int(&ini, "hold_callouts", 1));
     app->cue_pulse = as_flag(ini_get_int(&ini, "cue_pulse", 0));
     app->tables_safety_seen = as_flag(ini_get_int(&ini, "tables_safety_seen", 0));
+    data_backup_set_enabled(ini_get_int(&ini, "backups", 1));
+    // Only a folder that could be one: the value comes from a file anybody may edit.
+    const char *backups_folder = ini_get_text(&ini, "backups_folder");
+    data_backup_set_dir(backups_folder && data_folder_path_ok(backups_folder) ? backups_folder : nullptr);
     app->settings_rewrite = 0;
 
     const char *language = ini_get_text(&ini, "language");

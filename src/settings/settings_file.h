@@ -78,7 +78,11 @@ struct Settings {
     int hold_callouts;
     int cue_pulse;
     int read_aloud;         // ReadAloud; written as a word
-    int tables_safety_seen; // the tables' safety note acknowledged; last
+    int tables_safety_seen; // the tables' safety note acknowledged
+    // Then the automatic backups: on or off, and a folder the user chose
+    // (written only when there is one).
+    int backups;
+    char backups_folder[INI_VALUE_MAX + 1];
 };
 
 // Whether controls are read aloud now: the user's choice, else the desktop's

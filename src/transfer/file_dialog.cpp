@@ -23,7 +23,8 @@ extern char **environ;
 namespace transfer_detail {
 namespace {
 
-enum Stage { STAGE_NONE, STAGE_PORTAL, STAGE_TOOL };
+// STAGE_TEST: a folder a test chose, answered at the first poll.
+enum Stage { STAGE_NONE, STAGE_PORTAL, STAGE_TOOL, STAGE_TEST };
 
 struct Chain {
     Stage stage = STAGE_NONE;
@@ -35,6 +36,8 @@ struct Chain {
 };
 Chain g_chain;
 bool g_desktop_dialogs = true;
+bool g_test_folder_set = false;
+std::string g_test_folder;
 
 bool on_path(const char *tool) {
     const char *path = std::getenv("PATH");
@@ -71,6 +74,11 @@ std::vector<std::string> tool_order() {
 std::vector<std::string> tool_argv(const std::string &tool, const DialogAsk &ask) {
     std::string start = ask.folder + "/" + (ask.save ? ask.name : std::string());
     const std::string filter_name = ask.filter_name.empty() ? ask.pattern : ask.filter_name;
+    if (ask.pick_folder) {
+        if (tool == "zenity")
+            return {"zenity", "--file-selection", "--directory", "--title=" + ask.title, "--filename=" + start};
+        return {"kdialog", "--title", ask.title, "--getexistingdirectory", ask.folder};
+    }
     if (tool == "zenity") {
         std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + ask.title, "--filename=" + start,
                                          "--file-filter=" + filter_name + " | " + ask.pattern};
@@ -194,6 +202,10 @@ int poll_tool(std::string *path) {
 
 bool dialog_start(const DialogAsk &ask) {
     dialog_abort();
+    if (ask.pick_folder && g_test_folder_set) {
+        g_chain.stage = STAGE_TEST;
+        return true;
+    }
     if (!g_desktop_dialogs) return false;
     g_chain.ask = ask;
     g_chain.tools = tool_order();
@@ -216,6 +228,11 @@ int dialog_poll(std::string *path) {
         return next_tool() ? DIALOG_RUNNING : DIALOG_UNAVAILABLE;
     }
     case STAGE_TOOL: return poll_tool(path);
+    case STAGE_TEST:
+        g_chain.stage = STAGE_NONE;
+        if (g_test_folder.empty()) return DIALOG_CANCELLED;
+        *path = g_test_folder;
+        return DIALOG_CHOSEN;
     default: return DIALOG_UNAVAILABLE;
     }
 }
@@ -232,3 +249,8 @@ void dialog_abort() {
 } // namespace transfer_detail
 
 void transfer_set_desktop_dialogs_for_test(int on) { transfer_detail::g_desktop_dialogs = on != 0; }
+
+void transfer_set_folder_choice_for_test(const char *folder) {
+    transfer_detail::g_test_folder_set = folder != nullptr;
+    transfer_detail::g_test_folder = folder ? folder : "";
+}

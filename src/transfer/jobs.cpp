@@ -30,7 +30,11 @@ enum Phase {
     PHASE_READING,
     PHASE_CONFIRM,
     PHASE_PICK,
-    PHASE_IMPORTING
+    PHASE_IMPORTING,
+    PHASE_MOVE_DIALOG,
+    PHASE_MOVING,
+    PHASE_MOVE_FINISH, // the copy is done; the finish waits for a running backup
+    PHASE_BACKUP_DIALOG,
 };
 
 struct Jobs {
@@ -43,6 +47,10 @@ struct Jobs {
     bool worker_done = false;
     TransferResult worker_result; // under lock
     std::unique_ptr<DataImportProgress> progress;
+    // The move: its job (the frame thread's until the worker starts, the
+    // worker's while it copies) and the progress both threads see.
+    DataMoveJob *move = nullptr;
+    std::unique_ptr<DataMoveProgress> move_progress;
 
     bool has_result = false; // a result made on the frame thread, not yet polled
     TransferResult result;
@@ -164,6 +172,83 @@ void start_pick() {
     post(r);
 }
 
+void end_move() {
+    data_move_end(g_jobs.move);
+    g_jobs.move = nullptr;
+    g_jobs.move_progress.reset();
+}
+
+void post_move(int outcome, const std::string &path, int failure, int error) {
+    g_jobs.phase = PHASE_IDLE;
+    TransferResult r;
+    r.outcome = outcome;
+    r.path = path;
+    r.failure = failure;
+    r.error = error;
+    if (g_jobs.move_progress) {
+        r.copied = g_jobs.move_progress->copied;
+        r.same = g_jobs.move_progress->same;
+        r.conflicts = g_jobs.move_progress->conflicts;
+        r.adopted_settings = g_jobs.move_progress->adopted_settings;
+    }
+    end_move();
+    post(r);
+}
+
+// The chosen folder is checked on the frame thread (a few system calls),
+// then the copy runs on the worker.
+void start_moving(const std::string &folder) {
+    const std::string from = data_root_dir();
+    int error = 0;
+    const int refusal = data_move_check(from.c_str(), folder.c_str(), &error);
+    if (refusal != DATA_MOVE_OK) {
+        post_move(TRANSFER_MOVE_REFUSED, folder, refusal, error);
+        return;
+    }
+    g_jobs.phase = PHASE_MOVING;
+    g_jobs.move = data_move_begin(from.c_str(), folder.c_str());
+    g_jobs.move_progress = std::make_unique<DataMoveProgress>();
+    g_jobs.worker_done = false;
+    DataMoveJob *job = g_jobs.move;
+    DataMoveProgress *progress = g_jobs.move_progress.get();
+    g_jobs.worker = std::thread([job, progress] {
+        TransferResult r;
+        r.outcome = data_move_copy(job, progress) ? TRANSFER_MOVED
+                    : progress->stop.load()       ? TRANSFER_MOVE_CANCELLED
+                                                  : TRANSFER_MOVE_FAILED;
+        std::lock_guard<std::mutex> guard(g_jobs.lock);
+        g_jobs.worker_result = r;
+        g_jobs.worker_done = true;
+    });
+}
+
+// On the frame thread, once the copy is done and no backup reads the old
+// folder: what changed meanwhile follows, the pointer, then the old files go.
+void finish_moving() {
+    if (data_backup_running()) return; // the next frame
+    DataMoveProgress *p = g_jobs.move_progress.get();
+    if (data_move_finish(g_jobs.move, p)) {
+        post_move(TRANSFER_MOVED, data_root_dir(), DATA_FAIL_NONE, 0);
+        return;
+    }
+    post_move(TRANSFER_MOVE_FAILED, std::string(), p->why.failure, p->why.error);
+}
+
+void start_folder_dialog(Phase phase, const char *title_key, const std::string &start) {
+    DialogAsk ask;
+    ask.pick_folder = true;
+    ask.title = locale_get(title_key);
+    ask.folder = start;
+    ask.parent = plat::window_parent_handle();
+    g_jobs.phase = phase;
+    if (!dialog_start(ask)) {
+        g_jobs.phase = PHASE_IDLE;
+        TransferResult r;
+        r.outcome = TRANSFER_NO_FOLDER_DIALOG;
+        post(r);
+    }
+}
+
 void reap_openers() {
     for (size_t i = 0; i < g_jobs.openers.size();) {
         if (waitpid(g_jobs.openers[i], nullptr, WNOHANG) != 0)
@@ -212,6 +297,22 @@ int transfer_start_import_from(const char *folder) {
     ask.parent = plat::window_parent_handle();
     g_jobs.phase = PHASE_IMPORT_DIALOG;
     if (!dialog_start(ask)) start_pick();
+    return 1;
+}
+
+int transfer_start_move() {
+    if (transfer_busy()) return 0;
+    start_folder_dialog(PHASE_MOVE_DIALOG, "move_data_dialog_title", transfer_documents_dir());
+    return 1;
+}
+
+void transfer_cancel_move() {
+    if (g_jobs.phase == PHASE_MOVING && g_jobs.move_progress) g_jobs.move_progress->stop.store(true);
+}
+
+int transfer_start_backup_folder() {
+    if (transfer_busy()) return 0;
+    start_folder_dialog(PHASE_BACKUP_DIALOG, "backup_folder_dialog_title", data_backup_dir());
     return 1;
 }
 
@@ -272,6 +373,52 @@ int transfer_poll(TransferResult *out) {
         default: break;
         }
         break;
+    case PHASE_MOVE_DIALOG:
+    case PHASE_BACKUP_DIALOG: {
+        const bool move = g_jobs.phase == PHASE_MOVE_DIALOG;
+        switch (dialog_poll(&chosen)) {
+        case DIALOG_CHOSEN:
+            if (move) {
+                start_moving(chosen);
+            } else {
+                g_jobs.phase = PHASE_IDLE;
+                TransferResult r;
+                r.outcome = TRANSFER_BACKUP_FOLDER;
+                r.path = chosen;
+                post(r);
+            }
+            break;
+        case DIALOG_CANCELLED: g_jobs.phase = PHASE_IDLE; break;
+        case DIALOG_NOT_LOCAL: not_local(); break;
+        case DIALOG_UNAVAILABLE: {
+            g_jobs.phase = PHASE_IDLE;
+            TransferResult r;
+            r.outcome = TRANSFER_NO_FOLDER_DIALOG;
+            post(r);
+            break;
+        }
+        default: break;
+        }
+        break;
+    }
+    case PHASE_MOVING: {
+        TransferResult r;
+        {
+            std::lock_guard<std::mutex> guard(g_jobs.lock);
+            if (!g_jobs.worker_done) break;
+            r = g_jobs.worker_result;
+        }
+        g_jobs.worker.join();
+        g_jobs.worker_done = false;
+        if (r.outcome == TRANSFER_MOVED) {
+            g_jobs.phase = PHASE_MOVE_FINISH;
+            finish_moving();
+        } else {
+            post_move(r.outcome, std::string(), g_jobs.move_progress->why.failure, g_jobs.move_progress->why.error);
+        }
+        break;
+    }
+    case PHASE_MOVE_FINISH: finish_moving(); break;
     case PHASE_READING:
     case PHASE_IMPORTING: {
         bool done = false;
@@ -303,7 +450,13 @@ int transfer_poll(TransferResult *out) {
 }
 
 TransferProgress transfer_progress() {
-    TransferProgress p{0, 0, 0};
+    TransferProgress p{0, 0, 0, 0};
+    if ((g_jobs.phase == PHASE_MOVING || g_jobs.phase == PHASE_MOVE_FINISH) && g_jobs.move_progress) {
+        p.moving = 1;
+        p.total = g_jobs.move_progress->total.load();
+        p.done = g_jobs.move_progress->done.load();
+        return p;
+    }
     if (g_jobs.phase == PHASE_READING) p.importing = 1;
     if (g_jobs.phase == PHASE_IMPORTING && g_jobs.progress) {
         p.importing = 2;
@@ -316,12 +469,17 @@ TransferProgress transfer_progress() {
 void transfer_shutdown() {
     dialog_abort();
     if (g_jobs.progress) g_jobs.progress->stop.store(true);
+    // A move not yet finished stops and takes back its copies: the data
+    // stays where it was, whole.
+    if (g_jobs.move_progress) g_jobs.move_progress->stop.store(true);
     if (g_jobs.worker.joinable()) {
         plat::trace_log(plat::LOG_INFO, "VELU: waiting for the import to finish its current session");
         g_jobs.worker.join();
     }
     g_jobs.worker_done = false;
     g_jobs.progress.reset();
+    // A copy complete but not yet finished: its copies go, as for a stop.
+    end_move();
     g_jobs.phase = PHASE_IDLE;
     g_jobs.has_result = false;
 }

@@ -195,7 +195,13 @@ bool portal_start(const DialogAsk &ask) {
     session_bus_append_variant(&dict, "handle_token", DBUS_TYPE_STRING, "s", &token_text);
     const dbus_bool_t modal = TRUE;
     session_bus_append_variant(&dict, "modal", DBUS_TYPE_BOOLEAN, "b", &modal);
-    append_filter_variant(&dict, ask.filter_name.empty() ? ask.pattern : ask.filter_name, ask.pattern);
+    if (ask.pick_folder) {
+        const dbus_bool_t directory = TRUE;
+        session_bus_append_variant(&dict, "directory", DBUS_TYPE_BOOLEAN, "b", &directory);
+        append_folder_variant(&dict, ask.folder);
+    } else {
+        append_filter_variant(&dict, ask.filter_name.empty() ? ask.pattern : ask.filter_name, ask.pattern);
+    }
     if (ask.save) {
         const char *name = ask.name.c_str();
         session_bus_append_variant(&dict, "current_name", DBUS_TYPE_STRING, "s", &name);

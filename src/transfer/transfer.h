@@ -49,7 +49,13 @@ enum TransferOutcome {
     TRANSFER_IMPORTED,    // imported / failed counts
     TRANSFER_IMPORT_FAILED,
     TRANSFER_IMPORT_CANCELLED,
-    TRANSFER_NOT_LOCAL, // the dialog's choice is no file on this computer
+    TRANSFER_NOT_LOCAL,    // the dialog's choice is no file on this computer
+    TRANSFER_MOVED,        // path: the data folder now; copied, same, conflicts
+    TRANSFER_MOVE_REFUSED, // path: the folder chosen; failure holds a DataMoveRefusal, error its errno
+    TRANSFER_MOVE_FAILED,  // failure and error as for an export
+    TRANSFER_MOVE_CANCELLED,
+    TRANSFER_BACKUP_FOLDER,    // path: the folder chosen for the backups
+    TRANSFER_NO_FOLDER_DIALOG, // no dialog could ask for a folder
 };
 struct TransferResult {
     int outcome = TRANSFER_NONE;
@@ -67,6 +73,12 @@ struct TransferResult {
     // EXPORTED: every dialog failed, so the export went to the documents
     // folder without the user being asked (the notice says so).
     int unasked = 0;
+    // MOVED: files written, found there already, kept under a conflict name;
+    // whether the folder had settings of its own (the program takes them).
+    int copied = 0;
+    int same = 0;
+    int conflicts = 0;
+    int adopted_settings = 0;
 };
 
 enum TransferKind { TRANSFER_EXPORT_ZIP = 0, TRANSFER_EXPORT_CSV = 1 };
@@ -80,6 +92,13 @@ int transfer_start_export(int kind);
 int transfer_start_import();
 // The same, the dialog opening in folder (the backups, for a restore).
 int transfer_start_import_from(const char *folder);
+// Asks for a folder and moves the data there (merging with data already
+// in it). 0 when busy.
+int transfer_start_move();
+// Stops a move under way: the copies go and the data stays where it was.
+void transfer_cancel_move();
+// Asks for a folder for the automatic backups (TRANSFER_BACKUP_FOLDER). 0 when busy.
+int transfer_start_backup_folder();
 // Reads an archive chosen some other way (a drop, the fallback list) and
 // reports TRANSFER_CONFIRM or TRANSFER_NOT_ARCHIVE. 0 when busy.
 int transfer_open_archive(const char *path);
@@ -93,6 +112,7 @@ void transfer_pick(const char *path);
 int transfer_poll(TransferResult *out);
 // While importing: entries done and in all (total 0 before it knows).
 struct TransferProgress {
+    int moving; // 1 while the data is being moved (done and total count files)
     int importing;
     int done;
     int total;
@@ -117,5 +137,8 @@ void transfer_reap_later(pid_t pid);
 // Off: no portal or outside dialog is tried, as on a desktop without them
 // (headless tests must not open windows elsewhere). On by default.
 void transfer_set_desktop_dialogs_for_test(int on);
+// A folder dialog answers with folder at once (null: dialogs as usual; ""
+// answers with a cancel).
+void transfer_set_folder_choice_for_test(const char *folder);
 // Replaces today's date in the proposed names (0 restores the clock).
 void transfer_set_date_for_test(int year, int month, int day);

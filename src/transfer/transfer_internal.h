@@ -15,6 +15,7 @@ enum DialogState {
 
 struct DialogAsk {
     bool save = false;
+    bool pick_folder = false; // a folder, not a file (the data's or the backups' new place)
     std::string title;
     std::string folder;      // where the dialog starts
     std::string name;        // proposed file name (save)

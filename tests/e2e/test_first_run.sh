@@ -101,7 +101,8 @@ guidance voice_and_tones
 hold_callouts 1
 cue_pulse 0
 read_aloud follow
-tables_safety_seen 0"
+tables_safety_seen 0
+backups 1"
 e2e_check "settings.ini after the first run is the defaults with tutorial_seen 1 and language de" \
   test "$(cat "$E2E_TMP/settings-after-first-run.ini")" = "$expected"
 

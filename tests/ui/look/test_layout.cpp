@@ -43,6 +43,10 @@ void record(const KovraProbeItem &it, void *) {
                       g_texts.end());
         g_icons.erase(std::remove_if(g_icons.begin(), g_icons.end(), [&](const Box &i) { return overlap(i, b); }),
                       g_icons.end());
+        // Nor is the box of a control below it whose label lay out of sight
+        // (a page scrolled past the window's end): the overlay's first text
+        // is not that label.
+        g_have_label_box = false;
         break;
     case KOVRA_PROBE_ICON: g_icons.push_back(b); break;
     case KOVRA_PROBE_LABEL_BOX:

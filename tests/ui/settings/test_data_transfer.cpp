@@ -416,6 +416,249 @@ TEST_F(DataTransferTest, RefusedDropsSayWhy) {
     EXPECT_EQ(data_count_sessions(), 1);
 }
 
+// ---- Moving the data to a folder of one's choice ----
+
+// Tabs to the control called label on the current screen; false after a round without it.
+bool tab_to(const char *label) {
+    for (int i = 0; i < 60; i++) {
+        ui::key_tap(plat::KEY_TAB);
+        const KovraFocusInfo f = kovra_focus_info();
+        if (f.label && std::string(f.label) == label) return true;
+    }
+    return false;
+}
+
+// The Data tab's "Move Data To..." taken from the keyboard (the button may lie
+// below the fold at 320x560), the folder dialog answering with folder.
+void move_through_tab(const std::string &folder) {
+    transfer_set_folder_choice_for_test(folder.c_str());
+    st::open_tab(2, 0);
+    ASSERT_TRUE(tab_to(locale_get("move_data_button")));
+    ui::key_tap(plat::KEY_ENTER);
+}
+
+bool session_named(const std::string &dir, const std::string &name) {
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename() == name) return true;
+    return false;
+}
+
+class MoveDataTest : public DataTransferTest {
+  protected:
+    void TearDown() override {
+        transfer_set_folder_choice_for_test(nullptr);
+        data_backup_poll(nullptr, true);
+        DataTransferTest::TearDown();
+    }
+};
+
+TEST_F(MoveDataTest, TheChosenFolderIsMergedWithAndBecomesTheDataFolder) {
+    st::start_with(st::Config{});
+    save_sessions(3);
+    const std::string old_root = data_root_dir();
+    std::vector<std::string> sessions;
+    data_walk_sessions(
+        [](const char *path, void *user) {
+            static_cast<std::vector<std::string> *>(user)->push_back(path);
+            return 1;
+        },
+        &sessions);
+    ASSERT_EQ(sessions.size(), 3u);
+    // A sync folder made on another machine: one of the sessions with other
+    // bytes, and a file of its own.
+    const std::string target = ui::data_dir() + "/Sync/Velu";
+    const std::string rel = sessions[0].substr(old_root.size());
+    fs::create_directories(fs::path(target + rel).parent_path());
+    std::ofstream(target + rel) << "33\n";
+    std::ofstream(target + "/foreign.txt") << "x";
+
+    move_through_tab(target);
+    run_until(idle_with_notice);
+    EXPECT_EQ(notice_current().kind, NOTICE_INFO);
+    EXPECT_NE(std::string(notice_current().line1).find("1 kept twice"), std::string::npos) << notice_current().line1;
+    EXPECT_STREQ(notice_current().folder, target.c_str());
+    EXPECT_EQ(std::string(data_root_dir()), target);
+    // Every session there; the one that differed twice, as a conflict.
+    EXPECT_EQ(data_count_sessions(), 4);
+    EXPECT_EQ(slurp(target + rel), "33\n");
+    const std::string name = fs::path(rel).filename().string();
+    EXPECT_TRUE(session_named(
+        target, name + ".moved-" + [] {
+            char d[16];
+            const time_t t = time(nullptr);
+            struct tm tm;
+            localtime_r(&t, &tm);
+            strftime(d, sizeof d, "%Y-%m-%d", &tm);
+            return std::string(d);
+        }()));
+    EXPECT_EQ(slurp(target + "/foreign.txt"), "x");
+    // The old folder keeps only the pointer; the tab shows the new place.
+    EXPECT_EQ(slurp(old_root + "/" + DATA_POINTER_NAME), target + "\n");
+    EXPECT_FALSE(fs::exists(old_root + rel));
+    ui::run_frames(2);
+    int count = 0, conflicts = 0;
+    settings_data_figures_shown(&count, nullptr, &conflicts);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(conflicts, 1);
+    // A session saved now lands in the new folder.
+    save_sessions(1);
+    EXPECT_EQ(data_count_sessions(), 5);
+}
+
+TEST_F(MoveDataTest, RefusedFoldersAndACancelledDialogLeaveTheDataWhereItIs) {
+    st::start_with(st::Config{});
+    save_sessions(2);
+    const std::string old_root = data_root_dir();
+    fs::create_directories(old_root + "/inside");
+    struct Case {
+        std::string folder;
+        const char *line1; // "" for no notice
+    } cases[] = {
+        {old_root, "Your data is already in that folder."},
+        {old_root + "/inside", "That folder lies inside the data folder; choose one outside it."},
+        {"", ""}, // the dialog cancelled
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        notice_clear();
+        move_through_tab(c.folder);
+        run_until([](AppState *) { return !transfer_busy(); });
+        ui::run_frames(1);
+        EXPECT_STREQ(notice_current().line1, c.line1);
+        EXPECT_EQ(std::string(data_root_dir()), old_root);
+        EXPECT_EQ(data_count_sessions(), 2);
+    }
+}
+
+// Closing the window after the copy but before the finish (held back here by
+// a backup still being written) takes the copies back: the old folder stays
+// the data folder, whole.
+TEST_F(MoveDataTest, ClosingTheWindowBeforeTheMoveFinishedKeepsTheOldFolder) {
+    if (!data_zip_available()) GTEST_SKIP() << "no ZIP library";
+    st::start_with(st::Config{});
+    save_sessions(3);
+    const std::string old_root = data_root_dir();
+    const std::string target = ui::data_dir() + "/Elsewhere";
+    fs::create_directories(target);
+    ASSERT_EQ(data_backup_start(), 1);
+    move_through_tab(target);
+    run_until([](AppState *) {
+        const TransferProgress p = transfer_progress();
+        return p.moving && p.total > 0 && p.done == p.total;
+    });
+    ASSERT_TRUE(transfer_busy());
+    transfer_shutdown();
+    EXPECT_EQ(std::string(data_root_dir()), old_root);
+    EXPECT_EQ(data_count_sessions(), 3);
+    EXPECT_FALSE(fs::exists(old_root + "/" + DATA_POINTER_NAME));
+    int files = 0;
+    for (const auto &e : fs::recursive_directory_iterator(target)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 0);
+}
+
+TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {
+    st::start_with(st::Config{});
+    st::open_tab(2, 0);
+    ASSERT_TRUE(tab_to(locale_get("backups_toggle_label")));
+    EXPECT_EQ(kovra_focus_info().number, 1); // on by default
+    ui::key_tap(plat::KEY_SPACE);
+    ui::run_frames(1);
+    EXPECT_EQ(data_backup_enabled(), 0);
+    EXPECT_EQ(st::read_settings()["backups"], "0");
+    save_sessions(1);
+    EXPECT_EQ(data_backup_start(), 0) << "no backup while they are off";
+
+    const std::string folder = ui::data_dir() + "/USB stick";
+    fs::create_directories(folder);
+    transfer_set_folder_choice_for_test(folder.c_str());
+    ASSERT_TRUE(tab_to(locale_get("backup_folder_button")));
+    ui::key_tap(plat::KEY_ENTER);
+    run_until(idle_with_notice);
+    EXPECT_STREQ(notice_current().line1, "Backups now go to this folder:");
+    EXPECT_EQ(data_backup_dir(), folder);
+    EXPECT_EQ(st::read_settings()["backups_folder"], folder);
+    // Both come back at the next start.
+    data_backup_set_enabled(1);
+    data_backup_set_dir(nullptr);
+    kovra_widgets_reset();
+    ui::restart_app();
+    ui::run_frames(1);
+    EXPECT_EQ(data_backup_enabled(), 0);
+    EXPECT_EQ(data_backup_dir(), folder);
+    data_backup_set_enabled(1);
+    data_backup_set_dir(nullptr);
+}
+
+// Pictures of the Data tab's move: the folder not found, the progress bar
+// with Cancel, the notice of a merge, and the backups at the end of the tab,
+// in every variant of the gallery.
+TEST_F(MoveDataTest, MoveGallery) {
+    if (!gallery::wanted()) GTEST_SKIP() << "VELUMO_TEST_OUT not set";
+    if (!data_zip_available()) GTEST_SKIP() << "no ZIP library";
+    int n = 0;
+    const gallery::Variant *vs = gallery::variants(&n);
+    for (int i = 0; i < n; i++) {
+        const gallery::Variant &v = vs[i];
+        SCOPED_TRACE(v.name());
+        const std::string home = ui::data_dir() + "/Velu";
+        const std::string target = ui::data_dir() + "/Sync/Velumo data";
+        fs::remove(home + "/" + DATA_POINTER_NAME);
+        fs::remove_all(ui::data_dir() + "/Sync");
+        fs::remove_all(ui::data_dir() + "/Velu-backups");
+        data_reset_root_for_test();
+        gallery::start(v);
+        notice_clear();
+        app()->settings_scroll = 0;
+        data_delete_all_sessions();
+        save_sessions(3);
+
+        // A pointer to a folder that is not there.
+        std::ofstream(home + "/" + DATA_POINTER_NAME) << ui::data_dir() << "/Unplugged disk/Velu\n";
+        data_reset_root_for_test();
+        ASSERT_EQ(std::string(data_root_dir()), home);
+        app()->session.screen = SCREEN_SETTINGS;
+        app()->settings_category = 2;
+        app()->settings_tab = 0;
+        ui::run_frames(2);
+        gallery::shot(v, "data_folder_missing");
+        fs::remove(home + "/" + DATA_POINTER_NAME);
+        data_reset_root_for_test();
+        data_root_dir();
+
+        // Held at the finish by a backup, so the bar shows.
+        std::vector<std::string> sessions;
+        data_walk_sessions(
+            [](const char *path, void *user) {
+                static_cast<std::vector<std::string> *>(user)->push_back(path);
+                return 1;
+            },
+            &sessions);
+        const std::string rel = sessions[0].substr(home.size());
+        fs::create_directories(fs::path(target + rel).parent_path());
+        std::ofstream(target + rel) << "33\n";
+        ASSERT_EQ(data_backup_start(), 1);
+        transfer_set_folder_choice_for_test(target.c_str());
+        notice_clear();
+        ASSERT_EQ(transfer_start_move(), 1);
+        run_until([](AppState *) {
+            const TransferProgress p = transfer_progress();
+            return p.moving && p.total > 0 && p.done == p.total;
+        });
+        ui::run_frames(1);
+        gallery::shot(v, "data_moving");
+        data_backup_poll(nullptr, true);
+        run_until(idle_with_notice);
+        ui::run_frames(1);
+        gallery::shot(v, "data_moved");
+        app()->settings_scroll = 10000;
+        ui::run_frames(2);
+        gallery::shot(v, "data_backups");
+        transfer_set_folder_choice_for_test(nullptr);
+        // Home again for the next variant.
+        ASSERT_EQ(data_move(data_root_dir(), home.c_str(), nullptr), 1);
+    }
+}
+
 // Pictures of the Data tab with a notice, the list, the confirmation and the
 // progress bar, in English, German and Japanese at both sizes.
 TEST_F(DataTransferTest, Gallery) {

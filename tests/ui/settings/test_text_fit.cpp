@@ -49,6 +49,7 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
         {"advanced_session_controls_label", cw},
         {"on_screen_keyboard_label", cw},
         {"fullscreen_label", cw - 22 - 10},
+        {"backups_toggle_label", cw - 22 - 10},
         {"language_label", cw},
         {"data_management_label", cw},
         {"delete_cancelled", cw},
@@ -62,6 +63,8 @@ TEST_F(AppTest, TextsFitTheirPlacesInEveryLanguage) {
         {"import_data_button", cw - 24},
         {"export_data_button", cw - 24},
         {"delete_all_data_button", cw - 24},
+        {"move_data_button", cw - 24},
+        {"backup_folder_button", cw - 24},
         // the hold display's halves, shrinking to 11
         {"hold_display_circle", tab2 - 12, 11},
         {"hold_display_stopwatch", tab2 - 12, 11},

@@ -88,6 +88,7 @@ class DataTest : public ::testing::Test {
         base = tmpl;
         unsetenv("LOCALAPPDATA");
         unsetenv("APPDATA");
+        unsetenv("VELUMO_DATA_DIR");
         setenv("XDG_DATA_HOME", base.c_str(), 1);
         setenv("TZ", "UTC", 1);
         tzset();

@@ -33,7 +33,7 @@ const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_s
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
                                  "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
                                  "reminder_days 1111111\nguidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n"
-                                 "read_aloud follow\ntables_safety_seen 0\n";
+                                 "read_aloud follow\ntables_safety_seen 0\nbackups 1\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -411,16 +411,22 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
          "tutorial_seen 5\ntheme 3\ndark_mode 1\nfullscreen 2\non_screen_keyboard 1\n"
          "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
          "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n"
-         "read_aloud on\ntables_safety_seen 1\n");
+         "read_aloud on\ntables_safety_seen 1\nbackups 0\nbackups_folder /media/usb/velu backups\n");
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
-    EXPECT_EQ(read_text(path_), "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
-                                "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
-                                "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
-                                "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
-                                "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n"
-                                "read_aloud on\ntables_safety_seen 1\n");
+    EXPECT_EQ(read_text(path_),
+              "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+              "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
+              "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
+              "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
+              "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n"
+              "read_aloud on\ntables_safety_seen 1\nbackups 0\nbackups_folder /media/usb/velu backups\n");
+    EXPECT_EQ(data_backup_dir(), "/media/usb/velu backups");
+    // A folder value that is no absolute path is passed over.
+    load("backups_folder ../elsewhere\n");
+    EXPECT_EQ(data_backup_chosen_dir(), "");
+    EXPECT_EQ(data_backup_enabled(), 1);
     // A language not in the list falls back to en and is written so.
     load("language xx\ntutorial_seen 1\n");
     settings_save(app_.get());

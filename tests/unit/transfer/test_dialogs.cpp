@@ -325,4 +325,50 @@ TEST_F(DialogChainTest, EveryWayThePortalFailsHandsOverToTheNextDialog) {
     }
 }
 
+// Folder dialogs: zenity with --directory, kdialog's own question for a
+// folder; a tool asked for a file instead answers nothing. The chosen folder
+// comes back for the backups, and for a move the data ends up there.
+TEST_F(DialogChainTest, FolderDialogsAskForAFolderAndTheMoveGoesThere) {
+    const std::string folder = data.dir() + "/chosen folder";
+    fs::create_directories(folder);
+    const std::string answer_if =
+        "for a in \"$@\"; do [ \"$a\" = %s ] && { echo '" + folder + "'; exit 0; }; done; exit 5";
+    char zenity[512], kdialog[512];
+    std::snprintf(zenity, sizeof zenity, answer_if.c_str(), "--directory");
+    std::snprintf(kdialog, sizeof kdialog, answer_if.c_str(), "--getexistingdirectory");
+    struct Case {
+        const char *what;
+        std::string zenity_body, calls;
+    } cases[] = {
+        {"zenity", zenity, "zenity\n"},
+        {"kdialog after a zenity that fails", "exit 3", "zenity\nkdialog\n"},
+    };
+    tool("kdialog", kdialog);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(calls);
+        tool("zenity", c.zenity_body);
+        ASSERT_EQ(transfer_start_backup_folder(), 1);
+        TransferResult r = wait_result();
+        EXPECT_EQ(r.outcome, TRANSFER_BACKUP_FOLDER);
+        EXPECT_EQ(r.path, folder);
+        EXPECT_EQ(read_file(calls), c.calls);
+    }
+    const std::string old_root = data_root_dir();
+    ASSERT_EQ(transfer_start_move(), 1);
+    TransferResult r = wait_result();
+    EXPECT_EQ(r.outcome, TRANSFER_MOVED);
+    EXPECT_EQ(r.path, folder);
+    EXPECT_EQ(r.copied, 1);
+    EXPECT_EQ(read_file(folder + "/2025/03/07/velu-071502"), "45\n60\n");
+    EXPECT_FALSE(fs::exists(old_root + "/2025/03/07/velu-071502"));
+    EXPECT_EQ(std::string(data_root_dir()), folder);
+    // Without any dialog the user hears so.
+    fs::remove(bin + "/zenity");
+    fs::remove(bin + "/kdialog");
+    setenv("PATH", bin.c_str(), 1);
+    ASSERT_EQ(transfer_start_move(), 1);
+    EXPECT_EQ(wait_result().outcome, TRANSFER_NO_FOLDER_DIALOG);
+}
+
 } // namespace
