@@ -202,6 +202,19 @@ e2e_wait_pixel() {
   return 1
 }
 
+# e2e_until SECONDS COMMAND...: runs the command every tenth of a second until
+# it succeeds or the time is up (a busy machine writes a file a few frames
+# after the key that asked for it).
+e2e_until() {
+  local limit=$1 i
+  shift
+  for i in $(seq 1 $((limit * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
 # Asks the window to close as a window manager's close button does.
 e2e_close_window() {
   local helper=$E2E_TMP/wm_close

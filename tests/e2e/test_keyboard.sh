@@ -21,15 +21,14 @@ e2e_move_window 0 0
 # ---- First start: language picker, tutorial, home ----
 e2e_check "the first start shows the language picker (no language yet)" has_value language ""
 e2e_key Down
-e2e_check "Down chose the second language and wrote it" bash -c '[ -n "$(awk '\''$1=="language"{print $2}'\'' "$1")" ] && ! grep -qx "language en" "$1"' _ "$settings"
+e2e_check "Down chose the second language and wrote it" e2e_until 10 bash -c '[ -n "$(awk '\''$1=="language"{print $2}'\'' "$1")" ] && ! grep -qx "language en" "$1"' _ "$settings"
 e2e_key Up
-e2e_check "Up went back to English" has_value language en
+e2e_check "Up went back to English" e2e_until 10 has_value language en
 e2e_key Return
 e2e_key Right Right Right Right Right
 e2e_check "five pages on, the tutorial is still open" has_value tutorial_seen 0
 e2e_key Return
-sleep 0.3
-e2e_check "Enter on the last page finished the tutorial" has_value tutorial_seen 1
+e2e_check "Enter on the last page finished the tutorial" e2e_until 10 has_value tutorial_seen 1
 e2e_screenshot home
 bg=$(e2e_pixel home 5 100)
 e2e_check "the home screen shows the resting circle" test "$(e2e_pixel home 160 230)" != "$bg"
