@@ -33,12 +33,21 @@ struct Look {
 };
 
 // The look's colours in every theme and variant, in English at the design size.
+// Under the sanitizers, which look for memory faults rather than colours, the
+// themes differ only in the values drawn, not in the code that draws them: one
+// theme's light and dark variants walk every screen, and the plain build
+// measures all twelve.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kWalkedThemes = 1;
+#else
+constexpr int kWalkedThemes = 6;
+#endif
 inline std::vector<Look> every_theme() {
     static const char *const names[6][2] = {{"sky_light", "sky_dark"},           {"ocean_light", "ocean_dark"},
                                             {"forest_light", "forest_dark"},     {"sunset_light", "sunset_dark"},
                                             {"lavender_light", "lavender_dark"}, {"cherry_light", "cherry_dark"}};
     std::vector<Look> out;
-    for (int t = 0; t < 6; t++)
+    for (int t = 0; t < kWalkedThemes; t++)
         for (int d = 0; d < 2; d++) out.push_back(Look{names[t][d], t, d, "en", 320, 560});
     return out;
 }
