@@ -206,8 +206,13 @@ int draw_plan(int y, int bottom) {
     for (size_t i = 0; i < g.plan.size(); i++) {
         const bool current = g.stage == STAGE_RUN && (int)i == g.step;
         if (current) {
+            // A bar down the row's left edge besides the colour: the rows are
+            // too short for the tabs' bar under the text, which would strike
+            // it through.
+            const int bar = std::max(S(4), 3);
             plat::draw_rectangle(x, ry, w, row_h, c.button);
-            kovra_draw_selected_mark(x, ry, w, row_h);
+            plat::draw_rectangle(x, ry, bar, row_h, c.text);
+            kovra_probe_mark(x, ry, 3 * bar, row_h, c.text);
         } else if (i % 2 == 0) {
             plat::draw_rectangle(x, ry, w, row_h, kovra_darken(c.background, 6));
         }
