@@ -193,7 +193,9 @@ TEST_F(HistoryTablesTest, HoldsEditedAndDeletedInTheirOwnLines) {
         e = history_find_entry(path.c_str());
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->hold_count, c.shown_after);
-        if (!c.remove) EXPECT_EQ(e->holds[c.shown], atoi(c.value));
+        if (!c.remove) {
+            EXPECT_EQ(e->holds[c.shown], atoi(c.value));
+        }
     }
 }
 
@@ -227,7 +229,9 @@ TEST_F(HistoryTablesTest, TimeChangedByRenameRefusedWhenTaken) {
             history_close_edit(app_);
         }
         const std::string now = (fs::path(root_) / "2026/12/15" / c.name).string();
-        if (now != at) EXPECT_FALSE(fs::exists(at));
+        if (now != at) {
+            EXPECT_FALSE(fs::exists(at));
+        }
         at = now;
         EXPECT_EQ(slurp(at), CO2);
         history_refresh();
