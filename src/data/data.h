@@ -209,6 +209,9 @@ int data_parse_table_name(const char *name, int *hour, int *minute, int *second)
 // Writes a table's text under the local date and time (the next free second
 // when taken). 1 if written; the path goes to out_path when given.
 int data_save_table(const char *text, size_t len, char *out_path, size_t out_size, DataRefusal *why = nullptr);
+// Rewrites an existing table file with new text (an edit in the history);
+// refused when the file has gone or the text could be no table. 1 if written.
+int data_replace_table(const char *path, const char *text, size_t len, DataRefusal *why = nullptr);
 // Whether text could be a table file: short, printable text opening with its
 // "kind " line. Checked before an archive's table file is written.
 int data_table_text_plausible(const char *text, size_t len);

@@ -10,6 +10,7 @@
 
 #include "data/data.h"
 #include "data/data_internal.h"
+#include "plat.h"
 
 using namespace data_detail;
 
@@ -35,6 +36,26 @@ int data_save_table(const char *text, size_t len, char *out_path, size_t out_siz
         return 0;
     }
     return save_dated("table-", "table", text, len, out_path, out_size, why);
+}
+
+int data_replace_table(const char *path, const char *text, size_t len, DataRefusal *why) {
+    if (why) *why = DATA_DONE;
+    auto refused = [why](DataRefusal r) {
+        if (why) *why = r;
+        return 0;
+    };
+    if (!path || !path[0] || !data_table_text_plausible(text, len)) return refused(DATA_REFUSED_INVALID);
+    // An edit of a table deleted meanwhile would bring it back.
+    if (!path_exists(path)) return refused(DATA_REFUSED_MISSING);
+    const plat::SaveResult r = plat::save_file_atomic(path, text, len, plat::SAVE_REPLACE, nullptr, 0);
+    if (r != plat::SAVE_OK) {
+        plat::trace_log(plat::LOG_WARNING, "DATA: %s: %s", path, plat::save_result_text(r));
+        plat::trace_log(plat::LOG_ERROR, "DATA: failed to replace table %s", path);
+        return refused(DATA_REFUSED_WRITE);
+    }
+    note_change();
+    plat::trace_log(plat::LOG_INFO, "DATA: replaced table %s", path);
+    return 1;
 }
 
 int data_table_text_plausible(const char *text, size_t len) {

@@ -225,9 +225,7 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
             else
                 snprintf(label, sizeof label, "%02d:%02d", e.hour, e.minute);
             kovra_draw_text(label, col_x + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
-            // A table is deleted whole, never edited: its steps belong together.
-            if (!e.table_kind && history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
-                history_open_time_edit(app, &e);
+            if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17)) history_open_time_edit(app, &e);
         }
         if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {
             history_request_delete(app, &e, HISTORY_DELETE_SESSION, -1);
@@ -256,7 +254,6 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
                 const int mw = kovra_measure_text(mark, s);
                 if (mw <= room) kovra_draw_text(mark, end - mw, kovra_text_center_y(mark, y, row_h, s), s, c.text);
             }
-            if (e.table_kind) return true;
             if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17))
                 history_open_round_edit(app, &e, i);
         }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/data.h"
 #include "history/history.h"
@@ -50,6 +52,79 @@ int refuse(HistoryState *h, const char *key) {
 int refuse(HistoryState *h, DataRefusal why) {
     const char *key = data_refusal_key(why);
     return refuse(h, key[0] ? key : data_refusal_key(DATA_REFUSED_WRITE));
+}
+
+bool is_table_path(const char *path) {
+    const char *slash = strrchr(path, '/');
+    return data_parse_table_name(slash ? slash + 1 : path, nullptr, nullptr, nullptr) != 0;
+}
+
+// A table file's text as it is now, for an edit: the file, not the listed
+// copy, decides which steps exist. false when it cannot be read.
+bool read_table_text(const char *path, std::string *out) {
+    char buf[4097];
+    size_t n = 0;
+    if (plat::read_file_capped(path, buf, sizeof buf - 1, &n) != plat::READ_OK) return false;
+    out->assign(buf, n);
+    return true;
+}
+
+// The file's steps the list shows as holds, in order (history_read_table's
+// rule): a step without a hold is passed over, so a shown index is no step
+// index.
+std::vector<TableStepLine> shown_table_steps(const std::string &text) {
+    std::vector<TableStepLine> shown;
+    for (const TableStepLine &l : table_step_lines(text.c_str()))
+        if (l.step.hold > 0 && (int)shown.size() < HISTORY_MAX_HOLDS) shown.push_back(l);
+    return shown;
+}
+
+// The shown hold i of a table set to value, in place in its line so every
+// other byte of the file stays; a first contraction later than the new hold
+// goes, as a session's does.
+int edit_table_hold(HistoryState *h, const char *path, int i, int value) {
+    std::string text;
+    if (!read_table_text(path, &text)) return refuse(h, DATA_REFUSED_MISSING);
+    const std::vector<TableStepLine> shown = shown_table_steps(text);
+    if (i < 0 || i >= (int)shown.size()) return refuse(h, DATA_REFUSED_MISSING);
+    const TableStepLine &l = shown[(size_t)i];
+    std::string line = text.substr(l.offset, l.length);
+    // Words of the line: "step", planned rest, rest, planned hold, hold,
+    // ended, mark.
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t at = 0; at < line.size();) {
+        at = line.find_first_not_of(" \t\r\v\f", at);
+        if (at == std::string::npos) break;
+        size_t end = line.find_first_of(" \t\r\v\f", at);
+        if (end == std::string::npos) end = line.size();
+        words.emplace_back(at, end - at);
+        at = end;
+    }
+    if (words.size() < 6) return refuse(h, DATA_REFUSED_MISSING);
+    // The later word first, so the earlier one's place still holds.
+    if (words.size() > 6 && l.step.contraction > value) line.replace(words[6].first, words[6].second, "-");
+    line.replace(words[4].first, words[4].second, std::to_string(value));
+    text.replace(l.offset, l.length, line);
+    DataRefusal why = DATA_DONE;
+    const unsigned before = data_change_counter();
+    if (!data_replace_table(path, text.data(), text.size(), &why)) return refuse(h, why);
+    history_note_own_change(path, before);
+    return 1;
+}
+
+// The shown hold i's step taken out of the table; with no hold left to show
+// the table itself goes. 1 on success, else why not.
+int delete_table_hold(const char *path, int i, DataRefusal *why) {
+    std::string text;
+    *why = DATA_REFUSED_MISSING;
+    if (!read_table_text(path, &text)) return 0;
+    const std::vector<TableStepLine> shown = shown_table_steps(text);
+    if (i < 0 || i >= (int)shown.size()) return 0;
+    if (shown.size() == 1) return data_delete_session(path, why);
+    const TableStepLine &l = shown[(size_t)i];
+    const bool newline = l.offset + l.length < text.size();
+    text.erase(l.offset, l.length + (newline ? 1 : 0));
+    return data_replace_table(path, text.data(), text.size(), why);
 }
 
 } // namespace
@@ -222,8 +297,7 @@ int history_is_editing(const AppState *app) { return app && app->history.edit_ac
 // ---- Inline editor ----
 
 void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
-    // A table's name carries its own prefix; its time stays as it was saved.
-    if (!app || !entry || entry->table_kind) return;
+    if (!app || !entry) return;
     HistoryState *h = &app->history;
     h->refusal = nullptr;
     h->edit_active = 1;
@@ -235,7 +309,7 @@ void history_open_time_edit(AppState *app, const HistoryEntry *entry) {
 }
 
 void history_open_round_edit(AppState *app, const HistoryEntry *entry, int round) {
-    if (!app || !entry || entry->table_kind || round < 0 || round >= HISTORY_MAX_HOLDS) return;
+    if (!app || !entry || round < 0 || round >= HISTORY_MAX_HOLDS) return;
     HistoryState *h = &app->history;
     h->refusal = nullptr;
     h->edit_round = round;
@@ -348,7 +422,9 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         char dir[512];
         snprintf(dir, sizeof dir, "%.*s", (int)(slash - entry->path), entry->path);
         char new_path[512];
-        int n = snprintf(new_path, sizeof new_path, "%s/velu-%02d%02d%02d", dir, hh, mm, entry->second % 100);
+        // A table keeps its own prefix: a session at that time is no clash.
+        const char *prefix = is_table_path(entry->path) ? "table-" : "velu-";
+        int n = snprintf(new_path, sizeof new_path, "%s/%s%02d%02d%02d", dir, prefix, hh, mm, entry->second % 100);
         if (n < 0 || (size_t)n >= sizeof new_path) return refuse(h, DATA_REFUSED_PATH_TOO_LONG);
         unsigned before = data_change_counter();
         if (!data_rename_session(entry->path, new_path, &why)) return refuse(h, why);
@@ -358,6 +434,11 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
         if (i < 0 || i >= entry->hold_count) return refuse(h, DATA_REFUSED_MISSING);
         int v;
         if (!history_parse_hold(h->edit_text, &v)) return refuse(h, "refused_hold_format");
+        if (is_table_path(entry->path)) {
+            if (!edit_table_hold(h, entry->path, i, v)) return 0;
+            clear_edit(h);
+            return 1;
+        }
         // The file, not the listed copy, holds the other rounds: another
         // program may have changed them since the list was read.
         HistoryEntry fresh;
@@ -382,8 +463,7 @@ int history_commit_edit(AppState *app, const HistoryEntry *entry) {
 // ---- Deletion ----
 
 void history_request_delete(AppState *app, const HistoryEntry *entry, int kind, int round) {
-    // A table is kept whole: its steps belong together.
-    if (!app || !entry || (entry->table_kind && kind != HISTORY_DELETE_SESSION)) return;
+    if (!app || !entry) return;
     HistoryState *h = &app->history;
     clear_edit(h);
     h->delete_kind = kind;
@@ -414,6 +494,8 @@ int history_confirm_delete(AppState *app) {
     unsigned before = data_change_counter();
     if (h->delete_kind == HISTORY_DELETE_SESSION) {
         ok = data_delete_session(h->delete_path, &why);
+    } else if (h->delete_kind == HISTORY_DELETE_ROUND && is_table_path(h->delete_path)) {
+        ok = delete_table_hold(h->delete_path, h->delete_round, &why);
     } else if (h->delete_kind == HISTORY_DELETE_ROUND) {
         // The file, not the listed copy, decides which rounds exist.
         HistoryEntry fresh;

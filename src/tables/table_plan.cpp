@@ -26,6 +26,16 @@ ShortPlan parse_short(const char *spec) {
 
 ShortPlan g_short = parse_short(std::getenv("VELUMO_TABLE_SHORT"));
 
+// The words of a "step" line after its key; false when they make no step.
+bool parse_step_words(std::istringstream &words, TableStepResult *s) {
+    std::string ended, mark;
+    if (!(words >> s->planned_rest >> s->rest >> s->planned_hold >> s->hold >> ended)) return false;
+    words >> mark;
+    s->stopped = ended == "stopped" ? 1 : 0;
+    s->contraction = mark.empty() || mark == "-" ? -1 : std::atoi(mark.c_str());
+    return s->hold >= 0 && s->rest >= 0;
+}
+
 } // namespace
 
 const char *table_kind_word(int kind) {
@@ -128,16 +138,28 @@ bool table_parse(const char *text, TableRecord *out) {
             words >> out->finished;
         } else if (key == "step" && (int)out->steps.size() < TABLE_MAX_STEPS) {
             TableStepResult s{};
-            std::string ended, mark;
-            if (!(words >> s.planned_rest >> s.rest >> s.planned_hold >> s.hold >> ended)) continue;
-            words >> mark;
-            s.stopped = ended == "stopped" ? 1 : 0;
-            s.contraction = mark.empty() || mark == "-" ? -1 : std::atoi(mark.c_str());
-            if (s.hold < 0 || s.rest < 0) continue;
-            out->steps.push_back(s);
+            if (parse_step_words(words, &s)) out->steps.push_back(s);
         }
     }
     return out->kind != TABLE_NONE;
+}
+
+std::vector<TableStepLine> table_step_lines(const char *text) {
+    std::vector<TableStepLine> out;
+    TableRecord whole;
+    if (!table_parse(text, &whole)) return out;
+    // The same lines in the same order as table_parse, which counted them.
+    for (size_t at = 0; text[at] && out.size() < whole.steps.size();) {
+        const char *nl = std::strchr(text + at, '\n');
+        const size_t len = nl ? (size_t)(nl - (text + at)) : std::strlen(text + at);
+        std::istringstream words(std::string(text + at, len));
+        std::string key;
+        words >> key;
+        TableStepResult s{};
+        if (key == "step" && parse_step_words(words, &s)) out.push_back(TableStepLine{at, len, s});
+        at += len + (nl ? 1 : 0);
+    }
+    return out;
 }
 
 int table_longest_hold(const TableRecord &r) {

@@ -86,6 +86,15 @@ std::string table_format(const TableRecord &r);
 // Reads what table_format writes; false when the text is no table (no known
 // kind). Unknown lines are passed over, so a later build may add some.
 bool table_parse(const char *text, TableRecord *out);
+// One step table_parse reads, with where its line lies in the text (the
+// newline not counted), so an edit can rewrite that line alone.
+struct TableStepLine {
+    size_t offset;
+    size_t length;
+    TableStepResult step;
+};
+// The steps table_parse reads from text, in order; empty when it is no table.
+std::vector<TableStepLine> table_step_lines(const char *text);
 // The longest hold of a record; 0 for none.
 int table_longest_hold(const TableRecord &r);
 

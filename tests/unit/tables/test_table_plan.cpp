@@ -163,3 +163,22 @@ TEST(TableFile, ReadsTolerantlyAndRefusesWhatIsNoTable) {
     for (const char *bad : {"", "45\n60\n", "kind breath\nstep 1 1 1 1 full -\n"})
         EXPECT_FALSE(table_parse(bad, &r)) << bad;
 }
+
+TEST(TableFile, StepLinesAreTheStepsTheReadingTakes) {
+    // Broken steps, unknown lines, a negative hold and steps past the last
+    // one read are no steps here either, so an edit lands on the step shown.
+    std::string text = "kind o2\nstep 1 2\nnote\nstep 120 120 45 -3 full -\n";
+    for (int i = 0; i < TABLE_MAX_STEPS + 2; i++) text += "step 120 120 45 " + std::to_string(40 + i) + " full -\n";
+    text.pop_back(); // the last line without its newline
+    TableRecord r;
+    ASSERT_TRUE(table_parse(text.c_str(), &r));
+    const std::vector<TableStepLine> lines = table_step_lines(text.c_str());
+    ASSERT_EQ(lines.size(), r.steps.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_EQ(lines[i].step.hold, r.steps[i].hold) << i;
+        EXPECT_EQ(text.substr(lines[i].offset, lines[i].length),
+                  "step 120 120 45 " + std::to_string(r.steps[i].hold) + " full -")
+            << i;
+    }
+    EXPECT_TRUE(table_step_lines("45\n60\n").empty());
+}
