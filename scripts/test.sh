@@ -4,11 +4,6 @@
 # build and unit and UI tests on the sanitizer build, then builds the tests of
 # the code that runs on several threads with ThreadSanitizer and runs them, and
 # ends with one summary line. Exits non-zero on any failure.
-#
-# The end-to-end tests spend most of their time waiting on the program's own
-# pace (breaths, holds, a real X server), so they run in the background while
-# the machine compiles and runs the sanitizer stages; those run at a lower
-# priority, so the programs under test get the processor whenever they ask.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -26,32 +21,8 @@ failed_names=()
 
 run_suite() {  # dir label ctest-args...
   local dir=$1 label=$2; shift 2
-  (cd "$dir" && ${RUNNER:-} ctest --output-on-failure "$@") 2>&1 | tee "$dir/ctest-$label.log"
-  count_suite "$dir" "$label"
-}
-
-background_pids=()
-background_logs=()
-start_suite() {  # dir label ctest-args...: runs in the background; finish_suites collects it
-  local dir=$1 label=$2; shift 2
-  (cd "$dir" && ctest --output-on-failure "$@") >"$dir/ctest-$label.log" 2>&1 &
-  background_pids+=($!)
-  background_logs+=("$dir $label")
-}
-
-finish_suites() {
-  local i dir label
-  for i in "${!background_pids[@]}"; do
-    wait "${background_pids[$i]}"
-    read -r dir label <<< "${background_logs[$i]}"
-    cat "$dir/ctest-$label.log"
-    count_suite "$dir" "$label"
-  done
-}
-
-count_suite() {  # dir label: adds up the results in the suite's log
-  local dir=$1 label=$2
   local log="$dir/ctest-$label.log"
+  (cd "$dir" && ${RUNNER:-} ctest --output-on-failure "$@") 2>&1 | tee "$log"
   local p f
   p=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" || true)
   f=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout)' "$log" || true)
@@ -65,7 +36,7 @@ build() {  # dir extra-cmake-args... [-- targets...]
   local args=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
   [ $# -gt 0 ] && shift && targets=(--target "$@")
-  cmake -S . -B "$dir" $GEN "${args[@]}" >/dev/null && ${RUNNER:-} cmake --build "$dir" -j "$JOBS" "${targets[@]}"
+  cmake -S . -B "$dir" $GEN "${args[@]}" >/dev/null && cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 if bash scripts/format.sh --check; then
@@ -75,12 +46,13 @@ else
 fi
 
 if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELUMO_BENCH=ON; then
-  # Each end-to-end test has its own X server and data folder, so several run
-  # at once.
-  start_suite build e2e -j 3 -L e2e
   # The voice's tests wait on the audio clock most of the time, so more run
   # at once than there are processors.
   run_suite build plain -j $((JOBS + 2)) -LE 'e2e|gallery'
+  # End-to-end tests mostly wait on the program's own pace, each on its own X
+  # server and data folder, so several run at once. They run alone: under a
+  # compiler's load a real X session's timing checks can miss.
+  run_suite build e2e -j 3 -L e2e
 else
   echo "BUILD FAILED: plain build"; failed=$((failed + 1)); failed_names+=("build:plain")
 fi
@@ -89,14 +61,13 @@ fi
 # voice) instead of making them again.
 SHARED=()
 [ -f build/generated/asset_table.cpp ] && SHARED=(-DVELUMO_GENERATED_FROM="$PWD/build")
-LOW="nice -n 10"
 
-if RUNNER=$LOW build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF "${SHARED[@]}"; then
+if build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF "${SHARED[@]}"; then
   # Leaks are looked for too. The suppressions name only leaks inside the
   # system's libraries (the display, audio and font stacks SDL loads), which
   # the program cannot free; a leak of ours is never suppressed.
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS=print_stacktrace=1 RUNNER=$LOW run_suite build-asan sanitize -j "$JOBS" -LE gallery
+    UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan sanitize -j "$JOBS" -LE gallery
 else
   echo "BUILD FAILED: sanitizer build"; failed=$((failed + 1)); failed_names+=("build:sanitize")
 fi
@@ -105,14 +76,12 @@ fi
 # kernels randomise mappings more widely than it allows, so run without.
 NORAND=""
 setarch "$(uname -m)" -R true 2>/dev/null && NORAND="setarch $(uname -m) -R"
-if RUNNER=$LOW build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE_THREAD=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF \
+if build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE_THREAD=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF \
     "${SHARED[@]}" -- unit_data unit_transfer ui_settings ui_shell ui_voice; then
-  RUNNER="$LOW $NORAND" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan threads -L tsan
+  RUNNER=$NORAND TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan threads -L tsan
 else
   echo "BUILD FAILED: thread sanitizer build"; failed=$((failed + 1)); failed_names+=("build:threads")
 fi
-
-finish_suites
 
 if [ ${#failed_names[@]} -gt 0 ]; then
   printf 'failed: %s\n' "${failed_names[@]}"
