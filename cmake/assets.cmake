@@ -1,8 +1,8 @@
 # The compiled-in data: the locale font cut from unifont at build time, every
 # icon drawn from its shapes at each size the interface uses (and the
-# application icon for the desktop), the generated table source holding every
-# data file and icon as byte arrays, and the offline artwork makers (pictures,
-# sounds), which only run by hand.
+# application icon for the desktop), the generated assembly that includes every
+# data file and icon whole with the small table source naming them, and the
+# offline artwork makers (pictures, sounds), which only run by hand.
 
 option(VELUMO_ASSETS_ALLOW_MISSING
   "Leave data files that do not exist yet out of the compiled-in table (with a warning)" OFF)
@@ -11,13 +11,16 @@ set(VELUMO_UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "unifont.he
 # A sanitizer build made beside a plain one takes the plain build's generated
 # files instead of drawing, cutting and speaking them again: the generators run
 # unsanitized anyway, so their output is the same byte for byte. The table
-# source is still compiled here, with this build's flags.
+# source is still compiled here, with this build's flags: under
+# AddressSanitizer it marks the guard after every block unreadable.
 set(VELUMO_GENERATED_FROM "" CACHE PATH "A build folder whose generated files this build uses instead of its own")
 if(VELUMO_GENERATED_FROM)
   set(VELUMO_GEN_DIR ${VELUMO_GENERATED_FROM}/generated)
-  if(NOT EXISTS ${VELUMO_GEN_DIR}/asset_table.cpp)
-    message(FATAL_ERROR "VELUMO_GENERATED_FROM: ${VELUMO_GEN_DIR}/asset_table.cpp is missing; build ${VELUMO_GENERATED_FROM} first")
-  endif()
+  foreach(generated asset_table.cpp asset_data.S)
+    if(NOT EXISTS ${VELUMO_GEN_DIR}/${generated})
+      message(FATAL_ERROR "VELUMO_GENERATED_FROM: ${VELUMO_GEN_DIR}/${generated} is missing; build ${VELUMO_GENERATED_FROM} first")
+    endif()
+  endforeach()
 else()
   set(VELUMO_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
 endif()
@@ -26,6 +29,29 @@ set(VELUMO_ICON_DIR ${VELUMO_GEN_DIR}/icons)
 set(VELUMO_APP_ICON_DIR ${VELUMO_GEN_DIR}/app-icon)
 
 find_package(PNG REQUIRED)
+# Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
+# file that appears later re-runs the configuration and joins the dependencies.
+file(GLOB VELUMO_LOCALE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.txt)
+file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lib/kovra/themes/*.ini)
+file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/*.jpg
+  ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg)
+list(SORT VELUMO_LOCALE_FILES)
+
+set(VELUMO_VOICE_DIR ${VELUMO_GEN_DIR}/assets/voice)
+set(VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/clips.txt)
+foreach(locale_file ${VELUMO_LOCALE_FILES})
+  get_filename_component(code ${locale_file} NAME_WE)
+  if(NOT code STREQUAL "index")
+    list(APPEND VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/${code}.ogg)
+  endif()
+endforeach()
+# Everything the compiled-in tables are made from (the pictures drawn for
+# every size stand behind their stamp).
+set(VELUMO_ASSET_INPUTS ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
+    ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_VOICE_FILES} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt
+    ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES})
+
 pkg_check_modules(VOICE_CODEC REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
 if(NOT VELUMO_GENERATED_FROM)
 # ---- build-time generators (host tools) ----
@@ -40,15 +66,6 @@ foreach(tool gen_font gen_assets gen_icons)
   target_compile_options(${tool} PRIVATE -fno-sanitize=all -O2)
   target_link_options(${tool} PRIVATE -fno-sanitize=all)
 endforeach()
-
-# Every input is globbed with CONFIGURE_DEPENDS: a locale, theme or artwork
-# file that appears later re-runs the configuration and joins the dependencies.
-file(GLOB VELUMO_LOCALE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/locales/*.txt)
-file(GLOB VELUMO_THEME_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lib/kovra/themes/*.ini)
-file(GLOB VELUMO_ARTWORK_FILES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/assets/*.jpg
-  ${CMAKE_SOURCE_DIR}/assets/sounds/*.ogg)
-list(SORT VELUMO_LOCALE_FILES)
 
 add_custom_command(
   OUTPUT ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
@@ -83,14 +100,6 @@ add_executable(gen_voice ${CMAKE_SOURCE_DIR}/tools/gen_voice.cpp)
 target_link_libraries(gen_voice PRIVATE PkgConfig::VOICE_CODEC)
 target_compile_options(gen_voice PRIVATE -fno-sanitize=all -O2)
 target_link_options(gen_voice PRIVATE -fno-sanitize=all)
-set(VELUMO_VOICE_DIR ${VELUMO_GEN_DIR}/assets/voice)
-set(VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/clips.txt)
-foreach(locale_file ${VELUMO_LOCALE_FILES})
-  get_filename_component(code ${locale_file} NAME_WE)
-  if(NOT code STREQUAL "index")
-    list(APPEND VELUMO_VOICE_FILES ${VELUMO_VOICE_DIR}/${code}.ogg)
-  endif()
-endforeach()
 add_custom_command(
   OUTPUT ${VELUMO_VOICE_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_VOICE_DIR}
@@ -107,17 +116,23 @@ else()
   set(VELUMO_ASSETS_FLAGS)
 endif()
 add_custom_command(
-  OUTPUT ${VELUMO_GEN_DIR}/asset_table.cpp
+  OUTPUT ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_GEN_DIR}/asset_data.S
   COMMAND gen_assets ${CMAKE_SOURCE_DIR} ${VELUMO_FONT_DIR} ${VELUMO_ICON_DIR} ${VELUMO_APP_ICON_DIR}
-          ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_ASSETS_FLAGS}
-  DEPENDS gen_assets ${VELUMO_FONT_DIR}/locales.png ${VELUMO_FONT_DIR}/locales.dat ${VELUMO_FONT_DIR}/plane.dat
-          ${VELUMO_GEN_DIR}/icons.stamp ${VELUMO_VOICE_FILES} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt
-          ${VELUMO_LOCALE_FILES} ${VELUMO_THEME_FILES} ${VELUMO_ARTWORK_FILES}
+          ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_GEN_DIR}/asset_data.S ${VELUMO_ASSETS_FLAGS}
+  DEPENDS gen_assets ${VELUMO_ASSET_INPUTS}
   COMMENT "Generating the compiled-in file and icon tables"
   VERBATIM)
 endif()
 
-add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp)
+# The assembler reads every file named in asset_data.S itself (.incbin), which
+# no compiler's dependency list records: the object depends on the inputs by
+# name, so a changed picture or text is assembled in again even when the
+# generated assembly reads the same. (No compiler cache is put in front of the
+# assembler: it would key on the assembly's text alone.)
+enable_language(ASM)
+set_source_files_properties(${VELUMO_GEN_DIR}/asset_data.S PROPERTIES
+  OBJECT_DEPENDS "${VELUMO_ASSET_INPUTS}")
+add_library(velumo_assets STATIC ${VELUMO_GEN_DIR}/asset_table.cpp ${VELUMO_GEN_DIR}/asset_data.S)
 target_include_directories(velumo_assets PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/lib/kovra
                                          PRIVATE ${CMAKE_SOURCE_DIR}/lib/plat)
 

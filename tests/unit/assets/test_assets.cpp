@@ -250,6 +250,64 @@ TEST(IconTable, HoldsTheRequestedIconsWithTheirIdsAndSizes) {
     if (present < int(std::size(icons))) GTEST_SKIP() << present << " of 21 icons exist so far";
 }
 
+// Every icon and sized picture row carries the bytes of the file it was made
+// from, whole: the assembler includes them, so a wrong path, an offset or a
+// stale size would show here.
+TEST(IconTable, EveryPictureHoldsTheBytesOfItsFile) {
+    const std::string gen = VELUMO_GEN_DIR;
+    auto same_as_disk = [](const std::string &disk, const unsigned char *data, std::uint64_t size) {
+        std::string bytes;
+        if (!read_disk(disk, bytes)) return ::testing::AssertionFailure() << disk << " cannot be read";
+        if (size != bytes.size())
+            return ::testing::AssertionFailure()
+                   << disk << ": " << size << " bytes compiled in, " << bytes.size() << " on disk";
+        if (std::memcmp(data, bytes.data(), bytes.size()) != 0)
+            return ::testing::AssertionFailure() << disk << ": the bytes differ";
+        return ::testing::AssertionSuccess();
+    };
+    for (int i = 0; i < velumo_assets.icon_count; i++) {
+        const IconEntry &row = velumo_assets.icons[i];
+        EXPECT_TRUE(same_as_disk(gen + "/icons/" + row.name + ".png", row.data, row.size));
+    }
+    int app_icons = 0;
+    for (int i = 0; i < velumo_assets.picture_count; i++) {
+        const IconPicture &row = velumo_assets.pictures[i];
+        std::string edge = std::to_string(row.edge);
+        bool app = std::strcmp(row.name, "velumo") == 0;
+        app_icons += app;
+        std::string disk =
+            app ? gen + "/app-icon/velumo-" + edge + ".png" : gen + "/icons/" + row.name + "@" + edge + ".png";
+        EXPECT_TRUE(same_as_disk(disk, row.data, row.size));
+    }
+    EXPECT_EQ(app_icons, 5) << "the window's icon at 16, 32, 48, 64 and 128 pixels";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The blocks come from the assembler, not from compiled arrays with their
+// redzones; the sanitizer build still reports a read one byte past a file's
+// end, in the first, a middle and the last block.
+TEST(AssetGuardDeathTest, AReadPastAFilesEndIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_GT(velumo_assets.picture_count, 0);
+    const unsigned char *ends[] = {
+        velumo_assets.files[0].data + velumo_assets.files[0].size,
+        velumo_assets.files[velumo_assets.file_count / 2].data + velumo_assets.files[velumo_assets.file_count / 2].size,
+        velumo_assets.pictures[velumo_assets.picture_count - 1].data +
+            velumo_assets.pictures[velumo_assets.picture_count - 1].size,
+    };
+    for (const unsigned char *end : ends) {
+        volatile unsigned char last = *(end - 1); // the file's own last byte stays readable
+        (void)last;
+        EXPECT_DEATH(
+            {
+                volatile unsigned char past = *end;
+                (void)past;
+            },
+            "AddressSanitizer");
+    }
+}
+#endif
+
 TEST(IconPictures, EveryIconIsDrawnAtEveryEdgeOfTheBuiltRange) {
     for (int i = 0; i < velumo_assets.icon_count; i++) {
         const char *name = velumo_assets.icons[i].name;
