@@ -2,3 +2,7 @@
 #pragma once
 #include "core/breath_types.h"
 #include "plat.h"
+
+struct Record {
+    int rounds;
+};

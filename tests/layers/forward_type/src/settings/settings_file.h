@@ -1,0 +1,6 @@
+// The settings' own record.
+#pragma once
+
+struct Settings {
+    int speed;
+};
