@@ -21,6 +21,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
+  weston          # the native Wayland window, end to end (weston at output scale 2)
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

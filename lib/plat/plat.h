@@ -79,7 +79,13 @@ constexpr int PIXELFORMAT_RGBA8 = 7;
 namespace plat {
 
 // ---- Constants (values as the screens' documents give them) ----
-enum ConfigFlags { FLAG_WINDOW_RESIZABLE = 4 };
+enum ConfigFlags {
+    FLAG_WINDOW_RESIZABLE = 4,
+    // The window opens at its size times the desktop's scale factor
+    // (desktop_scale_x11 on X11; on Wayland the compositor scales the
+    // drawable and the size stays in the desktop's own units).
+    FLAG_WINDOW_DESKTOP_SCALE = 8,
+};
 enum LogLevel {
     LOG_ALL = 0,
     LOG_TRACE = 1,
@@ -210,6 +216,23 @@ void set_app_identity(const char *class_name, const char *display_name, const ch
 // on X11 the window also carries every size, so the window manager picks
 // one drawn for the place instead of scaling.
 void set_window_icon(const Image *images, int count);
+// Where a desktop scale factor came from.
+enum DesktopScaleSource { DESKTOP_SCALE_NONE, DESKTOP_SCALE_GDK, DESKTOP_SCALE_QT, DESKTOP_SCALE_XFT_DPI };
+struct DesktopScale {
+    float factor; // 1 = the design size; within 1..4
+    DesktopScaleSource source;
+};
+// GDK_SCALE (whole numbers), then QT_SCALE_FACTOR, then the resources'
+// Xft.dpi over 96; 1 when none says otherwise.
+DesktopScale desktop_scale_from(const char *gdk_scale, const char *qt_scale_factor, const char *x_resources);
+// The same from this process's environment and the X display's resources.
+DesktopScale desktop_scale_x11();
+// width x height (the design size, also the least) times scale, shrunk to fit
+// a usable area of usable_w x usable_h when that is known (> 0).
+void scaled_window_size(float scale, int usable_w, int usable_h, int *width, int *height);
+// The factor init_window applied to the window's size (1 without
+// FLAG_WINDOW_DESKTOP_SCALE, on Wayland and where the desktop says 1).
+float window_desktop_scale();
 bool is_window_ready();
 // Counts the windows made so far: textures of an earlier one are gone.
 int window_generation();

@@ -43,6 +43,7 @@ struct Platform {
     int generation; // bumped by every init_window; textures of older ones are gone
     int exit_key;
     unsigned int config_flags;
+    float desktop_scale; // the factor init_window applied to the window's size
 
     // Frame clock (high-resolution counter ticks).
     Uint64 counter_freq;

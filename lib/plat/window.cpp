@@ -72,7 +72,14 @@ void set_config_flags(unsigned int flags) { state().config_flags = flags; }
 void set_app_identity(const char *class_name, const char *display_name, const char *inhibit_reason) {
     // Hints are read when the video and audio subsystems start and when the
     // screen saver is first held off.
-    if (class_name && *class_name) SDL_SetHint(SDL_HINT_APP_NAME, class_name);
+    if (class_name && *class_name) {
+        SDL_SetHint(SDL_HINT_APP_NAME, class_name);
+        // The window's class on X11 and its app id on Wayland, which the dock
+        // matches with the .desktop file; SDL otherwise takes the file name
+        // of whatever started it. A value the user set still wins.
+        setenv("SDL_VIDEO_X11_WMCLASS", class_name, 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", class_name, 0);
+    }
     if (display_name && *display_name) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, display_name);
     if (inhibit_reason && *inhibit_reason) SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, inhibit_reason);
 }
@@ -114,11 +121,6 @@ void init_window(int width, int height, const char *title) {
     // unless a running session asks otherwise.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The software renderer draws straight into the window's own surface;
-    // with framebuffer acceleration on, SDL would copy that surface through
-    // an OpenGL texture every frame (a second renderer, its memory and a
-    // second draw). Environment variables of the same names still win.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Queued drawing even when SDL_RENDER_DRIVER names a renderer (SDL turns
     // batching off then); nothing but this layer talks to the renderer.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -140,6 +142,31 @@ void init_window(int width, int height, const char *title) {
         return;
     }
 
+    const bool wayland = driver && SDL_strcasecmp(driver, "wayland") == 0;
+    // The software renderer draws straight into the window's own surface;
+    // with framebuffer acceleration on, SDL would copy that surface through
+    // an OpenGL texture every frame (a second renderer, its memory and a
+    // second draw). Wayland has no window surface of its own in SDL: there
+    // the texture is the only way to the screen. Environment variables of
+    // the same names still win.
+    if (!wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    p.desktop_scale = 1.0f;
+    if ((p.config_flags & FLAG_WINDOW_DESKTOP_SCALE) && driver && SDL_strcasecmp(driver, "x11") == 0) {
+        // On Wayland the window keeps the desktop's units and SDL hands a
+        // drawable of the output's scale; X11 has one pixel grid for all, and
+        // the desktop says its factor through its resources.
+        const DesktopScale scale = desktop_scale_x11();
+        if (scale.factor != 1.0f) {
+            SDL_Rect usable{};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+            scaled_window_size(scale.factor, usable.w, usable.h, &width, &height);
+            p.desktop_scale = scale.factor;
+            static const char *const kSources[] = {"none", "GDK_SCALE", "QT_SCALE_FACTOR", "Xft.dpi"};
+            trace_log(LOG_INFO, "PLAT: Desktop scale %.2f from %s", (double)scale.factor, kSources[scale.source]);
+        }
+    }
+
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (p.config_flags & FLAG_WINDOW_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
     p.window =
@@ -152,11 +179,18 @@ void init_window(int width, int height, const char *title) {
     // SDL's software renderer by default: for this window it costs less CPU
     // and a quarter of the memory of OpenGL on a software GL driver, and
     // starts faster (docs/renderer.md). SDL_RENDER_DRIVER picks another.
+    // On Wayland a window has no surface of SDL's own to draw into: the
+    // software renderer's pictures would go through an OpenGL texture anyway,
+    // at the window's size in the desktop's units, and the compositor would
+    // enlarge them on a 2x output. A GL renderer draws at the output's pixels.
     const char *wanted = getenv("SDL_RENDER_DRIVER");
     bool chosen = wanted && *wanted;
-    p.renderer = SDL_CreateRenderer(p.window, -1, chosen ? 0 : SDL_RENDERER_SOFTWARE);
+    p.renderer = SDL_CreateRenderer(p.window, -1, chosen || wayland ? 0 : SDL_RENDERER_SOFTWARE);
     if (!p.renderer) {
-        trace_log(LOG_WARNING, "PLAT: Renderer '%s' unavailable (%s), trying any other", chosen ? wanted : "software",
+        trace_log(LOG_WARNING, "PLAT: Renderer '%s' unavailable (%s), trying any other",
+                  chosen    ? wanted
+                  : wayland ? "default"
+                            : "software",
                   SDL_GetError());
         p.renderer = SDL_CreateRenderer(p.window, -1, 0);
     }
@@ -168,8 +202,10 @@ void init_window(int width, int height, const char *title) {
     SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(p.renderer, &info);
-    trace_log(LOG_INFO, "PLAT: Window %dx%d on video driver '%s', renderer '%s'", width, height, driver ? driver : "?",
-              info.name ? info.name : "?");
+    int drawable_w = 0, drawable_h = 0;
+    SDL_GetRendererOutputSize(p.renderer, &drawable_w, &drawable_h);
+    trace_log(LOG_INFO, "PLAT: Window %dx%d (drawable %dx%d) on video driver '%s', renderer '%s'", width, height,
+              drawable_w, drawable_h, driver ? driver : "?", info.name ? info.name : "?");
 
     SDL_StartTextInput();
     p.counter_freq = SDL_GetPerformanceFrequency();
@@ -186,6 +222,8 @@ void init_window(int width, int height, const char *title) {
 }
 
 bool is_window_ready() { return state().ready; }
+
+float window_desktop_scale() { return state().desktop_scale > 0.0f ? state().desktop_scale : 1.0f; }
 
 int window_generation() { return state().generation; }
 

@@ -68,7 +68,9 @@ int main(int argc, char **argv) {
 
     const int width = g_window_config.width;
     const int height = g_window_config.height;
-    plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE);
+    // On a 2x desktop the window opens twice the design size, like its
+    // neighbours; the layout and text follow the window's size from there.
+    plat::set_config_flags(plat::FLAG_WINDOW_RESIZABLE | plat::FLAG_WINDOW_DESKTOP_SCALE);
     // The working directory of a menu launch is the home folder: no place for
     // a log, so it goes to the user's state folder instead.
     char log_file[512];

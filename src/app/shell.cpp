@@ -620,6 +620,14 @@ void app_frame(AppState *app, Rectangle frame) {
     kovra_set_layout_size(W, H);
     kovra_set_screen(W, H, g_layout_metrics.ui_scale);
     circle_layout(app, kovra_scale(48), kovra_scale(56) + kovra_scale(80));
+    // Once per step of the text, not per pixel of a resize: what a report of
+    // blurry or tiny text needs to know.
+    static int logged_text_size = 0;
+    if (kovra_text_size() != logged_text_size) {
+        logged_text_size = kovra_text_size();
+        plat::trace_log(plat::LOG_INFO, "VELU: text %d px, layout scale %.2f, frame %dx%d", logged_text_size,
+                        (double)g_layout_metrics.ui_scale, W, H);
+    }
 
     app->camera = Camera2D{Vector2{frame.x, frame.y}, Vector2{0, 0}, 0.0f, 1.0f};
     app->hand_cursor = 0;

@@ -67,10 +67,11 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Starts Xvfb on a display number it picks itself and waits until it accepts clients.
+# Starts Xvfb on a display number it picks itself and waits until it accepts
+# clients; e2e_start_x [WxH] for a screen of another size than 1280x1024.
 e2e_start_x() {
-  local fdfile=$E2E_TMP/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" \
+  local fdfile=$E2E_TMP/display screen=${1:-1280x1024}
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fdfile" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local i
