@@ -1,4 +1,5 @@
-// Packs every session file into one ZIP archive with a short metadata text,
+// Packs every record of the tree (sessions, tables, marks and the copies of
+// each a sync tool or a move left) into one ZIP archive with a short metadata text,
 // keeping the dated layout below a fixed top folder so the same tree can be
 // restored on another machine. The archive is built in memory, entries stored
 // uncompressed, and reaches the user's chosen name only once it is complete.
@@ -123,8 +124,10 @@ int data_export_add_session(const char *path, int year, int month, int day, void
     // The session's first-contraction marks travel in a folder of their own:
     // an import of an older build passes over entries outside "sessions/",
     // where it would count a file it does not know as a failure.
+    // A copy's marks are copies themselves: they come with the copies' walk.
     char marks_path[PATH_SIZE];
-    if (data_contraction_path(path, marks_path, sizeof marks_path) &&
+    if (data_parse_session_name(plat::get_file_name(path), nullptr, nullptr, nullptr) &&
+        data_contraction_path(path, marks_path, sizeof marks_path) &&
         build_path(name, "runel-data/contractions/%04d/%02d/%02d/%s", year, month, day,
                    plat::get_file_name(marks_path))) {
         char marks[256];
@@ -153,6 +156,24 @@ void add_table(const char *path, const char *name, int year, int month, int day,
     std::free(buf);
 }
 
+// The copies of tables and of marks travel in their kinds' folders under
+// their own names, so an import or a restore takes them back as copies.
+void add_copy(const char *path, const char *name, int year, int month, int day, void *user) {
+    auto *za = static_cast<zip_t *>(user);
+    const bool table = data_parse_record_name(name, nullptr, nullptr, nullptr, nullptr) == DATA_RECORD_TABLE;
+    char entry[PATH_SIZE];
+    if (!build_path(entry, "runel-data/%s/%04d/%02d/%02d/%s", table ? "tables" : "contractions", year, month, day,
+                    name))
+        return;
+    char *buf = static_cast<char *>(std::malloc(SESSION_READ_CAP));
+    if (!buf) return;
+    size_t used = 0;
+    if (plat::read_file_capped(path, buf, SESSION_READ_CAP, &used) == plat::READ_OK && used > 0 &&
+        !add_stored_entry(za, entry, buf, used))
+        plat::trace_log(plat::LOG_WARNING, "DATA: failed to add file: %s", path);
+    std::free(buf);
+}
+
 } // namespace
 
 int data_zip_available() { return zip_lib() ? 1 : 0; }
@@ -167,7 +188,8 @@ int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo 
         plat::trace_log(plat::LOG_ERROR, "DATA: export path is empty");
         return 0;
     }
-    if (!data_has_sessions()) {
+    // Tables and unsettled copies are the user's data as much as sessions.
+    if (!data_has_records()) {
         plat::trace_log(plat::LOG_WARNING, "DATA: no data to export");
         return 0;
     }
@@ -207,6 +229,7 @@ int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo 
 
     data_walk_sessions_dated(data_export_add_session, za);
     data_walk_tables_at(data_root_dir(), add_table, za);
+    data_walk_copies_at(data_root_dir(), add_copy, za);
 
     char *bytes = nullptr;
     zip_int64_t size = 0;

@@ -1,8 +1,10 @@
 // Reads an export archive back into the data directory. The archive comes from
 // outside the program, so every entry is checked before anything is written:
 // its size, its name (which must map to a dated session path inside the data
-// directory) and its content (1 to 12 hold times of 1..999 seconds). Each
-// session found valid is rewritten in the store's own format.
+// directory) and its content (the holds the history would show, read by the
+// store's one reader of a session's lines). Each session found valid is
+// rewritten in the store's own format. Copies a sync tool or a move left (of
+// sessions, tables and marks) come back as copies, under their own names.
 
 #include <cerrno>
 #include <cstdio>
@@ -88,10 +90,34 @@ bool parse_dated_name(const char *name, size_t skip, int *year, int *month, int 
     return data_is_real_date(*year, *month, *day);
 }
 
-bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file) {
-    return parse_dated_name(name, SESSIONS_PREFIX_LEN, year, month, day, file) &&
-           data_parse_session_name(*file, nullptr, nullptr, nullptr);
+// A record of kind, or a copy of one whose name may be written as it is.
+bool record_file(const char *file, int kind, bool *copy) {
+    int is_copy = 0;
+    if (data_parse_record_name(file, &is_copy, nullptr, nullptr, nullptr) != kind) return false;
+    *copy = is_copy != 0;
+    return !is_copy || copy_tail_safe(file);
 }
+
+bool parse_session_name(const char *name, int *year, int *month, int *day, const char **file, bool *copy) {
+    return parse_dated_name(name, SESSIONS_PREFIX_LEN, year, month, day, file) &&
+           record_file(*file, DATA_RECORD_SESSION, copy);
+}
+
+// A session's text for the holds the history showed: one value a line, the
+// store's format, with room for values a save never writes (the history
+// shows them, so the import keeps them).
+int format_holds(const int *holds, int count, char *out, size_t size) {
+    size_t used = 0;
+    out[0] = '\0';
+    for (int i = 0; i < count; ++i) {
+        const int n = std::snprintf(out + used, size - used, "%d\n", holds[i]);
+        if (n < 0 || used + static_cast<size_t>(n) >= size) return -1;
+        used += static_cast<size_t>(n);
+    }
+    return static_cast<int>(used);
+}
+// Twelve values of ten digits and their line ends.
+constexpr size_t IMPORTED_SESSION_SIZE = 160;
 
 // "runel-data/contractions/YYYY/MM/DD/cont-HHMMSS": the first-contraction
 // marks of the session at that date and time.
@@ -103,8 +129,9 @@ bool import_marks_entry(zip_t *za, zip_uint64_t index, const char *name, int *wr
     int year, month, day;
     const char *file;
     char target[PATH_SIZE];
+    bool copy = false;
     bool named = parse_dated_name(name, MARKS_PREFIX_LEN, &year, &month, &day, &file) &&
-                 data_parse_contraction_name(file, nullptr, nullptr, nullptr);
+                 record_file(file, DATA_RECORD_MARKS, &copy);
     if (named) {
         int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
         named = n > 0 && static_cast<size_t>(n) < sizeof target;
@@ -139,47 +166,19 @@ bool import_marks_entry(zip_t *za, zip_uint64_t index, const char *name, int *wr
     return true;
 }
 
-// Lines of hold times: blank lines are skipped, every other line must start
-// with a number 1..999 (text after it is ignored), 1 to 12 numbers in all.
-int parse_session_content(const char *text, int *holds) {
-    int count = 0;
-    const char *p = text;
-    while (*p) {
-        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-        if (*p == '\n') {
-            ++p;
-            continue;
-        }
-        if (!*p) break;
-        int value = 0, digits = 0;
-        while (*p >= '0' && *p <= '9') {
-            if (value < 1000) value = value * 10 + (*p - '0');
-            ++p;
-            ++digits;
-        }
-        if (digits == 0 || value < 1 || value > 999 || count == MAX_ROUNDS) return -1;
-        holds[count++] = value;
-        while (*p && *p != '\n') ++p;
-    }
-    return count > 0 ? count : -1;
-}
-
 // The session count on the metadata's fourth non-empty line; -1 when there
 // are fewer than four lines. The number is only reported.
 int metadata_count(const char *text, size_t size) {
-    const char *p = text, *end = text + size;
-    int line = 0;
-    while (p < end) {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *stop = nl ? nl : end;
-        if (stop > p && ++line == 4) {
-            while (p < stop && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
-            while (p < stop && (*p < '0' || *p > '9')) ++p;
-            long long n = 0;
-            while (p < stop && *p >= '0' && *p <= '9' && n < 1000000000) n = n * 10 + (*p++ - '0');
-            return static_cast<int>(n);
-        }
-        p = nl ? nl + 1 : end;
+    size_t pos = 0;
+    DataLine line;
+    int seen = 0;
+    while (data_next_line(text, size, &pos, &line)) {
+        if (line.length == 0 || ++seen != 4) continue;
+        const char *p = line.text, *stop = line.text + line.length;
+        while (p < stop && (*p < '0' || *p > '9')) ++p;
+        long long n = 0;
+        while (p < stop && *p >= '0' && *p <= '9' && n < 1000000000) n = n * 10 + (*p++ - '0');
+        return static_cast<int>(n);
     }
     return -1;
 }
@@ -201,11 +200,11 @@ int dir_error(const char *dir) {
 // Imports one session entry; true when it was written. A valid session that
 // could not be written sets *write_error (the errno, or EIO when none is
 // known): the archive was fine, the disk or folder was not.
-bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_error) {
+bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_error, bool *copy) {
     int year, month, day;
     const char *file;
     char target[PATH_SIZE];
-    bool named = parse_session_name(name, &year, &month, &day, &file);
+    bool named = parse_session_name(name, &year, &month, &day, &file, copy);
     if (named) {
         int n = std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
         // A cut path would name some other file; refuse rather than guess.
@@ -223,9 +222,9 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
         return false;
     }
     int holds[MAX_ROUNDS];
-    int count = parse_session_content(text, holds);
+    int count = data_parse_session_text(text, holds, MAX_ROUNDS);
     std::free(text);
-    if (count < 0) {
+    if (count <= 0) {
         plat::trace_log(plat::LOG_WARNING, "DATA: invalid session content: %s", name);
         return false;
     }
@@ -242,8 +241,8 @@ bool import_entry(zip_t *za, zip_uint64_t index, const char *name, int *write_er
     }
     if (path_exists(target)) plat::trace_log(plat::LOG_DEBUG, "DATA: replacing existing imported session: %s", target);
 
-    char content[CONTENT_SIZE];
-    int len = format_session(holds, count, content);
+    char content[IMPORTED_SESSION_SIZE];
+    int len = format_holds(holds, count, content, sizeof content);
     char tmp[PATH_SIZE];
     errno = 0;
     plat::SaveResult r =
@@ -283,7 +282,8 @@ bool import_table(zip_t *za, zip_uint64_t index, const char *name) {
     const int year = read_number(p, 4), month = read_number(p + 5, 2), day = read_number(p + 8, 2);
     const char *file = p + 11;
     char dir[PATH_SIZE], target[PATH_SIZE];
-    if (!data_is_real_date(year, month, day) || !data_parse_table_name(file, nullptr, nullptr, nullptr) ||
+    bool copy = false;
+    if (!data_is_real_date(year, month, day) || !record_file(file, DATA_RECORD_TABLE, &copy) ||
         !build_path(dir, "%s/%04d/%02d/%02d", data_root_dir(), year, month, day) ||
         !build_path(target, "%s/%s", dir, file))
         return false;
@@ -341,7 +341,7 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
     }
     plat::trace_log(plat::LOG_INFO, "DATA: metadata validated, expecting %d sessions", expected);
 
-    int imported = 0, failed = 0, unwritten = 0, first_write_error = 0, tables = 0;
+    int imported = 0, failed = 0, unwritten = 0, first_write_error = 0, tables = 0, copies = 0;
     zip_int64_t entries = zip_lib()->zip_get_num_entries(za, 0);
     if (progress) progress->total.store(entries > 0 ? static_cast<int>(entries) : 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
@@ -387,8 +387,8 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
                 ++failed;
                 if (write_error && unwritten++ == 0) first_write_error = write_error;
             }
-        } else if (import_entry(za, static_cast<zip_uint64_t>(i), name, &write_error)) {
-            ++imported;
+        } else if (bool copy = false; import_entry(za, static_cast<zip_uint64_t>(i), name, &write_error, &copy)) {
+            ++(copy ? copies : imported);
         } else {
             ++failed;
             if (write_error && unwritten++ == 0) first_write_error = write_error;
@@ -402,10 +402,13 @@ int data_import_archive_with(const char *path, DataImportProgress *progress) {
         progress->unwritten = unwritten;
         progress->write_error = first_write_error;
         progress->tables = tables;
+        progress->copies = copies;
     }
     if (tables > 0) plat::trace_log(plat::LOG_INFO, "DATA: imported %d table files", tables);
 
-    if (imported > 0) {
+    if (copies > 0) plat::trace_log(plat::LOG_INFO, "DATA: imported %d conflict copies of sessions", copies);
+    // A tree of tables only is data too: bringing back any record is an import.
+    if (imported > 0 || tables > 0 || copies > 0) {
         plat::trace_log(plat::LOG_INFO, "DATA: import completed: %d imported, %d failed", imported, failed);
         return 1;
     }
@@ -439,11 +442,16 @@ int data_archive_summary(const char *path, DataArchiveSummary *out) {
             continue;
         size_t name_len = std::strlen(st.name);
         if (name_len == 0 || st.name[name_len - 1] == '/') continue;
+        if (std::strncmp(st.name, TABLES_PREFIX, TABLES_PREFIX_LEN) == 0) {
+            out->tables++;
+            continue;
+        }
         if (std::strncmp(st.name, SESSIONS_PREFIX, SESSIONS_PREFIX_LEN) != 0) continue;
         int year, month, day;
         const char *file;
         char target[PATH_SIZE];
-        bool ok = name_len < PATH_SIZE && parse_session_name(st.name, &year, &month, &day, &file);
+        bool copy = false;
+        bool ok = name_len < PATH_SIZE && parse_session_name(st.name, &year, &month, &day, &file, &copy);
         if (ok) {
             int n =
                 std::snprintf(target, sizeof target, "%s/%04d/%02d/%02d/%s", data_root_dir(), year, month, day, file);
@@ -453,11 +461,15 @@ int data_archive_summary(const char *path, DataArchiveSummary *out) {
             size_t size = 0;
             char *text = extract_entry(za, static_cast<zip_uint64_t>(i), &size);
             int holds[MAX_ROUNDS];
-            ok = text && parse_session_content(text, holds) > 0;
+            ok = text && data_parse_session_text(text, holds, MAX_ROUNDS) > 0;
             std::free(text);
         }
         if (!ok) {
             out->unreadable++;
+            continue;
+        }
+        if (copy) {
+            out->copies++; // taken back as a copy: no session of its own
             continue;
         }
         out->sessions++;

@@ -183,7 +183,7 @@ int data_backup_start() {
     if (!g_enabled || g_worker.thread.joinable()) return 0;
     const time_t when = now();
     const std::string dir = data_backup_dir();
-    if (!data_backup_due(dir.c_str(), when) || !data_has_sessions()) return 0;
+    if (!data_backup_due(dir.c_str(), when) || !data_has_records()) return 0;
     // The archive library is loaded here, on the frame thread, before the
     // worker needs it.
     if (!data_zip_available()) return 0;

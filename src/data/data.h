@@ -137,11 +137,35 @@ int data_rename_session(const char *old_path, const char *new_path, DataRefusal 
 // 1 if the file was deleted or was already absent.
 int data_delete_session(const char *path, DataRefusal *why = nullptr);
 
+// ---- Reading the tree's files line by line ----
+// Every reader of a file in the tree (the history, the import and restore,
+// the CSV, the marks and the table files) walks its lines with this one
+// reader, so no two of them split a file differently. A line is its bytes
+// without the '\n' that ends it (a '\r' before it stays, for the reader to
+// judge); a NUL byte ends the text as it ends every reader's buffer.
+struct DataLine {
+    const char *text;
+    size_t length;
+    size_t offset; // where the line starts in the text
+};
+// The line at *pos of text[0..len), *pos moved past it; 0 at the end.
+int data_next_line(const char *text, size_t len, size_t *pos, DataLine *line);
+// Whether c is a blank inside a line: space, tab, '\r', '\v' or '\f'.
+int data_is_blank(char c);
+
 // The hold times a session file's text holds, as every reader of the tree
-// reads them: integers separated by anything that is not one, values of 0
-// or below skipped, larger than INT_MAX taken as INT_MAX, at most max of
-// them (a real file holds at most 12). Returns how many went to holds.
+// reads them, line by line: integers (an optional sign, then digits) with
+// blanks and line ends between them; reading stops at the first thing that
+// is no integer, so "60 75 80" on one line and "1200" then "90" on two are
+// three and two holds, "60, 75" is one. Values of 0 or below are skipped,
+// larger than INT_MAX taken as INT_MAX, at most max of them (a real file
+// holds at most 12). Returns how many went to holds. Every build since the
+// first has read a session file by this rule.
 int data_parse_session_text(const char *text, int *holds, int max);
+// The session file at path read by that rule: its first bytes up to the
+// store's cap, cut back to the last whole line when the file is longer (the
+// export puts in that much, so a copy from an archive reads the same).
+int data_read_session_file(const char *path, int *holds, int max);
 // Whether year-month-day is a day of the calendar (30 February never is, 29
 // February only in leap years) within the years the store walks, 1970..2100.
 int data_is_real_date(int year, int month, int day);
@@ -157,14 +181,40 @@ int data_parse_session_name(const char *name, int *hour, int *minute, int *secon
 // is shown beside its session and never counted as one; the time of the
 // session it copies goes to hour, minute and second when they are not null.
 int data_parse_conflict_name(const char *name, int *hour, int *minute, int *second);
+// Every kind of record a day folder holds, as its file's name says: a
+// session ("velu-"), a breath-hold table ("table-") or a session's
+// first-contraction marks ("cont-"), each six digits HHMMSS naming a time of
+// day. Anything after the digits makes the file a copy of that record that a
+// sync tool (".sync-conflict-...", " (conflicted copy ...)", "~") or a move
+// of the data folder (".moved-YYYY-MM-DD", "-N" added when taken) made: it is
+// shown beside its record and settled like it, and never counted as one.
+enum DataRecordKind {
+    DATA_RECORD_NONE = 0,
+    DATA_RECORD_SESSION = 1,
+    DATA_RECORD_TABLE = 2,
+    DATA_RECORD_MARKS = 3,
+};
+// The kind of record name names (DATA_RECORD_NONE for any other name); *copy
+// says whether it is a copy, and the time of the record it is or copies goes
+// to hour, minute and second when they are not null.
+int data_parse_record_name(const char *name, int *copy, int *hour, int *minute, int *second);
+// Whether the copy of a marks file at path belongs to no session copy (its
+// twin with the same tail, or one whose holds are its own): such a copy is
+// listed and settled on its own, its holds read from its lines.
+int data_contraction_copy_alone(const char *path);
 // What the user decided about a conflict copy.
 enum DataConflictChoice {
     DATA_CONFLICT_KEEP_THIS = 0, // the copy replaces its session (or becomes it)
     DATA_CONFLICT_KEEP_BOTH = 1, // the copy becomes a session of its own, in the next free second
     DATA_CONFLICT_DELETE = 2,    // the copy goes, its session stays
 };
-// Carries out the choice on the conflict copy at path; 1 on success. The
-// session path the copy became goes to out_path when given.
+// Carries out the choice on the conflict copy at path (of a session, a table
+// or a marks file); 1 on success. The path the copy became goes to out_path
+// when given. Marks go with their side: the session kept keeps the marks of
+// the version kept, a copy kept as a session of its own takes its marks
+// along, and a copy deleted takes its marks with it. A marks copy on its own
+// replaces its session's marks (this one), becomes a session of its own with
+// its holds (both) or goes.
 int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why = nullptr);
 
 // ---- First contractions ----
@@ -178,8 +228,9 @@ int data_resolve_conflict(const char *path, int choice, char *out_path, size_t o
 // another hold when the session was edited by a build that knows nothing of
 // marks: a mark whose hold no longer matches is not read.
 constexpr int DATA_NO_CONTRACTION = -1;
-// The marks file of the session at session_path into out; 0 when
-// session_path names no session file or the path does not fit.
+// The marks file of the session at session_path into out ("cont-" and the
+// rest of its name, for a session's copy too); 0 when session_path names no
+// session file or copy, or the path does not fit.
 int data_contraction_path(const char *session_path, char *out, size_t out_size);
 // Whether name is a marks file name: "cont-" and six digits HHMMSS naming a
 // time of day, nothing more.
@@ -220,6 +271,13 @@ using DataTableVisitor = void (*)(const char *path, const char *name, int year, 
 void data_walk_tables_at(const char *root, DataTableVisitor visitor, void *user);
 // The table files of one day folder, by name.
 void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user);
+// The copies of table files and of marks files (data_parse_record_name) of
+// one day folder, by name, and of the whole tree in date order: the
+// sessions' copies come with the sessions' walk. What the tree holds beside
+// its records, which the history shows, the export and backups carry and
+// delete-all removes.
+void data_list_day_copies(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user);
+void data_walk_copies_at(const char *root, DataTableVisitor visitor, void *user);
 
 // ---- Walks over years 1970..2100, months 01..12, days 01..31 ----
 void data_walk_sessions(SessionVisitor visitor, void *user);
@@ -240,6 +298,9 @@ void data_walk_tree(const char *root, const DataTreeVisitor &visitor);
 int data_count_sessions();
 long long data_total_size();
 int data_has_sessions();
+// Whether the tree holds any record of any kind (a session, a table, a copy
+// of either): what makes an export or a backup worth writing.
+int data_has_records();
 // Count and total size in one walk of the tree under `root` (a copy of
 // data_root_dir() taken by the caller). Every walk keeps its state on its own
 // stack, so this may run on a worker thread while the frame thread walks too
@@ -276,8 +337,8 @@ int data_export_archive_to(const char *path, int keep_existing, DataFailureInfo 
 int data_zip_available();
 // The package that ships it, for the message shown when it is missing.
 constexpr const char *DATA_ZIP_PACKAGE = "libzip4";
-// Restores the valid session entries of a ZIP into the data directory.
-// 1 if at least one session was imported.
+// Restores the valid entries of a ZIP (sessions, tables, marks and the
+// copies of each) into the data directory. 1 if at least one record came in.
 int data_import_archive(const char *path);
 // An import followed from another thread: total and done count archive
 // entries; setting stop ends the import before the next entry (the session
@@ -294,6 +355,8 @@ struct DataImportProgress {
     int write_error = 0;
     // Table files brought in beside the sessions (not among imported).
     int tables = 0;
+    // Conflict copies of sessions taken back as copies (not among imported).
+    int copies = 0;
 };
 // data_import_archive reporting its progress (progress may be null).
 int data_import_archive_with(const char *path, DataImportProgress *progress);
@@ -305,6 +368,10 @@ struct DataArchiveSummary {
     int fresh;
     int replace;
     int unreadable;
+    // Conflict copies of sessions, taken back as copies (not among sessions).
+    int copies;
+    // Entries in the tables' folder (tables and their copies).
+    int tables;
 };
 // 1 when path is an export archive (readable ZIP with valid metadata), with
 // out filled; 0 for any other file.

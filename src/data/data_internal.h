@@ -58,6 +58,16 @@ constexpr long STALE_TEMP_AGE_SECONDS = 60;
 
 bool path_exists(const char *path);
 
+// Whether a file name from outside (an archive's entry) may be written as it
+// is into a day folder: no separator, no control character, within the
+// file system's limit. A copy's tail is whatever a sync tool chose.
+bool copy_tail_safe(const char *name);
+
+// The marks file that goes with the session copy at copy_path, whose holds
+// are given: its twin with the same tail, else a marks copy of that time no
+// session copy has as its twin whose holds are the copy's. 1 with out filled.
+int copy_marks_path(const char *copy_path, const int *holds, int count, char *out, size_t out_size);
+
 // ensure_dir with its progress lines at info_level (its warnings and errors
 // keep theirs): an import makes thousands of day folders, which the log needs
 // no line for each.

@@ -202,55 +202,160 @@ int rename_no_replace(const char *from, const char *to) {
 
 } // namespace
 
+namespace {
+
+// Renames from to to, replacing what is there; true when done or nothing
+// was there to move.
+bool move_over(const char *from, const char *to) {
+    if (std::rename(from, to) == 0) {
+        note_change();
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+// Removes path if there; true unless the removal failed.
+bool remove_if_there(const char *path) {
+    if (::unlink(path) == 0) {
+        note_change();
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+// A day's free name for a copy kept beside its record: the first free second
+// after hhmmss, or before it when the day's end is full. The copy is renamed
+// there without replacing anything; ENOENT, another errno or EEXIST (the
+// day is full) when it could not be.
+int place_in_free_second(const char *path, int dir_len, const char *prefix, int start, char *target) {
+    for (int step = 1; step < 2 * 86400; ++step) {
+        const int t = step < 86400 - start ? start + step : start - (step - (86400 - start) + 1);
+        if (t < 0) break;
+        if (!build_path(target, "%.*s%s%02d%02d%02d", dir_len, path, prefix, t / 3600, t / 60 % 60, t % 60))
+            return ENAMETOOLONG;
+        // A session's second is taken by its marks too: marks left there
+        // would land on the copy's holds.
+        if (std::strcmp(prefix, "velu-") == 0) {
+            char marks[PATH_SIZE];
+            if (data_contraction_path(target, marks, sizeof marks) && path_exists(marks)) continue;
+        }
+        const int err = rename_no_replace(path, target);
+        if (err != EEXIST) return err;
+    }
+    return EEXIST;
+}
+
+int refusal_for(int err) {
+    return err == ENOENT         ? DATA_REFUSED_MISSING
+           : err == EEXIST       ? DATA_REFUSED_DAY_FULL
+           : err == ENAMETOOLONG ? DATA_REFUSED_PATH_TOO_LONG
+                                 : DATA_REFUSED_WRITE;
+}
+
+// A marks copy standing alone: its holds and marks become what its choice says.
+int resolve_marks_copy(const char *path, int dir_len, int start, int choice, char *target, DataRefusal *why) {
+    char text[256];
+    size_t used = 0;
+    int holds[MAX_ROUNDS], marks[MAX_ROUNDS];
+    if (plat::read_file_capped(path, text, sizeof text, &used) != plat::READ_OK)
+        return refuse(why, DATA_REFUSED_MISSING);
+    const int count = data_parse_contraction_lines(text, holds, marks, MAX_ROUNDS);
+    if (choice == DATA_CONFLICT_KEEP_THIS) {
+        if (!build_path(target, "%.*scont-%02d%02d%02d", dir_len, path, start / 3600, start / 60 % 60, start % 60))
+            return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
+        if (std::rename(path, target) != 0)
+            return refuse(why, errno == ENOENT ? DATA_REFUSED_MISSING : DATA_REFUSED_WRITE);
+        note_change();
+        return 1;
+    }
+    // Both: the copy's holds become a session of their own, beside the one
+    // of that time, and the marks follow them there.
+    if (count <= 0) return refuse(why, DATA_REFUSED_INVALID);
+    char content[CONTENT_SIZE];
+    const int len = format_session(holds, count, content);
+    char session[PATH_SIZE];
+    for (int step = 1; step < 86400; ++step) {
+        const int t = (start + step) % 86400;
+        if (!build_path(session, "%.*svelu-%02d%02d%02d", dir_len, path, t / 3600, t / 60 % 60, t % 60) ||
+            !data_contraction_path(session, target, PATH_SIZE))
+            return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
+        if (path_exists(target)) continue;
+        const plat::SaveResult r =
+            plat::save_file_atomic(session, content, static_cast<size_t>(len), plat::SAVE_NO_REPLACE, nullptr, 0);
+        if (r == plat::SAVE_EXISTS || r == plat::SAVE_NOT_REGULAR) continue;
+        if (r != plat::SAVE_OK) return refuse(why, DATA_REFUSED_WRITE);
+        note_change();
+        if (!move_over(path, target)) return refuse(why, DATA_REFUSED_WRITE);
+        std::snprintf(target, PATH_SIZE, "%s", session);
+        return 1;
+    }
+    return refuse(why, DATA_REFUSED_DAY_FULL);
+}
+
+} // namespace
+
 int data_resolve_conflict(const char *path, int choice, char *out_path, size_t out_size, DataRefusal *why) {
     if (why) *why = DATA_DONE;
     if (out_path && out_size) out_path[0] = '\0';
     if (!path || !path[0]) return refuse(why, DATA_REFUSED_INVALID);
     const char *slash = std::strrchr(path, '/');
     const char *name = slash ? slash + 1 : path;
-    int hour = 0, minute = 0, second = 0;
-    if (!data_parse_conflict_name(name, &hour, &minute, &second)) return refuse(why, DATA_REFUSED_INVALID);
+    int hour = 0, minute = 0, second = 0, copy = 0;
+    const int kind = data_parse_record_name(name, &copy, &hour, &minute, &second);
+    if (kind == DATA_RECORD_NONE || !copy) return refuse(why, DATA_REFUSED_INVALID);
     if (!path_exists(path)) return refuse(why, DATA_REFUSED_MISSING);
     const int dir_len = static_cast<int>(name - path);
+    const int start = hour * 3600 + minute * 60 + second;
+
+    // A session copy's marks, found before anything moves: its twin, or the
+    // marks copy its holds name.
+    char copy_marks[PATH_SIZE] = "";
+    if (kind == DATA_RECORD_SESSION) {
+        int holds[MAX_ROUNDS];
+        const int n = data_read_session_file(path, holds, MAX_ROUNDS);
+        if (!copy_marks_path(path, holds, n, copy_marks, sizeof copy_marks) || !path_exists(copy_marks))
+            copy_marks[0] = '\0';
+    }
 
     if (choice == DATA_CONFLICT_DELETE) {
-        if (::unlink(path) != 0 && errno != ENOENT) return refuse(why, DATA_REFUSED_WRITE);
-        note_change();
+        // The marks first: a copy left without them is whole.
+        if (copy_marks[0] && !remove_if_there(copy_marks)) return refuse(why, DATA_REFUSED_WRITE);
+        if (!remove_if_there(path)) return refuse(why, DATA_REFUSED_WRITE);
         plat::trace_log(plat::LOG_INFO, "DATA: deleted conflict copy %s", path);
         return 1;
     }
     char target[PATH_SIZE];
-    if (choice == DATA_CONFLICT_KEEP_THIS) {
-        // One rename: the session holds either its old values or the copy's,
+    if (kind == DATA_RECORD_MARKS) {
+        if (!resolve_marks_copy(path, dir_len, start, choice, target, why)) return 0;
+    } else if (choice == DATA_CONFLICT_KEEP_THIS) {
+        // One rename: the record holds either its old values or the copy's,
         // whatever happens meanwhile.
-        if (!build_path(target, "%.*svelu-%02d%02d%02d", dir_len, path, hour, minute, second))
+        const char *prefix = kind == DATA_RECORD_TABLE ? "table-" : "velu-";
+        if (!build_path(target, "%.*s%s%02d%02d%02d", dir_len, path, prefix, hour, minute, second))
             return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
         if (std::rename(path, target) != 0)
             return refuse(why, errno == ENOENT ? DATA_REFUSED_MISSING : DATA_REFUSED_WRITE);
+        note_change();
     } else {
         // Both stay on their day: the copy takes the first free second after
-        // its session's, or before it when the day's end is full.
-        const int start = hour * 3600 + minute * 60 + second;
-        bool placed = false;
-        for (int step = 1; step < 2 * 86400 && !placed; ++step) {
-            const int t = step < 86400 - start ? start + step : start - (step - (86400 - start) + 1);
-            if (t < 0) break;
-            if (!build_path(target, "%.*svelu-%02d%02d%02d", dir_len, path, t / 3600, t / 60 % 60, t % 60))
-                return refuse(why, DATA_REFUSED_PATH_TOO_LONG);
-            const int err = rename_no_replace(path, target);
-            if (err == 0)
-                placed = true;
-            else if (err == ENOENT)
-                return refuse(why, DATA_REFUSED_MISSING);
-            else if (err != EEXIST)
-                return refuse(why, DATA_REFUSED_WRITE);
-        }
-        if (!placed) return refuse(why, DATA_REFUSED_DAY_FULL);
+        // its record's, or before it when the day's end is full.
+        const int err =
+            place_in_free_second(path, dir_len, kind == DATA_RECORD_TABLE ? "table-" : "velu-", start, target);
+        if (err != 0) return refuse(why, static_cast<DataRefusal>(refusal_for(err)));
+        note_change();
     }
-    note_change();
-    // The copy's holds came without marks: whatever marks the name had were
-    // for other holds.
-    drop_marks(target);
+    if (kind == DATA_RECORD_SESSION) {
+        // The version kept keeps its own marks, and only those: the copy's
+        // go with it to its name, and without any, marks left at that name
+        // belong to the other version's holds.
+        char marks[PATH_SIZE];
+        if (data_contraction_path(target, marks, sizeof marks)) {
+            if (copy_marks[0])
+                move_over(copy_marks, marks);
+            else
+                remove_if_there(marks);
+        }
+    }
     plat::trace_log(plat::LOG_INFO, "DATA: conflict copy %s kept as %s", path, target);
     if (out_path && out_size) std::snprintf(out_path, out_size, "%s", target);
     return 1;

@@ -60,20 +60,29 @@ int data_replace_table(const char *path, const char *text, size_t len, DataRefus
 
 int data_table_text_plausible(const char *text, size_t len) {
     if (!text || len < 6 || len > TABLE_MAX_SIZE || std::strncmp(text, "kind ", 5) != 0) return 0;
-    for (size_t i = 0; i < len; i++) {
-        const unsigned char ch = (unsigned char)text[i];
-        if (ch != '\n' && (ch < 0x20 || ch > 0x7e)) return 0;
-    }
+    // Printable lines only: a NUL (which ends every reader's text early) or
+    // any other control character means the file is something else.
+    if (std::memchr(text, '\0', len)) return 0;
+    size_t pos = 0;
+    DataLine line;
+    while (data_next_line(text, len, &pos, &line))
+        for (size_t i = 0; i < line.length; i++)
+            if ((unsigned char)line.text[i] < 0x20 || (unsigned char)line.text[i] > 0x7e) return 0;
     return 1;
 }
 
-void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user) {
+namespace {
+
+using NameTest = bool (*)(const char *name);
+
+void list_day(const char *day_path, NameTest wanted, DataTableVisitor visitor, int year, int month, int day,
+              void *user) {
     if (!day_path || !visitor) return;
     DIR *dir = opendir(day_path);
     if (!dir) return;
     std::vector<std::string> names;
     while (const dirent *e = readdir(dir))
-        if (data_parse_table_name(e->d_name, nullptr, nullptr, nullptr)) names.emplace_back(e->d_name);
+        if (wanted(e->d_name)) names.emplace_back(e->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end());
     char path[PATH_SIZE];
@@ -81,21 +90,48 @@ void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int ye
         if (build_path(path, "%s/%s", day_path, n.c_str())) visitor(path, n.c_str(), year, month, day, user);
 }
 
-void data_walk_tables_at(const char *root, DataTableVisitor visitor, void *user) {
+bool is_table(const char *name) { return data_parse_table_name(name, nullptr, nullptr, nullptr) != 0; }
+
+bool is_copy(const char *name) {
+    int copy = 0;
+    const int kind = data_parse_record_name(name, &copy, nullptr, nullptr, nullptr);
+    return copy && (kind == DATA_RECORD_TABLE || kind == DATA_RECORD_MARKS);
+}
+
+void walk_days(const char *root, NameTest wanted, DataTableVisitor visitor, void *user) {
     if (!root || !visitor) return;
     struct Ctx {
+        NameTest wanted;
         DataTableVisitor visitor;
         void *user;
-    } ctx{visitor, user};
+    } ctx{wanted, visitor, user};
     DataTreeVisitor v{};
     v.user = &ctx;
     v.folder = [](const char *path, int depth, int year, int month, int day, void *u) {
         if (depth == 3) {
             const Ctx *c = static_cast<const Ctx *>(u);
-            data_list_day_tables(path, c->visitor, year, month, day, c->user);
+            list_day(path, c->wanted, c->visitor, year, month, day, c->user);
             return false; // the sessions in it are not wanted here
         }
         return true;
     };
     data_walk_tree(root, v);
+}
+
+} // namespace
+
+void data_list_day_tables(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user) {
+    list_day(day_path, is_table, visitor, year, month, day, user);
+}
+
+void data_walk_tables_at(const char *root, DataTableVisitor visitor, void *user) {
+    walk_days(root, is_table, visitor, user);
+}
+
+void data_list_day_copies(const char *day_path, DataTableVisitor visitor, int year, int month, int day, void *user) {
+    list_day(day_path, is_copy, visitor, year, month, day, user);
+}
+
+void data_walk_copies_at(const char *root, DataTableVisitor visitor, void *user) {
+    walk_days(root, is_copy, visitor, user);
 }

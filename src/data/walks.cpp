@@ -253,6 +253,28 @@ int data_has_sessions() {
     return found;
 }
 
+int data_has_records() {
+    if (data_has_sessions()) return 1;
+    // Tables and the copies of tables and marks are listed day by day; the
+    // first one found ends the search.
+    struct Found {
+        int any = 0;
+    } found;
+    DataTreeVisitor v{};
+    v.user = &found;
+    v.folder = [](const char *path, int depth, int year, int month, int day, void *u) {
+        Found *f = static_cast<Found *>(u);
+        if (f->any) return false;
+        if (depth < 3) return true;
+        auto note = [](const char *, const char *, int, int, int, void *user) { static_cast<Found *>(user)->any = 1; };
+        data_list_day_tables(path, note, year, month, day, f);
+        if (!f->any) data_list_day_copies(path, note, year, month, day, f);
+        return false;
+    };
+    data_walk_tree(data_root_dir(), v);
+    return found.any;
+}
+
 long long data_delete_all_sessions() {
     long long deleted = 0;
     walk(
@@ -262,10 +284,9 @@ long long data_delete_all_sessions() {
                 note_change();
             }
             // The session's first-contraction marks go with it.
-            if (data_parse_session_name(v.name, nullptr, nullptr, nullptr)) {
-                char marks[16];
-                std::snprintf(marks, sizeof marks, "cont-%s", v.name + 5);
-                ::unlinkat(v.day_fd, marks, 0);
+            if (data_parse_record_name(v.name, nullptr, nullptr, nullptr, nullptr) == DATA_RECORD_SESSION) {
+                const std::string marks = std::string("cont-") + (v.name + 5);
+                ::unlinkat(v.day_fd, marks.c_str(), 0);
             }
             return true;
         },
@@ -283,6 +304,18 @@ long long data_delete_all_sessions() {
         },
         &tables);
     if (tables > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld table files", tables);
+    // So are the copies a sync tool or a move left of tables and marks.
+    long long copies = 0;
+    data_walk_copies_at(
+        data_root_dir(),
+        [](const char *path, const char *, int, int, int, void *c) {
+            if (::unlink(path) == 0) {
+                ++*static_cast<long long *>(c);
+                note_change();
+            }
+        },
+        &copies);
+    if (copies > 0) plat::trace_log(plat::LOG_INFO, "DATA: deleted %lld copies of tables and marks", copies);
     return deleted;
 }
 

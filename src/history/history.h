@@ -17,6 +17,9 @@ void history_read_session(const char *path, HistoryEntry *entry);
 // The same for a breath-hold table's file: its holds as practised and its
 // kind; nothing (no holds) when the text is no table.
 void history_read_table(const char *path, HistoryEntry *entry);
+// The same for a copy of a session's marks file standing alone (no session
+// copy claims it): the holds and marks its lines carry.
+void history_read_marks_copy(const char *path, HistoryEntry *entry);
 // Every listed session under the data root, sorted newest first.
 void history_scan(std::vector<HistoryEntry> &out);
 // Sort order: paths compared byte-wise, descending (newest first).

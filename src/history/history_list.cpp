@@ -194,15 +194,16 @@ void notify_add(Cache *c, const char *path, int depth) {
 // stamp; with known, takes over the entry of a file whose stamp did not move.
 void scan_file(const char *fpath, const char *name, int year, int month, int day, std::vector<HistoryEntry> &out,
                std::vector<Watched> *watched, const KnownFiles *known) {
-    // Only the names the program writes are sessions; a longer name that
-    // starts with one is a sync tool's copy of that session.
+    // Only the names the program writes are records; a longer name that
+    // starts with one is a sync tool's (or a move's) copy of that record. A
+    // marks file is part of its session, and so is a marks copy that belongs
+    // to a session copy; one on its own is listed as a copy of its session.
     int hour, minute, second;
     int conflict = 0;
-    const bool table = data_parse_table_name(name, &hour, &minute, &second);
-    if (!table && !data_parse_session_name(name, &hour, &minute, &second)) {
-        if (!data_parse_conflict_name(name, &hour, &minute, &second)) return;
-        conflict = 1;
-    }
+    const int kind = data_parse_record_name(name, &conflict, &hour, &minute, &second);
+    if (kind == DATA_RECORD_NONE || (kind == DATA_RECORD_MARKS && (!conflict || !data_contraction_copy_alone(fpath))))
+        return;
+    const bool table = kind == DATA_RECORD_TABLE;
     Stamp stamp;
     if (watched) {
         stamp = stamp_if_polling(fpath);
@@ -231,6 +232,8 @@ void scan_file(const char *fpath, const char *name, int year, int month, int day
     e.conflict = conflict;
     if (table)
         history_read_table(e.path, &e);
+    else if (kind == DATA_RECORD_MARKS)
+        history_read_marks_copy(e.path, &e);
     else
         history_read_session(e.path, &e);
     if (e.hold_count == 0) return;
@@ -275,16 +278,16 @@ void scan_tree(const char *root, std::vector<HistoryEntry> &out, Cache *c, const
                 sc->c->watched.push_back(Watched{path, stamp_if_polling(path), d, year, month, day});
         }
         notify_add(sc->c, path, d);
-        // The store's walk hands over sessions only: a day's tables are
-        // listed here.
-        if (d == DEPTH_DAY)
-            data_list_day_tables(
-                path,
-                [](const char *fpath, const char *name, int y, int m, int dd, void *u) {
-                    Scan *s2 = static_cast<Scan *>(u);
-                    scan_file(fpath, name, y, m, dd, *s2->out, s2->c ? &s2->c->watched : nullptr, s2->known);
-                },
-                year, month, day, sc);
+        // The store's walk hands over sessions and their copies only: a
+        // day's tables and the copies of tables and marks are listed here.
+        if (d == DEPTH_DAY) {
+            auto listed = [](const char *fpath, const char *name, int y, int m, int dd, void *u) {
+                Scan *s2 = static_cast<Scan *>(u);
+                scan_file(fpath, name, y, m, dd, *s2->out, s2->c ? &s2->c->watched : nullptr, s2->known);
+            };
+            data_list_day_tables(path, listed, year, month, day, sc);
+            data_list_day_copies(path, listed, year, month, day, sc);
+        }
         return true;
     };
     visitor.file = [](const char *path, const char *name, int year, int month, int day, void *user) {

@@ -145,14 +145,9 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     for (int &h : entry->holds) h = 0;
     for (int &c : entry->contractions) c = DATA_NO_CONTRACTION;
     if (!path) return;
-    // A session file is a few short lines; reading a bounded prefix keeps a
-    // stray large file from costing more than a small one, and a pipe or
-    // device under a session's name is never opened (it would block the list).
-    char buf[4096];
-    size_t n = 0;
-    plat::ReadResult r = plat::read_file_capped(path, buf, sizeof buf, &n);
-    if (r != plat::READ_OK && r != plat::READ_TOO_LARGE) return;
-    entry->hold_count = data_parse_session_text(buf, entry->holds, HISTORY_MAX_HOLDS);
+    // The store's one reader: a bounded prefix (a stray large file costs no
+    // more than a small one), never a pipe or device under a session's name.
+    entry->hold_count = data_read_session_file(path, entry->holds, HISTORY_MAX_HOLDS);
     long long sum = 0;
     for (int i = 0; i < entry->hold_count; i++) sum += entry->holds[i];
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
@@ -182,6 +177,23 @@ void history_read_table(const char *path, HistoryEntry *entry) {
         sum += s.hold;
     }
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
+}
+
+void history_read_marks_copy(const char *path, HistoryEntry *entry) {
+    if (!entry) return;
+    entry->hold_count = 0;
+    entry->average_hold = 0;
+    for (int &h : entry->holds) h = 0;
+    for (int &c : entry->contractions) c = DATA_NO_CONTRACTION;
+    char buf[256];
+    size_t n = 0;
+    if (!path || plat::read_file_capped(path, buf, sizeof buf, &n) != plat::READ_OK) return;
+    const int count = data_parse_contraction_lines(buf, entry->holds, entry->contractions, HISTORY_MAX_HOLDS);
+    if (count <= 0) return;
+    entry->hold_count = count;
+    long long sum = 0;
+    for (int i = 0; i < count; i++) sum += entry->holds[i];
+    entry->average_hold = (int)(sum / count);
 }
 
 bool history_compare_newest_first(const HistoryEntry &a, const HistoryEntry &b) {
@@ -492,7 +504,13 @@ int history_confirm_delete(AppState *app) {
     int ok = 0;
     DataRefusal why = DATA_DONE;
     unsigned before = data_change_counter();
-    if (h->delete_kind == HISTORY_DELETE_SESSION) {
+    const char *slash = strrchr(h->delete_path, '/');
+    int copy = 0;
+    data_parse_record_name(slash ? slash + 1 : h->delete_path, &copy, nullptr, nullptr, nullptr);
+    if (h->delete_kind == HISTORY_DELETE_SESSION && copy) {
+        // A copy goes as its settling says: with its marks, wherever they lie.
+        ok = data_resolve_conflict(h->delete_path, DATA_CONFLICT_DELETE, nullptr, 0, &why);
+    } else if (h->delete_kind == HISTORY_DELETE_SESSION) {
         ok = data_delete_session(h->delete_path, &why);
     } else if (h->delete_kind == HISTORY_DELETE_ROUND && is_table_path(h->delete_path)) {
         ok = delete_table_hold(h->delete_path, h->delete_round, &why);

@@ -1,6 +1,9 @@
-// Sound cues for the breathing session. The decision is made from state
-// changes only (phase, direction, breath count), so a cue fires exactly once,
-// on the first frame of the change, and nothing replays after a pause.
+// Sound cues for the breathing session. Each frame compares the session with
+// the snapshot the last frame left: a tone or phrase marks a change (phase,
+// direction, breath count) and fires once, on the first frame of the change,
+// so nothing replays after a pause. The hold's spoken callouts are the
+// exception: told as the hold's seconds reach them, only while the voice is
+// free. The guidance setting decides which of them sound.
 #include "session/cues.h"
 
 #include <cstdio>

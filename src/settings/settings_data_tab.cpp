@@ -284,7 +284,7 @@ void settings_data_figures_warm() {
 
 void settings_data_figures_shown(int *count, long long *bytes, int *conflicts) {
     if (conflicts) *conflicts = g_figures.conflicts;
-    if (count) *count = g_figures.count;
+    if (count) *count = g_figures.count - g_figures.conflicts;
     if (bytes) *bytes = g_figures.bytes;
 }
 
@@ -292,7 +292,8 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int ts = kovra_text_size();
     KovraColors c = kovra_colors();
     const DataFigures &figures = data_figures();
-    int n = figures.count;
+    // A copy a sync tool left is no session of its own: it has its own line.
+    int n = figures.count - figures.conflicts;
     long long bytes = figures.bytes;
     char size_text[32];
     settings_format_size(bytes, size_text, sizeof size_text);
@@ -552,7 +553,7 @@ void take_transfer_results(AppState *app) {
             set_line(g_notice.line2, plat::get_file_name(r.path.c_str()));
             break;
         case TRANSFER_CONFIRM:
-            if (r.summary.sessions < 1) {
+            if (r.summary.sessions < 1 && r.summary.tables < 1 && r.summary.copies < 1) {
                 transfer_confirm(0);
                 transfer_poll(nullptr); // its "cancelled" would hide the reason
                 notice_error(locale_get("import_empty_archive"));

@@ -1,9 +1,9 @@
 // The settings file: the loader that turns the file into the running values,
-// and the writer with its fixed form (sixteen lines, then the reminder's three and the
-// guidance's three). The
-// tolerant reader of the
-// line syntax is in ini_reader.cpp, apart from the settings, so its syntax
-// can be tested and fuzzed on plain texts.
+// and the writer with its fixed form (SETTINGS_FORMAT: one "key value" line
+// per setting, each version's keys after the older ones', so every build
+// reads the keys it knows and passes over the rest). The tolerant reader of
+// the line syntax is in ini_reader.cpp, apart from the settings, so its
+// syntax can be tested and fuzzed on plain texts.
 #include "settings/settings_file.h"
 
 #include "data/data.h"

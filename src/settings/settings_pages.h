@@ -55,7 +55,8 @@ void settings_appearance_tab(AppState *app, int cx, int cw, int y);
 // Ends the clip itself so the open language list is not cut off.
 void settings_language_tab(AppState *app, int cx, int cw, int y);
 void settings_data_tab(AppState *app, int cx, int cw, int y);
-// The session count and total size the Data tab shows (as of its last frame).
+// The session count (conflict copies not counted), total size and conflict
+// copies the Data tab shows (as of its last frame).
 void settings_data_figures_shown(int *count, long long *bytes, int *conflicts = nullptr);
 // Starts taking the Data tab's figures in the background when there are none
 // for the current store yet; cheap to call every frame.

@@ -265,7 +265,7 @@ int transfer_busy() { return g_jobs.phase != PHASE_IDLE ? 1 : 0; }
 int transfer_start_export(int kind) {
     if (transfer_busy()) return 0;
     g_jobs.export_kind = kind == TRANSFER_EXPORT_CSV ? TRANSFER_EXPORT_CSV : TRANSFER_EXPORT_ZIP;
-    if (!data_has_sessions()) {
+    if (!data_has_records()) {
         TransferResult r;
         r.outcome = TRANSFER_NOTHING_TO_EXPORT;
         post(r);

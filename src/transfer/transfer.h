@@ -31,9 +31,11 @@ std::vector<std::string> transfer_zip_files(const std::vector<std::string> &dirs
 // One field as RFC 4180 wants it: quoted (quotes doubled) when it holds a
 // comma, a quote or a line break.
 std::string transfer_csv_field(const std::string &field);
-// Every session of the store, one row per round, ordered by date and time:
-// "date,time,round,hold_seconds" with CRLF line ends. An empty store gives
-// just the header.
+// Every session and table of the store (no conflict copies), one row per
+// round (a table's: per hold practised), ordered by date and time:
+// "date,time,round,hold_seconds,first_contraction_seconds,kind" with CRLF
+// line ends, kind "breathing" or the table's kind ("co2", "o2", "max"). An
+// empty store gives just the header.
 std::string transfer_sessions_csv();
 
 // ---- Outcomes the settings screen turns into notices ----

@@ -498,7 +498,7 @@ TEST_F(MoveDataTest, TheChosenFolderIsMergedWithAndBecomesTheDataFolder) {
     ui::run_frames(2);
     int count = 0, conflicts = 0;
     settings_data_figures_shown(&count, nullptr, &conflicts);
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, 3); // the copy is no session of its own
     EXPECT_EQ(conflicts, 1);
     // A session saved now lands in the new folder.
     save_sessions(1);

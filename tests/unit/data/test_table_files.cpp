@@ -146,3 +146,106 @@ TEST_F(TableFilesTest, DeleteAllTakesTheTablesToo) {
     tree.erase("settings.ini");
     EXPECT_TRUE(tree.empty());
 }
+
+TEST(RecordNames, EveryKindAndItsCopies) {
+    struct Case {
+        const char *name;
+        int kind, copy;
+    } cases[] = {
+        {"velu-071502", DATA_RECORD_SESSION, 0},
+        {"table-071502", DATA_RECORD_TABLE, 0},
+        {"cont-071502", DATA_RECORD_MARKS, 0},
+        {"velu-071502.sync-conflict-20261218-071503-ABCDEFG", DATA_RECORD_SESSION, 1},
+        {"table-071502.sync-conflict-20261218-071503-ABCDEFG", DATA_RECORD_TABLE, 1},
+        {"cont-071502.sync-conflict-20261218-071503-ABCDEFG", DATA_RECORD_MARKS, 1},
+        {"table-071502.moved-2026-12-18", DATA_RECORD_TABLE, 1},
+        {"table-071502.moved-2026-12-18-2", DATA_RECORD_TABLE, 1},
+        {"cont-071502.moved-2026-12-18", DATA_RECORD_MARKS, 1},
+        {"cont-071502.moved-2026-12-18-3", DATA_RECORD_MARKS, 1},
+        {"velu-071502.moved-2026-12-18-2", DATA_RECORD_SESSION, 1},
+        {"table-071502 (conflicted copy 2026-12-18)", DATA_RECORD_TABLE, 1},
+        {"cont-071502~", DATA_RECORD_MARKS, 1},
+        {"table-246000", DATA_RECORD_NONE, 0},
+        {"table-0715", DATA_RECORD_NONE, 0},
+        {"cont-07150x.moved-2026-12-18", DATA_RECORD_NONE, 0},
+        {"tables-071502", DATA_RECORD_NONE, 0},
+        {".table-071502", DATA_RECORD_NONE, 0},
+    };
+    for (const Case &c : cases) {
+        int copy = -1, h = -1, m = -1, s = -1;
+        EXPECT_EQ(data_parse_record_name(c.name, &copy, &h, &m, &s), c.kind) << c.name;
+        EXPECT_EQ(copy, c.copy) << c.name;
+        if (c.kind != DATA_RECORD_NONE) EXPECT_TRUE(h == 7 && m == 15 && s == 2) << c.name;
+    }
+}
+
+// Someone who practises tables only has data as much as anyone: the daily
+// backup is written, the export made, and a restore gives back every file,
+// the copies a sync tool left included, with nothing "could not be read".
+TEST_F(TableFilesTest, ATreeOfTablesOnlyIsBackedUpExportedAndRestored) {
+    if (!data_zip_available()) GTEST_SKIP() << "no ZIP library";
+    put("2025/01/02/table-081000", TABLE_TEXT);
+    put("2025/01/02/table-081000.sync-conflict-20250102-081001-ABCDEFG", TABLE_TEXT + "step 90 90 45 44 full -\n");
+    put("2025/03/07/table-071502", "kind max\nbest 95\nfinished 1\nstep 60 60 0 95 stopped -\n");
+    std::map<std::string, std::string> original = tree_files(root);
+    original.erase("settings.ini");
+    EXPECT_EQ(data_has_sessions(), 0);
+    EXPECT_EQ(data_has_records(), 1);
+
+    const std::string backups = base + "/backups";
+    data_backup_set_dir(backups.c_str());
+    ASSERT_EQ(data_backup_start(), 1);
+    ASSERT_EQ(data_backup_poll(nullptr, true), 1);
+    data_backup_set_dir(nullptr);
+    EXPECT_NE(data_backup_last(backups.c_str()), 0);
+    const std::string zip = base + "/out.zip";
+    ASSERT_EQ(data_export_archive(zip.c_str()), 1);
+
+    data_delete_all_sessions();
+    std::map<std::string, std::string> emptied = tree_files(root);
+    emptied.erase("settings.ini");
+    EXPECT_TRUE(emptied.empty());
+    EXPECT_EQ(data_has_records(), 0);
+
+    DataArchiveSummary summary;
+    ASSERT_EQ(data_archive_summary(zip.c_str(), &summary), 1);
+    EXPECT_EQ(summary.tables, 2);
+    DataImportProgress progress;
+    ASSERT_EQ(data_import_archive_with(zip.c_str(), &progress), 1);
+    EXPECT_EQ(progress.failed, 0);
+    EXPECT_EQ(progress.tables, 2);
+    std::map<std::string, std::string> restored = tree_files(root);
+    restored.erase("settings.ini");
+    EXPECT_EQ(restored, original);
+}
+
+// A copy's name comes from outside: one that would leave its day folder or
+// carries control characters is refused; the others come back as copies.
+TEST_F(TableFilesTest, CopiesComeBackFromAnArchiveUnderTheirOwnSafeNames) {
+    const std::string zip = base + "/copies.zip";
+    const std::string s = "runel-data/sessions/2025/01/02/", t = "runel-data/tables/2025/01/02/",
+                      c = "runel-data/contractions/2025/01/02/";
+    make_zip(zip, {{"runel-data/metadata.txt", "Velumo Data Export\nV\nD\nSession Count: 1\n"},
+                   {s + "velu-080000", "45\n"},
+                   {s + "velu-080000.sync-conflict-20250102-080001-ABCDEFG", "46\n"},
+                   {c + "cont-080000.sync-conflict-20250102-080001-ABCDEFG", "46 20\n"},
+                   {t + "table-081000.moved-2025-01-03", TABLE_TEXT},
+                   {s + "velu-080000/../../../../x", "45\n"},
+                   {s + "velu-080000.\x01", "45\n"},
+                   {t + "table-081000\\x", TABLE_TEXT},
+                   {c + "cont-080000/x", "46 20\n"}});
+    DataImportProgress progress;
+    ASSERT_EQ(data_import_archive_with(zip.c_str(), &progress), 1);
+    EXPECT_EQ(progress.imported, 1);
+    EXPECT_EQ(progress.copies, 1);
+    EXPECT_EQ(progress.tables, 1);
+    EXPECT_EQ(progress.failed, 3);
+    std::map<std::string, std::string> tree = tree_files(root);
+    tree.erase("settings.ini");
+    EXPECT_EQ(tree, (std::map<std::string, std::string>{
+                        {"2025/01/02/velu-080000", "45\n"},
+                        {"2025/01/02/velu-080000.sync-conflict-20250102-080001-ABCDEFG", "46\n"},
+                        {"2025/01/02/cont-080000.sync-conflict-20250102-080001-ABCDEFG", "46 20\n"},
+                        {"2025/01/02/table-081000.moved-2025-01-03", TABLE_TEXT},
+                    }));
+}

@@ -53,7 +53,7 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 
 TEST(SessionsCsv, EmptyStoreGivesJustTheHeader) {
     ScratchDataDir dir("csv-empty");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n");
 }
 
 TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
@@ -66,14 +66,14 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
     session("2025/03/08", "velu-000510", "120\n");
     session("2024/12/31", "velu-235959", "30\n31\n32\n");
     session("2025/03/07", "velu-120000", ""); // empty: no rows
-    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds\r\n"
-                                 "2024-12-31,23:59:59,1,30,\r\n"
-                                 "2024-12-31,23:59:59,2,31,\r\n"
-                                 "2024-12-31,23:59:59,3,32,\r\n"
-                                 "2025-03-07,07:15:02,1,45,\r\n"
-                                 "2025-03-07,07:15:02,2,60,\r\n"
-                                 "2025-03-07,21:30:00,1,90,\r\n"
-                                 "2025-03-08,00:05:10,1,120,\r\n";
+    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
+                                 "2024-12-31,23:59:59,1,30,,breathing\r\n"
+                                 "2024-12-31,23:59:59,2,31,,breathing\r\n"
+                                 "2024-12-31,23:59:59,3,32,,breathing\r\n"
+                                 "2025-03-07,07:15:02,1,45,,breathing\r\n"
+                                 "2025-03-07,07:15:02,2,60,,breathing\r\n"
+                                 "2025-03-07,21:30:00,1,90,,breathing\r\n"
+                                 "2025-03-08,00:05:10,1,120,,breathing\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
 }
 
@@ -86,11 +86,11 @@ TEST(SessionsCsv, FirstContractionsInTheLastColumn) {
     session("2025/03/07", "cont-071502", "45 20\n61 30\n70 -\n");
     session("2025/03/07", "velu-080000", "50\n");
     session("2025/03/07", "cont-080000", "50 33\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n"
-                                       "2025-03-07,07:15:02,1,45,20\r\n"
-                                       "2025-03-07,07:15:02,2,60,\r\n"
-                                       "2025-03-07,07:15:02,3,70,\r\n"
-                                       "2025-03-07,08:00:00,1,50,33\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
+                                       "2025-03-07,07:15:02,1,45,20,breathing\r\n"
+                                       "2025-03-07,07:15:02,2,60,,breathing\r\n"
+                                       "2025-03-07,07:15:02,3,70,,breathing\r\n"
+                                       "2025-03-07,08:00:00,1,50,33,breathing\r\n");
 }
 
 // A hand-edited file gives the rows the history lists for it: both read the
@@ -114,14 +114,38 @@ TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
             std::string(c.name + 5, 2) + ":" + std::string(c.name + 7, 2) + ":" + std::string(c.name + 9, 2);
         std::string rows;
         for (int i = 0; i < entry.hold_count; ++i)
-            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + ",\r\n";
+            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) +
+                    ",,breathing\r\n";
         EXPECT_GT(entry.hold_count, 0) << c.text;
         EXPECT_NE(csv.find(rows), std::string::npos) << c.text << "\n" << csv;
         // No more rows for that session than the history shows.
         std::string next = "2025-03-07," + time + "," + std::to_string(entry.hold_count + 1) + ",";
         EXPECT_EQ(csv.find(next), std::string::npos) << c.text;
     }
-    EXPECT_NE(csv.find("2025-03-08,,1,30,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2025-03-08,,1,30,,breathing\r\n"), std::string::npos) << csv;
+}
+
+// A copy a sync tool or a move left is no session until settled: no rows.
+// Tables come in with their kind, one row per hold practised, in time order
+// among the sessions; their copies stay out as the sessions' do.
+TEST(SessionsCsv, CopiesStayOutTablesComeInWithTheirKind) {
+    ScratchDataDir dir("csv-kinds");
+    session("2025/03/07", "velu-071502", "45\n");
+    session("2025/03/07", "velu-071502.sync-conflict-20250307-071503-ABCDEFG", "46\n");
+    session("2025/03/07", "velu-071502~", "47\n");
+    session("2025/03/07", "velu-071502.moved-2025-03-09", "48\n");
+    session("2025/03/07", "table-080000",
+            "kind co2\nbest 90\nfinished 1\nstep 120 120 45 45 full 30\nstep 105 105 0 0 stopped -\n"
+            "step 90 90 45 38 stopped -\n");
+    session("2025/03/07", "table-080000.sync-conflict-20250307-080001-ABCDEFG",
+            "kind co2\nbest 90\nfinished 1\nstep 120 120 45 44 full -\n");
+    session("2025/03/07", "table-090000", "kind max\nbest 130\nfinished 1\nstep 60 60 0 130 stopped 70\n");
+    session("2025/03/07", "table-100000", "not a table\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
+                                       "2025-03-07,07:15:02,1,45,,breathing\r\n"
+                                       "2025-03-07,08:00:00,1,45,30,co2\r\n"
+                                       "2025-03-07,08:00:00,2,38,,co2\r\n"
+                                       "2025-03-07,09:00:00,1,130,70,max\r\n");
 }
 
 // ---- Archive summary, progress and stop ----
