@@ -850,6 +850,11 @@ int data_move_recover() {
         // the data folder.
         for (const auto &[dest, rel] : created) {
             const std::string path = to + "/" + dest;
+            // A write the kill cut short leaves its temporary file beside it.
+            const std::string temp = "." + name_of(path) + plat::TEMP_SUFFIX;
+            for (const std::string &name : entries_of(parent_of(path)))
+                if (name.compare(0, temp.size(), temp) == 0 && name.size() == temp.size() + 6)
+                    ::unlink((parent_of(path) + "/" + name).c_str());
             if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
                 remove_empty_up(parent_of(path), to);
                 continue;

@@ -228,9 +228,8 @@ TEST_F(MoveTest, AReadOnlyTargetIsRefusedAndAFailedCopyLeavesBothFoldersAsTheyWe
         EXPECT_EQ(error, EACCES);
         ASSERT_EQ(chmod(target.c_str(), 0700), 0);
     } else {
-        // Permissions do not bind root; the kernel's own folders still refuse.
-        EXPECT_EQ(data_move_check(root.c_str(), "/sys/kernel", &error), DATA_MOVE_NOT_WRITABLE);
-        EXPECT_EQ(error, EACCES);
+        // Permissions do not bind root; the kernel's own folders are the system's.
+        EXPECT_EQ(data_move_check(root.c_str(), "/sys/kernel", &error), DATA_MOVE_SYSTEM);
     }
     // A copy that fails half-way: after the first file, a file appears where
     // a year's folder must go.
@@ -332,7 +331,8 @@ TEST_F(MoveTest, MovingBackHomeRemovesThePointerAndOnlyTheFoldersTheMoveMade) {
         EXPECT_FALSE(exists(root + "/" + DATA_POINTER_NAME));
         EXPECT_TRUE(exists(target));         // the user's
         EXPECT_EQ(exists(landed), !foreign); // the move's own, emptied
-        EXPECT_EQ(data_files(target), foreign ? Tree{{"notes.txt", "mine"}} : Tree{});
+        const Tree users = foreign ? Tree{{"notes.txt", "mine"}} : Tree{};
+        EXPECT_EQ(data_files(target), users);
         EXPECT_EQ(data_files(root), kSource);
         data_reset_root_for_test();
         EXPECT_EQ(std::string(data_root_path()), root);
@@ -683,7 +683,9 @@ TEST_F(MoveTest, AFolderWithOtherThingsGetsTheDataInAFolderOfItsOwn) {
         expect_holds(there, kSource, c.lands);
         // The user's files are where they were, untouched.
         for (const auto &[rel, bytes] : c.before)
-            if (rel.compare(0, 5, "Velu/") != 0) EXPECT_EQ(data_files(target)[rel], bytes) << rel;
+            if (rel.compare(0, 5, "Velu/") != 0) {
+                EXPECT_EQ(data_files(target)[rel], bytes) << rel;
+            }
     }
     // The home folder itself never takes the data straight in, even empty.
     remove_tree(home);
@@ -834,7 +836,7 @@ TEST_F(MoveTest, ALinkToAMissingFolderIsToldAndNothingIsWritten) {
     put_tree(disk, kSource);
     EXPECT_EQ(data_root_look_again(), 1);
     EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_AS_CHOSEN);
-    EXPECT_EQ(data_count_sessions(), 3);
+    EXPECT_EQ(read_text(std::string(data_root_dir()) + "/settings.ini").value_or(""), "speed 6\n");
     unlink(root.c_str());
 }
 
