@@ -440,7 +440,10 @@ void app_init(AppState *app) {
     // The data folder is found (and made) before any screen can write; when
     // it is not the one the user chose, they hear so now, not after saving.
     data_root_dir();
-    if (data_root_notice(nullptr) != DATA_ROOT_AS_CHOSEN) show_toast(app, "data_folder_toast");
+    if (data_root_notice(nullptr) != DATA_ROOT_AS_CHOSEN)
+        show_toast(app, "data_folder_toast");
+    else if (app->frames_drawn == 0 && data_stranded_sessions(nullptr) > 0)
+        show_toast(app, "data_stranded_toast");
     // The audio device and the pictures wait for the first frame when there
     // has been none yet (see finish_startup); the audio device is tried again
     // on every return to the start.
@@ -477,10 +480,12 @@ void app_init(AppState *app) {
     kovra_set_dialog_icons(app->icons[ICON_GEAR], app->icons[ICON_X]);
     if (!before_first_frame) load_pictures(app);
     // The first screen: the language until one is chosen, then the tutorial
-    // until it has been seen, then home.
-    if (!app->language_chosen)
+    // until it has been seen, then home. A data folder that is only away
+    // took the settings with it: this is no first start.
+    const bool away = data_root_away() != 0;
+    if (!app->language_chosen && !away)
         app->session.screen = SCREEN_LANGUAGE;
-    else if (!app->tutorial_seen)
+    else if (!app->tutorial_seen && !away)
         app->session.screen = SCREEN_TUTORIAL;
     else
         app->session.screen = SCREEN_HOME;

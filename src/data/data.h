@@ -56,20 +56,32 @@ enum DataRootNotice {
     DATA_ROOT_POINTER_MISSING,    // the chosen folder is not there: the default is used meanwhile
     DATA_ROOT_POINTER_UNREADABLE, // the pointer cannot be read or names no folder
     DATA_ROOT_OVERRIDE_REFUSED,   // VELUMO_DATA_DIR was relative or otherwise unusable
+    // The default folder is a link to a folder that is not there (an
+    // unplugged disk): nothing is written until it is back; path names where
+    // the link leads.
+    DATA_ROOT_LINK_MISSING,
 };
 int data_root_notice(const char **path);
+// 1 when the data folder is only away (a pointer or a link to a folder not
+// there): the user has used the program before, whatever the default folder
+// holds.
+int data_root_away();
+// Looks for the chosen folder again (a disk plugged back in): the store turns
+// to it when it is there. 1 when the folder in use changed.
+int data_root_look_again();
 // Whether path may name a data folder: absolute, not "/", no "." or ".."
 // part, no control characters, room below it for the tree.
 int data_folder_path_ok(const char *path);
 
-// Moving the whole tree (sessions, settings and any other file in it) into
-// another folder. Nothing in the old folder changes until every file has
+// Moving the program's files (its year/month/day tree, settings and programs
+// with their copies; nothing else) into another folder. Nothing in the old folder changes until every file has
 // arrived and read back equal; the pointer is then written and only then are
 // the old files removed, so an interruption at any moment leaves every file
 // whole in one folder or both, and the program pointed at a complete one.
 // A folder that already holds data is merged: a file present in both with
-// other bytes is kept twice, the incoming one under NAME.moved-YYYY-MM-DD
-// (a conflict copy of that session as data_parse_conflict_name reads it).
+// other bytes is kept twice, the incoming one under NAME.moved-YYYY-MM-DD[-N]
+// for every kind (sessions, tables, marks, copies), which the readers take for
+// a conflict copy of NAME; a session's marks follow it under the same mark.
 enum DataMoveRefusal {
     DATA_MOVE_OK = 0,
     DATA_MOVE_SAME,         // the data is already there
@@ -77,8 +89,29 @@ enum DataMoveRefusal {
     DATA_MOVE_BAD_PATH,     // not an absolute path of a folder
     DATA_MOVE_NOT_WRITABLE, // nothing can be written there (error holds why)
     DATA_MOVE_OVERRIDDEN,   // VELUMO_DATA_DIR chose the folder for this run
+    DATA_MOVE_IN_TREE,      // the folder lies in another data tree (data_move_tree_root names it)
+    DATA_MOVE_SYSTEM,       // a folder of the system itself
+    DATA_MOVE_PENDING,      // an interrupted move could not be settled yet
 };
 int data_move_check(const char *from, const char *to, int *error);
+// The root of the data tree the folder to lies in (a year, month or day
+// folder, or any folder below a tree), the data folder from aside; "" for none.
+std::string data_move_tree_root(const char *from, const char *to);
+// Where a move to the chosen folder puts the data: the folder itself when it
+// is empty or holds only the program's files, else a folder of the program's
+// own in it (the home folder and the folders right under "/" always).
+constexpr const char *DATA_OWN_FOLDER_NAME = "Velu";
+std::string data_move_destination(const char *to);
+// A move records what it does in this file in the default folder while it
+// runs; the first data_root_dir of a run finishes the move it names or takes
+// its copies back (data_move_recover), before anything reads either folder.
+constexpr const char *DATA_MOVE_JOURNAL_NAME = "move-journal";
+// 1 when an interrupted move was settled, 0 when there was none or it must
+// wait (a folder not there).
+int data_move_recover();
+// Sessions saved in the default folder while the chosen one was away: how
+// many of the program's files wait there (where names the folder).
+int data_stranded_sessions(std::string *where);
 // Followed from another thread: total and done count files; stop ends the
 // copy before the next file and removes the copies made.
 struct DataMoveProgress {
@@ -92,7 +125,16 @@ struct DataMoveProgress {
     int conflicts = 0;
     int adopted_settings = 0;
     DataFailureInfo why;
+    // Old files removed after the switch, one by one.
+    std::atomic<int> removed{0};
+    // Entries of the old folder that are not the program's: left where they
+    // are (a folder counts once), and the first of them.
+    int left_behind = 0;
+    char left_example[256] = "";
 };
+// Brings them into the folder in use, as a move would (a file already there
+// with other bytes is kept twice); 1 on success.
+int data_gather_stranded(DataMoveProgress *progress);
 struct DataMoveJob;
 // A move from one folder to another, made on the frame thread.
 DataMoveJob *data_move_begin(const char *from, const char *to);
@@ -414,5 +456,9 @@ int data_backup_poll(DataFailureInfo *why, bool wait = false);
 // ---- Test hooks ----
 // Forgets the cached root so the next data_root_dir reads the environment again.
 void data_reset_root_for_test();
+// Called by a move after each file copied (stage 0, count done), once the
+// journal says it goes forward (stage 1), and after each old file removed
+// (stage 2, count removed): a test ends the process at a chosen moment.
+void data_move_set_hook_for_test(void (*hook)(int stage, int count));
 // Replaces the wall clock used for saving and the export date (null restores it).
 void data_set_clock_for_test(time_t (*clock)());

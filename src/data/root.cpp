@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/data.h"
 #include "data/data_internal.h"
@@ -147,6 +149,19 @@ bool pointed_root(const char *default_root) {
     return true;
 }
 
+// The default folder is a link to a folder that is not there (a disk not
+// plugged in): the history is away, not gone, and nothing may be made in its
+// place.
+bool dangling_link(const char *path) {
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode) || stat(path, &st) == 0) return false;
+    char target[data_detail::PATH_SIZE];
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    target[n > 0 ? n : 0] = '\0';
+    set_notice(DATA_ROOT_LINK_MISSING, target[0] ? target : path);
+    return true;
+}
+
 } // namespace
 
 int data_folder_path_ok(const char *path) {
@@ -185,7 +200,7 @@ const char *data_root_path() {
         }
         set_notice(DATA_ROOT_OVERRIDE_REFUSED, "");
     }
-    if (!pointed_root(g_store.default_root))
+    if (dangling_link(g_store.default_root) || !pointed_root(g_store.default_root))
         std::snprintf(g_store.root, sizeof g_store.root, "%s", g_store.default_root);
     return g_store.root;
 }
@@ -218,7 +233,16 @@ const char *data_root_dir() {
     if (g_store.root_ready) return g_store.root;
     const char *root = data_root_path();
     g_store.root_ready = true;
-    ensure_dir(root);
+    // A move cut short is settled before anything reads either folder; when
+    // it went forward the pointer now names another folder.
+    if (!g_store.overridden && g_store.notice != DATA_ROOT_LINK_MISSING &&
+        data_detail::path_exists((std::string(g_store.default_root) + "/" + DATA_MOVE_JOURNAL_NAME).c_str()) &&
+        data_move_recover()) {
+        g_store.root[0] = '\0';
+        root = data_root_path();
+    }
+    // Nothing is made where a link leads nowhere.
+    if (g_store.notice != DATA_ROOT_LINK_MISSING) ensure_dir(root);
     plat::trace_log(plat::LOG_INFO, "DATA: root directory: %s", root);
     // Said again here: the root is first computed before the log is open.
     switch (g_store.notice) {
@@ -232,12 +256,34 @@ const char *data_root_dir() {
     case DATA_ROOT_OVERRIDE_REFUSED:
         plat::trace_log(plat::LOG_WARNING, "DATA: ignoring VELUMO_DATA_DIR: not an absolute path of a folder");
         break;
+    case DATA_ROOT_LINK_MISSING:
+        plat::trace_log(plat::LOG_WARNING, "DATA: the data folder %s links to %s, which is missing; nothing is written",
+                        root, g_store.notice_path);
+        break;
     default: break;
     }
     // Once per run, before anything is written: temporary files of writes a
     // crash or a kill cut short would otherwise pile up for ever.
     if (!g_store.cleanup_deferred) data_remove_stale_temp_files();
     return root;
+}
+
+int data_root_away() {
+    const int notice = data_root_notice(nullptr);
+    return notice == DATA_ROOT_POINTER_MISSING || notice == DATA_ROOT_LINK_MISSING ? 1 : 0;
+}
+
+int data_root_look_again() {
+    data_root_path();
+    if (g_store.overridden) return 0;
+    const std::string before = g_store.root;
+    const int notice = g_store.notice;
+    g_store.root[0] = '\0';
+    g_store.root_ready = false;
+    const char *root = data_root_dir();
+    const bool changed = before != root || notice != g_store.notice;
+    if (changed) data_detail::note_change();
+    return changed ? 1 : 0;
 }
 
 void data_defer_stale_temp_cleanup() { g_store.cleanup_deferred = true; }

@@ -407,3 +407,51 @@ void programs_show_hidden(AppState *app) {
     for (int i = 0; i < app->programs.count; i++) app->programs.items[i].hidden = 0;
     programs_save(app);
 }
+
+namespace {
+
+bool user_name_taken(const ProgramList *list, const char *name, int *index) {
+    for (int i = 0; i < list->count; i++)
+        if (!list->items[i].builtin && std::strcmp(list->items[i].name, name) == 0) {
+            if (index) *index = i;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int programs_merge(ProgramList *list, const ProgramList *incoming) {
+    if (!list || !incoming) return 0;
+    int left_out = 0;
+    for (int i = 0; i < incoming->count; i++) {
+        const Program &p = incoming->items[i];
+        if (p.builtin || !p.name[0]) continue;
+        Program add = p;
+        add.hidden = 0;
+        // The same program under its name (or under the name an earlier
+        // merge gave it) is there already.
+        int at = -1;
+        bool there = false;
+        for (int n = 2; user_name_taken(list, add.name, &at) && n < 1000; n++) {
+            if (program_values_equal(list->items[at].values, p.values)) {
+                there = true;
+                break;
+            }
+            char suffix[16];
+            const int sl = std::snprintf(suffix, sizeof suffix, " (%d)", n);
+            // The name is cut to leave room for the number, never inside a character.
+            size_t keep = std::strlen(p.name);
+            if (keep > PROGRAM_NAME_MAX - 1 - (size_t)sl) keep = PROGRAM_NAME_MAX - 1 - (size_t)sl;
+            while (keep > 0 && ((unsigned char)p.name[keep] & 0xC0) == 0x80) keep--;
+            std::snprintf(add.name, sizeof add.name, "%.*s%s", (int)keep, p.name, suffix);
+        }
+        if (there) continue;
+        if (list->count >= PROGRAMS_MAX) {
+            left_out++;
+            continue;
+        }
+        list->items[list->count++] = add;
+    }
+    return left_out;
+}

@@ -63,3 +63,9 @@ void programs_remove(AppState *app, int index);
 // Whether any built-in is hidden, and shows them all again.
 bool programs_any_hidden(const ProgramList *list);
 void programs_show_hidden(AppState *app);
+// The user's programs of incoming (another computer's list, met in a merge
+// of data folders) added to list: one with a name already there and the same
+// values is there already; one whose name is taken by other values comes in
+// as "Name (2)" (the next free number), so neither list loses a program.
+// Built-ins stay as list has them. Returns how many did not fit.
+int programs_merge(ProgramList *list, const ProgramList *incoming);

@@ -12,14 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/scaled.h"
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "settings/programs.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_pages_internal.h"
@@ -55,6 +58,12 @@ const char *root_notice_text() {
         locale_format(text, sizeof text, "data_folder_missing", shown);
         return text;
     }
+    case DATA_ROOT_LINK_MISSING: {
+        char shown[512];
+        settings_display_path(path, shown, sizeof shown);
+        locale_format(text, sizeof text, "data_link_missing", shown);
+        return text;
+    }
     case DATA_ROOT_POINTER_UNREADABLE: return locale_get("data_pointer_unreadable");
     case DATA_ROOT_OVERRIDE_REFUSED: return locale_get("data_override_refused");
     default: return nullptr;
@@ -75,6 +84,82 @@ void open_data_tab(AppState *app) {
     app->session.screen = SCREEN_SETTINGS;
     app->settings_category = 2;
     app->settings_tab = 0;
+}
+
+// Files the program saved in the default folder while the chosen one was
+// away, looked up every few seconds and after every write of the store.
+int stranded_count(std::string *where) {
+    static double checked = -1e9;
+    static unsigned counter = ~0u;
+    static int count = 0;
+    static std::string at;
+    const double now = plat::get_time();
+    if (counter != data_change_counter() || now - checked >= 2.0 || now < checked) {
+        checked = now;
+        counter = data_change_counter();
+        count = data_stranded_sessions(&at);
+    }
+    if (where) *where = at;
+    return count;
+}
+
+// The chosen folder is looked for again; when it is back, its settings and
+// programs are the ones in use.
+void look_again(AppState *app) {
+    notice_clear();
+    if (data_root_look_again() && !data_root_away()) {
+        settings_load(app);
+        programs_load(app);
+        char shown[512];
+        settings_display_path(data_root_dir(), shown, sizeof shown);
+        notice_info(locale_get("data_folder_back"), nullptr);
+        set_line_end(g_notice.line2, shown);
+        notice_set_folder(data_root_dir());
+        return;
+    }
+    notice_error(locale_get("data_folder_still_missing"));
+}
+
+void bring_stranded() {
+    notice_clear();
+    DataMoveProgress p;
+    char line[256];
+    if (data_gather_stranded(&p)) {
+        locale_format(line, sizeof line, "data_gathered", p.copied + p.same, p.conflicts);
+        notice_info(line, nullptr);
+        return;
+    }
+    char reason[160];
+    settings_failure_reason(p.why.failure, p.why.error, reason, sizeof reason);
+    locale_format(line, sizeof line, "move_failed_because", reason);
+    notice_error(line);
+}
+
+// Another computer's programs met in a merge of data folders were kept
+// beside the folder's own ("programs.ini.moved-..."): both lists become one,
+// and the copies go once nothing of them is left out.
+void merge_moved_programs(AppState *app) {
+    const std::string root = data_root_dir();
+    DIR *d = opendir(root.c_str());
+    if (!d) return;
+    std::vector<std::string> copies;
+    while (const dirent *e = readdir(d))
+        if (std::strncmp(e->d_name, "programs.ini.moved-", 19) == 0) copies.push_back(root + "/" + e->d_name);
+    closedir(d);
+    if (copies.empty()) return;
+    programs_load(app);
+    std::vector<std::string> merged;
+    for (const std::string &path : copies) {
+        static char text[16 * 1024];
+        size_t len = 0;
+        if (plat::read_file_capped(path.c_str(), text, sizeof text, &len) != plat::READ_OK) continue;
+        ProgramList incoming{};
+        programs_parse(&incoming, text, len);
+        if (programs_merge(&app->programs, &incoming) == 0) merged.push_back(path);
+    }
+    if (!programs_save(app)) return;
+    for (const std::string &path : merged) unlink(path.c_str());
+    programs_load(app);
 }
 
 // The notice of a finished export: the file's name, the folder below it, and
@@ -102,14 +187,14 @@ void notice_clear() {
 }
 
 void notice_error(const char *text) {
-    set_line(g_notice.line1, text);
+    snprintf(g_notice.line1, sizeof g_notice.line1, "%s", text ? text : "");
     g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = NOTICE_ERROR;
     g_notice.line2_error = 0;
 }
 
 void notice_info(const char *line1, const char *line2) {
-    set_line(g_notice.line1, line1);
+    snprintf(g_notice.line1, sizeof g_notice.line1, "%s", line1 ? line1 : "");
     set_line(g_notice.line2, line2);
     g_notice.folder[0] = '\0';
     g_notice.kind = NOTICE_INFO;
@@ -327,12 +412,29 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     // transfer at a time, and nothing deleted under an import.
     const bool busy = transfer_busy() != 0;
     const int normal = busy ? KOVRA_BUTTON_QUIET : KOVRA_BUTTON_NORMAL;
-    // The folder in use is not the one chosen: said here for as long as it lasts.
-    int root_lines = 0;
+    // The folder in use is not the one chosen: said here for as long as it
+    // lasts, with a way to look for it again; sessions saved meanwhile in the
+    // default folder are offered back once it is there.
+    const int notes_top = b + box_h + S(12);
+    int ry = notes_top;
+    std::string stranded_at;
     if (const char *why = root_notice_text()) {
-        root_lines = draw_wrapped(why, cx, b + box_h + S(12), cw, kovra_error_color(c.background));
+        ry += draw_wrapped(why, cx, ry, cw, kovra_error_color(c.background)) * S(16) + S(8);
+        if (data_root_away()) {
+            const char *look = locale_get("look_again_button");
+            if (kovra_button(cx, ry, button_width(look), S(36), look, normal) && !busy) look_again(app);
+            ry += S(36) + S(12);
+        }
+    } else if (const int stranded = stranded_count(&stranded_at)) {
+        char shown[512], text[700];
+        settings_display_path(stranded_at.c_str(), shown, sizeof shown);
+        locale_format(text, sizeof text, "data_stranded", stranded, shown);
+        ry += draw_wrapped(text, cx, ry, cw, c.text) * S(16) + S(8);
+        const char *bring = locale_get("bring_sessions_button");
+        if (kovra_button(cx, ry, button_width(bring), S(36), bring, normal) && !busy) bring_stranded();
+        ry += S(36) + S(12);
     }
-    const int yi = b + box_h + S(24) + (root_lines ? root_lines * S(16) + S(8) : 0);
+    const int yi = b + box_h + S(24) + (ry - notes_top);
     const int ye = yi + S(36) + S(12);
     // Export CSV sits beside Export when both fit the column, else below it.
     const int ew = button_width(export_label), csw = button_width(csv_label);
@@ -604,16 +706,21 @@ void take_transfer_results(AppState *app) {
             // A folder with settings of its own keeps them: the program takes
             // them up (the incoming ones wait beside them, renamed).
             if (r.adopted_settings) settings_load(app);
+            merge_moved_programs(app);
             char shown[512];
             settings_display_path(r.path.c_str(), shown, sizeof shown);
-            char both[600];
+            char both[600] = "", part[300];
             if (r.same > 0 || r.conflicts > 0) {
-                char merged[256];
-                locale_format(merged, sizeof merged, "moved_merged", r.same, r.conflicts);
-                std::snprintf(both, sizeof both, "%s %s", merged, locale_get("moved_to"));
-            } else {
-                std::snprintf(both, sizeof both, "%s", locale_get("moved_to"));
+                locale_format(part, sizeof part, "moved_merged", r.same, r.conflicts);
+                std::snprintf(both, sizeof both, "%s ", part);
             }
+            // What was not the program's stayed where it was, and is named.
+            if (r.left_behind > 0) {
+                locale_format(part, sizeof part, "moved_left_behind", r.left_behind, r.left_example.c_str());
+                std::snprintf(both + std::strlen(both), sizeof both - std::strlen(both), "%s ", part);
+            }
+            std::snprintf(both + std::strlen(both), sizeof both - std::strlen(both), "%s",
+                          locale_get(r.own_folder ? "moved_own_folder" : "moved_to"));
             notice_info(both, nullptr);
             set_line_end(g_notice.line2, shown);
             notice_set_folder(r.path.c_str());
@@ -624,6 +731,9 @@ void take_transfer_results(AppState *app) {
             switch (r.failure) {
             case DATA_MOVE_SAME: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_same")); break;
             case DATA_MOVE_INSIDE: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_inside")); break;
+            case DATA_MOVE_IN_TREE: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_in_tree")); break;
+            case DATA_MOVE_SYSTEM: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_system")); break;
+            case DATA_MOVE_PENDING: std::snprintf(line, sizeof line, "%s", locale_get("move_refused_pending")); break;
             case DATA_MOVE_OVERRIDDEN:
                 std::snprintf(line, sizeof line, "%s", locale_get("move_refused_overridden"));
                 break;

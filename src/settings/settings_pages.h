@@ -17,7 +17,7 @@ enum NoticeKind { NOTICE_NONE = 0, NOTICE_INFO = 1, NOTICE_ERROR = 2 };
 
 // What the notice holds now (tests and the Data tab).
 struct Notice {
-    char line1[256];
+    char line1[512]; // a move's notice tells several things at once
     char line2[256];
     int kind;         // NoticeKind
     int line2_error;  // line2 is a failure too (in the error colour), not a detail

@@ -51,6 +51,7 @@ struct Jobs {
     // worker's while it copies) and the progress both threads see.
     DataMoveJob *move = nullptr;
     std::unique_ptr<DataMoveProgress> move_progress;
+    std::string move_chosen; // the folder the user chose for it
 
     bool has_result = false; // a result made on the frame thread, not yet polled
     TransferResult result;
@@ -190,7 +191,10 @@ void post_move(int outcome, const std::string &path, int failure, int error) {
         r.same = g_jobs.move_progress->same;
         r.conflicts = g_jobs.move_progress->conflicts;
         r.adopted_settings = g_jobs.move_progress->adopted_settings;
+        r.left_behind = g_jobs.move_progress->left_behind;
+        r.left_example = g_jobs.move_progress->left_example;
     }
+    if (outcome == TRANSFER_MOVED) r.own_folder = path != g_jobs.move_chosen ? 1 : 0;
     end_move();
     post(r);
 }
@@ -202,9 +206,13 @@ void start_moving(const std::string &folder) {
     int error = 0;
     const int refusal = data_move_check(from.c_str(), folder.c_str(), &error);
     if (refusal != DATA_MOVE_OK) {
-        post_move(TRANSFER_MOVE_REFUSED, folder, refusal, error);
+        // Inside another data tree: the notice names that tree's root.
+        const std::string tree = refusal == DATA_MOVE_IN_TREE ? data_move_tree_root(from.c_str(), folder.c_str()) : "";
+        post_move(TRANSFER_MOVE_REFUSED, tree.empty() ? folder : tree, refusal, error);
         return;
     }
+    g_jobs.move_chosen = folder;
+    while (g_jobs.move_chosen.size() > 1 && g_jobs.move_chosen.back() == '/') g_jobs.move_chosen.pop_back();
     g_jobs.phase = PHASE_MOVING;
     g_jobs.move = data_move_begin(from.c_str(), folder.c_str());
     g_jobs.move_progress = std::make_unique<DataMoveProgress>();

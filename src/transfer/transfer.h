@@ -81,6 +81,12 @@ struct TransferResult {
     int same = 0;
     int conflicts = 0;
     int adopted_settings = 0;
+    // MOVED: the chosen folder held other files, so the data went into a
+    // folder of its own in it (path); entries of the old folder that were not
+    // the program's and stayed there, and the first of them.
+    int own_folder = 0;
+    int left_behind = 0;
+    std::string left_example;
 };
 
 enum TransferKind { TRANSFER_EXPORT_ZIP = 0, TRANSFER_EXPORT_CSV = 1 };

@@ -3,7 +3,8 @@
 # one run (an absolute folder, made when missing; a relative value refused,
 # the usual folder used and the user told), and a pointer left by "Move Data
 # To..." that names a folder no longer there (the default used meanwhile,
-# nothing made where the pointer leads, the user told).
+# nothing made where the pointer leads, the user told); and the usual folder
+# itself a link to a disk not plugged in (told, nothing written anywhere).
 source "$(dirname "$0")/lib.sh" "$1"
 
 home=$E2E_DATA/Velu
@@ -34,5 +35,16 @@ printf '%s\n' "$E2E_TMP/unplugged/Velu" >"$home/data-folder"
 run_once "DATA: the chosen data folder $E2E_TMP/unplugged/Velu is missing; using $home for now"
 e2e_check "nothing was made where the pointer leads" test ! -e "$E2E_TMP/unplugged"
 e2e_check "the pointer stays for when the folder is back" test -f "$home/data-folder"
+
+# The usual folder is a link to a disk that is not there.
+rm -f "$home/data-folder"
+mv "$home" "$E2E_TMP/home-saved"
+ln -s "$E2E_TMP/unplugged disk/Velu" "$home"
+run_once "DATA: the data folder $home links to $E2E_TMP/unplugged disk/Velu, which is missing; nothing is written"
+e2e_check "nothing was made where the link leads" test ! -e "$E2E_TMP/unplugged disk"
+e2e_check "the link is still the link" test -L "$home"
+e2e_check "no folder creation was tried" sh -c "! grep -q 'failed to create directory' '$E2E_LOG'"
+rm "$home"
+mv "$E2E_TMP/home-saved" "$home"
 
 e2e_finish

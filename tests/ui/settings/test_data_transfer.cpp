@@ -19,6 +19,7 @@
 #include "common/make_zip.h"
 #include "data/zip_lib.h"
 
+#include "settings/programs.h"
 #include "settings/settings_pages.h"
 #include "transfer/transfer.h"
 #include "ui/settings/gallery.h"
@@ -465,12 +466,11 @@ TEST_F(MoveDataTest, TheChosenFolderIsMergedWithAndBecomesTheDataFolder) {
         &sessions);
     ASSERT_EQ(sessions.size(), 3u);
     // A sync folder made on another machine: one of the sessions with other
-    // bytes, and a file of its own.
+    // bytes.
     const std::string target = ui::data_dir() + "/Sync/Velu";
     const std::string rel = sessions[0].substr(old_root.size());
     fs::create_directories(fs::path(target + rel).parent_path());
     std::ofstream(target + rel) << "33\n";
-    std::ofstream(target + "/foreign.txt") << "x";
 
     move_through_tab(target);
     run_until(idle_with_notice);
@@ -491,7 +491,6 @@ TEST_F(MoveDataTest, TheChosenFolderIsMergedWithAndBecomesTheDataFolder) {
             strftime(d, sizeof d, "%Y-%m-%d", &tm);
             return std::string(d);
         }()));
-    EXPECT_EQ(slurp(target + "/foreign.txt"), "x");
     // The old folder keeps only the pointer; the tab shows the new place.
     EXPECT_EQ(slurp(old_root + "/" + DATA_POINTER_NAME), target + "\n");
     EXPECT_FALSE(fs::exists(old_root + rel));
@@ -509,13 +508,14 @@ TEST_F(MoveDataTest, RefusedFoldersAndACancelledDialogLeaveTheDataWhereItIs) {
     st::start_with(st::Config{});
     save_sessions(2);
     const std::string old_root = data_root_dir();
-    fs::create_directories(old_root + "/inside");
+    fs::create_directories(old_root + "/2024");
     struct Case {
         std::string folder;
         const char *line1; // "" for no notice
     } cases[] = {
         {old_root, "Your data is already in that folder."},
-        {old_root + "/inside", "That folder lies inside the data folder; choose one outside it."},
+        {old_root + "/2024", "That folder lies inside the data folder; choose one outside it."},
+        {"/etc", "That folder belongs to the system; choose one of your own."},
         {"", ""}, // the dialog cancelled
     };
     for (const Case &c : cases) {
@@ -554,6 +554,125 @@ TEST_F(MoveDataTest, ClosingTheWindowBeforeTheMoveFinishedKeepsTheOldFolder) {
     int files = 0;
     for (const auto &e : fs::recursive_directory_iterator(target)) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 0);
+}
+
+// The chosen folder away (an unplugged disk): the next start is no first
+// start, the tab says the folder is missing and looks again on request; a
+// session saved meanwhile lands in the default folder and, once the folder is
+// back, is offered and brought into it.
+TEST_F(MoveDataTest, AFolderAwayIsLookedForAgainAndWhatWasSavedMeanwhileBroughtIn) {
+    st::start_with(st::Config{});
+    save_sessions(2);
+    const std::string home = data_root_dir();
+    const std::string disk = ui::data_dir() + "/Disk";
+    fs::create_directories(disk);
+    ASSERT_EQ(data_move(home.c_str(), disk.c_str(), nullptr), 1);
+    fs::rename(disk, disk + "-away");
+    data_reset_root_for_test();
+    kovra_widgets_reset();
+    ui::restart_app();
+    ui::run_frames(1);
+    EXPECT_EQ(app()->session.screen, SCREEN_HOME) << "no language picker, no tutorial";
+    EXPECT_EQ(std::string(data_root_dir()), home);
+    save_sessions(1); // into the default folder meanwhile
+
+    st::open_tab(2, 0);
+    ASSERT_TRUE(tab_to(locale_get("look_again_button")));
+    ui::key_tap(plat::KEY_ENTER);
+    ui::run_frames(1);
+    EXPECT_STREQ(notice_current().line1, "Your data folder is still missing.");
+    fs::rename(disk + "-away", disk);
+    ASSERT_TRUE(tab_to(locale_get("look_again_button")));
+    ui::key_tap(plat::KEY_ENTER);
+    ui::run_frames(1);
+    EXPECT_STREQ(notice_current().line1, "Your data folder is back:");
+    EXPECT_EQ(std::string(data_root_dir()), disk);
+    EXPECT_EQ(data_count_sessions(), 2);
+
+    // The session saved while it was away is offered, then brought in.
+    ui::run_frames(1);
+    ASSERT_TRUE(tab_to(locale_get("bring_sessions_button")));
+    ui::key_tap(plat::KEY_ENTER);
+    ui::run_frames(1);
+    EXPECT_STREQ(notice_current().line1, "Brought 1 files into your data folder; 0 kept twice (shown as conflicts).");
+    EXPECT_EQ(data_count_sessions(), 3);
+    EXPECT_EQ(data_stranded_sessions(nullptr), 0);
+    EXPECT_FALSE(tab_to(locale_get("bring_sessions_button")));
+}
+
+// The default folder is a link to a missing folder: said so, no first-run
+// screens, nothing written; Look Again finds it once it is there.
+TEST_F(MoveDataTest, ADanglingLinkIsAMissingFolderNotAFirstStart) {
+    st::start_with(st::Config{});
+    const std::string home = data_root_dir();
+    const std::string disk = ui::data_dir() + "/Unplugged/Velu";
+    fs::create_directories(disk);
+    fs::rename(home + "/settings.ini", disk + "/settings.ini");
+    fs::remove_all(home);
+    fs::create_directory_symlink(disk, home);
+    fs::rename(ui::data_dir() + "/Unplugged", ui::data_dir() + "/Away");
+    data_reset_root_for_test();
+    kovra_widgets_reset();
+    ui::restart_app();
+    ui::run_frames(1);
+    EXPECT_EQ(app()->session.screen, SCREEN_HOME);
+    EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_LINK_MISSING);
+    st::open_tab(2, 0);
+    ui::run_frames(1);
+    EXPECT_FALSE(fs::exists(ui::data_dir() + "/Unplugged")) << "nothing made where the link leads";
+    fs::rename(ui::data_dir() + "/Away", ui::data_dir() + "/Unplugged");
+    ASSERT_TRUE(tab_to(locale_get("look_again_button")));
+    ui::key_tap(plat::KEY_ENTER);
+    ui::run_frames(1);
+    EXPECT_STREQ(notice_current().line1, "Your data folder is back:");
+    EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_AS_CHOSEN);
+    fs::remove(home);
+}
+
+// A folder that holds the user's own files gets the data in a folder of its
+// own, and the notice says so; another computer's programs are merged with
+// these, both kept where their names meet.
+TEST_F(MoveDataTest, AFolderWithOtherFilesGetsAFolderOfItsOwnAndProgramsAreMerged) {
+    st::start_with(st::Config{});
+    save_sessions(1);
+    ASSERT_GE(programs_add_current(app(), "Mine-A"), 0);
+    ASSERT_TRUE(programs_save(app()));
+    const std::string sync = ui::data_dir() + "/Sync";
+    fs::create_directories(sync + "/Velu");
+    std::ofstream(sync + "/notes.txt") << "mine";
+    std::ofstream(sync + "/Velu/programs.ini") << "[program]\nname Mine-B\nspeed 4\nrounds 3\nbreaths 30\n";
+    move_through_tab(sync);
+    run_until(idle_with_notice);
+    EXPECT_EQ(notice_current().kind, NOTICE_INFO);
+    EXPECT_NE(std::string(notice_current().line1).find("so your data is now in a folder of its own inside it"),
+              std::string::npos)
+        << notice_current().line1;
+    EXPECT_EQ(std::string(data_root_dir()), sync + "/Velu");
+    EXPECT_EQ(slurp(sync + "/notes.txt"), "mine");
+    const std::string programs = slurp(sync + "/Velu/programs.ini");
+    EXPECT_NE(programs.find("name Mine-A"), std::string::npos) << programs;
+    EXPECT_NE(programs.find("name Mine-B"), std::string::npos) << programs;
+    for (const auto &e : fs::directory_iterator(sync + "/Velu"))
+        EXPECT_EQ(e.path().filename().string().find("programs.ini.moved"), std::string::npos) << e.path();
+}
+
+// A folder inside another data tree (a year picked in a folder dialog) is
+// refused, and the notice names that tree's root.
+TEST_F(MoveDataTest, AYearOfAnotherDataTreeIsRefusedNamingItsRoot) {
+    st::start_with(st::Config{});
+    save_sessions(1);
+    const std::string other = ui::data_dir() + "/Sync/Velu";
+    fs::create_directories(other + "/2026/12/10");
+    std::ofstream(other + "/2026/12/10/velu-080000") << "50\n";
+    notice_clear();
+    move_through_tab(other + "/2026");
+    run_until(idle_with_notice);
+    EXPECT_EQ(notice_current().kind, NOTICE_ERROR);
+    EXPECT_STREQ(notice_current().line1, locale_get("move_refused_in_tree"));
+    char shown[512];
+    settings_display_path(other.c_str(), shown, sizeof shown);
+    EXPECT_STREQ(notice_current().line2, shown);
+    EXPECT_EQ(std::string(data_root_dir()), ui::data_dir() + "/Velu");
 }
 
 TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {

@@ -80,6 +80,40 @@ TEST(ProgramsText, WrittenTextReadsBackUnchanged) {
     EXPECT_EQ(format(back), text);
 }
 
+// Two computers' lists met in a merge of data folders: every program of both
+// stays, a name both use for other values is kept apart, the same program is
+// not doubled (nor by a second merge), and what no longer fits is counted.
+TEST(ProgramsText, AMergeKeepsBothComputersProgramsWithTheirNamesApart) {
+    auto add = [](ProgramList *list, const char *name, ProgramValues v) {
+        Program p{};
+        std::snprintf(p.name, sizeof p.name, "%s", name);
+        p.values = v;
+        list->items[list->count++] = p;
+    };
+    ProgramList theirs{}, mine{};
+    programs_defaults(&theirs);
+    programs_defaults(&mine);
+    theirs.items[0].hidden = 1;
+    add(&theirs, "Mine-B", ProgramValues{6, 4, 30, 2, 1, 3});
+    add(&theirs, "Evening", ProgramValues{5, 3, 40, 0, 0, 1});
+    add(&theirs, "Calm", ProgramValues{4, 3, 30, 0, 0, 1});
+    add(&mine, "Mine-A", ProgramValues{7, 2, 35, 1, 0, 1});
+    add(&mine, "Evening", ProgramValues{5, 3, 40, 0, 0, 1});
+    add(&mine, "Calm", ProgramValues{8, 5, 50, 0, 0, 1});
+    EXPECT_EQ(programs_merge(&theirs, &mine), 0);
+    EXPECT_EQ(outline(theirs), "gentle! classic longer Mine-B Evening Calm Mine-A Calm (2)");
+    EXPECT_TRUE(program_values_equal(theirs.items[7].values, mine.items[5].values));
+    EXPECT_EQ(programs_merge(&theirs, &mine), 0);
+    EXPECT_EQ(theirs.count, 8) << outline(theirs);
+    // The merged list is a file every build reads back as it is.
+    EXPECT_EQ(outline(parse(format(theirs))), outline(theirs));
+    // A full list takes what fits.
+    ProgramList many{};
+    for (int i = 0; i < 6; i++) add(&many, ("P" + std::to_string(i)).c_str(), ProgramValues{2 + i, 3, 30, 0, 0, 1});
+    EXPECT_EQ(programs_merge(&theirs, &many), 2);
+    EXPECT_EQ(theirs.count, PROGRAMS_MAX);
+}
+
 TEST(ProgramsText, DamagedTextsReadToUsableLists) {
     const std::string b = BLOCK;
     std::string many = "chosen 13\n";
