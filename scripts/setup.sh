@@ -21,6 +21,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
+  dbus-x11        # the silent-bus test: a run without a bus must not autolaunch one
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")
