@@ -213,4 +213,6 @@ void session_bus_append_variant(DBusMessageIter *dict, const char *key, int type
     dbus_message_iter_close_container(dict, &entry);
 }
 
+bool session_bus_mute() { return g_mute; }
+
 void session_bus_reset_for_test() { g_mute = false; }

@@ -55,5 +55,7 @@ int session_bus_request_name(DBusConnection *conn, const char *name);
 void session_bus_append_variant(DBusMessageIter *dict, const char *key, int type, const char *signature,
                                 const void *value);
 
+// True once a bus missed a deadline and none has answered since.
+bool session_bus_mute();
 // For tests: forgets that the bus missed a deadline.
 void session_bus_reset_for_test();

@@ -40,8 +40,8 @@ struct Query {
     bool legacy; // sent as Read after ReadOne was refused
 };
 
-// The lock file inside the data folder: it moves with the folder and is there
-// when no runtime folder is.
+// The lock file inside the data folder, for when the runtime folder cannot
+// hold the lock (unset, read-only, another user's, a lock there refused).
 constexpr const char *DATA_LOCK_NAME = ".velumo.lock";
 
 // The locks one claim holds, and what it was made for.
@@ -244,22 +244,24 @@ enum ClaimResult { CLAIM_OURS, CLAIM_OTHER };
 // file in the private runtime folder named for the resolved path, and a file
 // inside the data folder (which moves with it and needs no runtime folder).
 // A copy that holds either is asked to come forward through the pid it wrote.
-// One attempt at both locks: held when either is another's (its holder's
-// pid, 0 while unwritten, in *holder).
+// One attempt at the lock: true when another holds it (its pid, 0 while
+// unwritten, in *holder). The runtime folder's file comes first; the one
+// inside the data folder stands in when that cannot be used, so a data folder
+// that moves leaves nothing of the program's behind in the usual case.
 bool try_claim(const char *app_id, Claim *c, long *holder) {
     *holder = 0;
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (private_folder(runtime)) {
         char path[PATH_MAX];
         std::snprintf(path, sizeof path, "%s/%s-%016llx.lock", runtime, app_id, digest(c->root.c_str()));
-        if (try_lock(path, &c->runtime_fd, holder) == LOCK_HELD) return true;
+        const LockTry r = try_lock(path, &c->runtime_fd, holder);
+        if (r != LOCK_UNUSABLE) return r == LOCK_HELD;
     }
-    if (c->have_id && access(c->root.c_str(), W_OK) == 0 &&
-        try_lock(c->root + "/" + DATA_LOCK_NAME, &c->data_fd, holder) == LOCK_HELD) {
-        release(*c);
-        return true;
+    if (!c->have_id || access(c->root.c_str(), W_OK) != 0) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: no place for the one-window lock of %s", c->root.c_str());
+        return false;
     }
-    return false;
+    return try_lock(c->root + "/" + DATA_LOCK_NAME, &c->data_fd, holder) == LOCK_HELD;
 }
 
 ClaimResult claim_locks(const char *app_id, const std::string &root, Claim *out) {
@@ -271,8 +273,6 @@ ClaimResult claim_locks(const char *app_id, const std::string &root, Claim *out)
         c.dev = st.st_dev;
         c.ino = st.st_ino;
     }
-    if (!private_folder(std::getenv("XDG_RUNTIME_DIR")))
-        plat::trace_log(plat::LOG_INFO, "VELU: no private runtime folder; the data folder holds the lock");
     long holder = 0;
     // A copy that has just taken a lock writes its pid a moment later.
     for (int attempt = 0; attempt < 50; attempt++) {
@@ -477,6 +477,12 @@ DesktopStart desktop_start(const char *app_id, const char *data_root) {
             return DESKTOP_OTHER;
         }
         start_look_queries();
+    } else if (session_bus_mute()) {
+        // The libraries below (SDL's own bus use, and the dialogs this
+        // program starts) would wait on it without end: for this run there
+        // is no bus.
+        plat::trace_log(plat::LOG_WARNING, "VELU: the session bus does not answer; going on without it");
+        setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
     }
     g_state.claim = claim;
     publish_pid(claim.runtime_fd);
@@ -496,6 +502,9 @@ void desktop_follow_data(const char *app_id, const char *data_root) {
         plat::trace_log(plat::LOG_WARNING, "VELU: another Velumo already uses %s", root.c_str());
         return;
     }
+    // The lock the old folder held goes with the data: the folder left
+    // behind keeps nothing of the program's.
+    if (g_state.claim.data_fd >= 0) unlink((g_state.claim.root + "/" + DATA_LOCK_NAME).c_str());
     release(g_state.claim);
     g_state.claim = claim;
     publish_pid(claim.runtime_fd);

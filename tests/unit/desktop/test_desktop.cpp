@@ -223,7 +223,7 @@ TEST(DesktopInstance, OneWindowWhateverTheRuntimeFolderAndPath) {
         {"read-only runtime folder", RUN_READ_ONLY, PATH_PLAIN, RUN_READ_ONLY, PATH_LINK},
         {"runtime folder open to all", RUN_OPEN, PATH_SLASH, RUN_OPEN, PATH_PLAIN},
         {"another user's runtime folder", RUN_OTHER_USER, PATH_PLAIN, RUN_OTHER_USER, PATH_SLASH},
-        {"one with a runtime folder, one without", RUN_OWN, PATH_PLAIN, RUN_UNSET, PATH_LINK},
+        {"unusable runtime folders of two kinds", RUN_OPEN, PATH_PLAIN, RUN_UNSET, PATH_LINK},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -325,9 +325,9 @@ TEST(DesktopInstance, ALinkAtTheLocksNameIsLeftAlone) {
     }
     ASSERT_EQ(unlink(lock.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), lock.c_str()), 0);
-    // A hard link to the user's file is refused as well.
+    // The lock then falls back to the data folder, where a hard link to the
+    // user's file is refused as well.
     const std::string inside = data + "/.velumo.lock";
-    unlink(inside.c_str());
     ASSERT_EQ(link(victim.c_str(), inside.c_str()), 0);
 
     EXPECT_EQ(desktop_start("org.velumo.test", data.c_str()), DESKTOP_FIRST);
@@ -337,7 +337,8 @@ TEST(DesktopInstance, ALinkAtTheLocksNameIsLeftAlone) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     desktop_stop();
 
-    // With only the hard link gone, the folder's own lock works again.
+    // With only the hard link gone, the folder's own lock stands in for the
+    // runtime folder's.
     ASSERT_EQ(unlink(inside.c_str()), 0);
     ASSERT_EQ(desktop_start("org.velumo.test", data.c_str()), DESKTOP_FIRST);
     EXPECT_EQ(desktop_start("org.velumo.test", data.c_str()), DESKTOP_OTHER);
@@ -467,6 +468,41 @@ TEST(DesktopInstance, AMuteBusAtStart) {
     EXPECT_EQ(session_bus_open("a test"), nullptr);
     desktop_stop();
     session_bus_reset_for_test();
+}
+
+// The claim follows the data: after this copy moved its data folder, a launch
+// that finds the data at the new place comes to this window, and the old
+// place is free. A folder moved away by someone else is noticed.
+TEST(DesktopInstance, TheClaimFollowsAMove) {
+    ScratchDataDir scratch{"lockmove"};
+    ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    for (const bool runtime_usable : {true, false}) {
+        SCOPED_TRACE(runtime_usable ? "runtime folder" : "lock inside the data folder");
+        const std::string base = scratch.dir() + (runtime_usable ? "/a" : "/b");
+        const std::string run = base + "/run", home = base + "/Velu", moved = base + "/Elsewhere";
+        ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(moved.c_str(), 0700), 0);
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime_usable ? run.c_str() : nullptr);
+        ASSERT_EQ(desktop_start("org.velumo.test", home.c_str()), DESKTOP_FIRST);
+        EXPECT_FALSE(desktop_data_moved_away());
+        desktop_follow_data("org.velumo.test", (moved + "/").c_str());
+        EXPECT_EQ(desktop_start("org.velumo.test", moved.c_str()), DESKTOP_OTHER) << "the data's new place is ours";
+        bool raised = false;
+        for (int i = 0; i < 1000 && !raised; i++) raised = desktop_poll(nullptr).raise;
+        EXPECT_TRUE(raised);
+        EXPECT_FALSE(desktop_data_moved_away());
+        struct stat st;
+        EXPECT_NE(lstat((home + "/.velumo.lock").c_str(), &st), 0) << "nothing of ours stays in the old folder";
+        // Moved on by another copy while this one runs: said, not saved into.
+        ASSERT_EQ(rename(moved.c_str(), (base + "/Third").c_str()), 0);
+        EXPECT_TRUE(desktop_data_moved_away());
+        desktop_stop();
+        // The old place was given up with the move.
+        EXPECT_EQ(desktop_start("org.velumo.test", home.c_str()), DESKTOP_FIRST);
+        desktop_stop();
+    }
 }
 
 } // namespace
