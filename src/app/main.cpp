@@ -76,6 +76,8 @@ int main(int argc, char **argv) {
     log_default_path(log_file, sizeof log_file);
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
+    if (desktop_bus_dropped())
+        plat::trace_log(plat::LOG_WARNING, "VELU: the session bus did not answer in time; going on without it");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {

@@ -37,6 +37,23 @@ struct Shared {
     std::string error;
 };
 
+// The bus's Hello, as dbus_bus_register sends it but without holding
+// libdbus's global bus lock while waiting: a thread given up in there would
+// otherwise deadlock any other part of the process (SDL's own bus use) that
+// reaches for that lock.
+bool say_hello(DBusConnection *conn, DBusError *err) {
+    DBusMessage *msg = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (!msg) return false;
+    DBusMessage *reply = dbus_connection_send_with_reply_and_block(conn, msg, 2 * SESSION_BUS_DEADLINE_MS, err);
+    dbus_message_unref(msg);
+    if (!reply) return false;
+    const char *name = nullptr;
+    const bool ok = dbus_message_get_args(reply, err, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && name &&
+                    dbus_bus_set_unique_name(conn, name);
+    dbus_message_unref(reply);
+    return ok;
+}
+
 void connect_thread(std::shared_ptr<Shared> s, std::string address) {
     DBusError err;
     dbus_error_init(&err);
@@ -51,7 +68,7 @@ void connect_thread(std::shared_ptr<Shared> s, std::string address) {
             if (dbus_connection_get_socket(conn, &fd)) s->fd = fd;
             go_on = !s->abandoned;
         }
-        registered = go_on && dbus_bus_register(conn, &err);
+        registered = go_on && say_hello(conn, &err);
     }
     std::lock_guard<std::mutex> guard(s->lock);
     // The socket is closed below only after nobody may shut it down any more.

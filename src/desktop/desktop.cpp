@@ -63,6 +63,7 @@ struct State {
                         {NS_A11Y, "screen-reader-enabled", 0, false}};
     DesktopLook look;
     bool look_changed = false;
+    bool bus_dropped = false; // the bus did not answer in time: none for this run
     Claim claim;
 };
 State g_state;
@@ -481,7 +482,7 @@ DesktopStart desktop_start(const char *app_id, const char *data_root) {
         // The libraries below (SDL's own bus use, and the dialogs this
         // program starts) would wait on it without end: for this run there
         // is no bus.
-        plat::trace_log(plat::LOG_WARNING, "VELU: the session bus does not answer; going on without it");
+        g_state.bus_dropped = true;
         setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
     }
     g_state.claim = claim;
@@ -514,6 +515,8 @@ void desktop_follow_data(const char *app_id, const char *data_root) {
         claim_name(g_state.conn, app_id, claim.root);
     }
 }
+
+bool desktop_bus_dropped() { return g_state.bus_dropped; }
 
 bool desktop_data_moved_away() {
     const Claim &c = g_state.claim;

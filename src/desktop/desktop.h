@@ -28,6 +28,9 @@ enum DesktopStart {
 // the bus waits at most a few seconds; without an answer the program goes on
 // without it.
 DesktopStart desktop_start(const char *app_id, const char *data_root);
+// True when desktop_start gave up on a session bus that did not answer: the
+// run goes on without one (the log should say so).
+bool desktop_bus_dropped();
 // Before anything can reach the bus: a run without a session bus must not
 // have libdbus start one for the display that outlives the program.
 void desktop_prevent_bus_autolaunch();

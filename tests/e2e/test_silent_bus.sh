@@ -32,11 +32,11 @@ export_goes_to_documents() {
 }
 
 # At start: a socket that never answers.
-e2e_start_app DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus.sock" PATH=/usr/bin:/bin XDG_DOCUMENTS_DIR="$docs"
+e2e_start_app DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus.sock" PATH=/nonexistent XDG_DOCUMENTS_DIR="$docs"
 e2e_wait_window
 e2e_move_window 0 0
 e2e_check "the log is open" e2e_wait_log "VELU: Global app pointer set"
-e2e_check "the bus is given up" e2e_wait_log "no session bus for the desktop's settings"
+e2e_check "the bus is given up" e2e_wait_log "the session bus did not answer in time; going on without it"
 export_goes_to_documents "mute at start"
 e2e_close_window
 e2e_check "the window closes" e2e_wait_exit 15
@@ -45,7 +45,7 @@ e2e_check "the window closes" e2e_wait_exit 15
 address_file=$E2E_TMP/address
 dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$address_file" 4>"$E2E_TMP/daemon.pid"
 daemon_pid=$(cat "$E2E_TMP/daemon.pid")
-e2e_start_app DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$address_file")" PATH=/usr/bin:/bin XDG_DOCUMENTS_DIR="$docs"
+e2e_start_app DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$address_file")" PATH=/nonexistent XDG_DOCUMENTS_DIR="$docs"
 e2e_wait_window
 e2e_move_window 0 0
 kill -STOP "$daemon_pid"
