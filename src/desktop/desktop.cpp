@@ -1,8 +1,10 @@
-// The desktop's look and the one-window rule over one private session-bus
-// connection. desktop_start makes the calls that must be answered before a
-// window may open (the bus name, or the other process's Activate); after it,
-// every message is sent without waiting and read back in desktop_poll with a
-// zero timeout, so a slow or missing portal never holds up a frame.
+// The desktop's look and the one-window rule: a lock keyed on the data folder
+// itself, and one private session-bus connection. desktop_start makes the
+// calls that must be answered before a window may open (the lock, the bus
+// name, or the other process's Activate), each with a deadline of a few
+// seconds; after it, every message is sent without waiting and read back in
+// desktop_poll with a zero timeout, so a slow, missing or mute bus never holds
+// up a frame.
 #include "desktop/desktop.h"
 
 #include <cerrno>

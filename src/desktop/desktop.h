@@ -2,8 +2,9 @@
 // animations (the Settings portal, read once at start and followed live), its
 // language, and that a second launch asks the running window to come forward.
 // Everything here answers without waiting once the frame loop runs; the only
-// calls that wait on the session bus are made by desktop_start, before there
-// is a window.
+// calls that wait on the session bus, each for a few seconds at most, are made
+// by desktop_start, before there is a window, and by desktop_follow_data after
+// a move.
 #pragma once
 
 // The portal's color-scheme: 0 no preference, 1 prefers dark, 2 prefers light.
