@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   lintian desktop-file-utils appstream
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
   weston          # the native Wayland window, end to end (weston at output scale 2)
+  dbus-x11        # the silent-bus test: a run without a bus must not autolaunch one
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

@@ -32,6 +32,7 @@ int main(int argc, char **argv) {
     // Every path below reads the compiled-in files: the reminder's run its
     // texts, the window its icon and the first frame everything else.
     kovra_use_assets(velumo_assets);
+    desktop_prevent_bus_autolaunch();
     const CommandLine cl = command_line_parse(argc, argv, stdout, stderr);
     if (!cl.run) return command_line_close(stdout, stderr, cl.exit_code);
 
@@ -77,6 +78,8 @@ int main(int argc, char **argv) {
     log_default_path(log_file, sizeof log_file);
     log_open_rotated(log_file);
     plat::trace_log(plat::LOG_INFO, "VELU: Windows startup");
+    if (desktop_bus_dropped())
+        plat::trace_log(plat::LOG_WARNING, "VELU: the session bus did not answer in time; going on without it");
     plat::set_app_identity("velumo", "Velumo", "Practising breathing");
     plat::init_window(width, height, g_window_config.title);
     if (!plat::is_window_ready()) {
@@ -117,6 +120,9 @@ int main(int argc, char **argv) {
     frame_stats_begin();
     bool first = true;
     unsigned backup_seen = 0;
+    char claimed_root[1024];
+    std::snprintf(claimed_root, sizeof claimed_root, "%s", data_root_path());
+    bool moved_away_told = false;
     while (!plat::window_should_close() && !g_app_state.quit_requested) {
         run_frame(&g_app_state);
         frame_stats_tick();
@@ -137,6 +143,19 @@ int main(int argc, char **argv) {
         if (data_backup_poll(nullptr) < 0) {
             std::snprintf(g_app_state.toast_key, sizeof g_app_state.toast_key, "%s", "backup_failed");
             g_app_state.toast_frames = 4 * 60;
+        }
+        // The one-window claim follows a move this copy made; a folder
+        // another copy moved away is said, once.
+        if (std::strcmp(claimed_root, data_root_path()) != 0) {
+            std::snprintf(claimed_root, sizeof claimed_root, "%s", data_root_path());
+            desktop_follow_data(VELUMO_APP_ID, claimed_root);
+        } else if (plat::get_frame_count() % 120 == 0 && !transfer_progress().moving && !moved_away_told &&
+                   desktop_data_moved_away()) {
+            moved_away_told = true;
+            plat::trace_log(plat::LOG_WARNING, "VELU: the data folder %s was moved or removed by someone else",
+                            claimed_root);
+            std::snprintf(g_app_state.toast_key, sizeof g_app_state.toast_key, "%s", "data_moved_away");
+            g_app_state.toast_frames = 10 * 60;
         }
         first = false;
     }

@@ -1,17 +1,22 @@
-// The desktop's look and the one-window rule over one private session-bus
-// connection. desktop_start makes the calls that must be answered before a
-// window may open (the bus name, or the other process's Activate); after it,
-// every message is sent without waiting and read back in desktop_poll with a
-// zero timeout, so a slow or missing portal never holds up a frame.
+// The desktop's look and the one-window rule: a lock keyed on the data folder
+// itself, and one private session-bus connection. desktop_start makes the
+// calls that must be answered before a window may open (the lock, the bus
+// name, or the other process's Activate), each with a deadline of a few
+// seconds; after it, every message is sent without waiting and read back in
+// desktop_poll with a zero timeout, so a slow, missing or mute bus never holds
+// up a frame.
 #include "desktop/desktop.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bus/session_bus.h"
@@ -37,15 +42,31 @@ struct Query {
     bool legacy; // sent as Read after ReadOne was refused
 };
 
+// The lock file inside the data folder, for when the runtime folder cannot
+// hold the lock (unset, read-only, another user's, a lock there refused).
+constexpr const char *DATA_LOCK_NAME = ".velumo.lock";
+
+// The locks one claim holds, and what it was made for.
+struct Claim {
+    int runtime_fd = -1;
+    int data_fd = -1;
+    std::string root;     // the data folder as resolved at the claim
+    bool have_id = false; // root existed: its device and inode follow
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 struct State {
     DBusConnection *conn = nullptr;
     std::string object_path;
+    std::string bus_name; // owned on the bus; empty when not
     Query queries[3] = {{NS_APPEARANCE, "color-scheme", 0, false},
                         {NS_INTERFACE, "enable-animations", 0, false},
                         {NS_A11Y, "screen-reader-enabled", 0, false}};
     DesktopLook look;
     bool look_changed = false;
-    int lock_fd = -1;
+    bool bus_dropped = false; // the bus did not answer in time: none for this run
+    Claim claim;
 };
 State g_state;
 
@@ -105,47 +126,176 @@ void start_look_queries() {
     // No error argument: the rule is sent without waiting for the bus's reply.
     dbus_bus_add_match(g_state.conn, rule.c_str(), nullptr);
     for (Query &q : g_state.queries) send_query(q);
-    dbus_connection_flush(g_state.conn);
+    // Written without waiting: a bus that stopped reading must not hold the
+    // frame.
+    dbus_connection_read_write(g_state.conn, 0);
 }
 
-// The usual data directory gets the plain name; tests and users with a data
-// directory elsewhere get their own name and so their own window.
-std::string usual_data_root() {
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/Velu";
-    const char *home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/Velu";
-}
-
-// Without a bus: an exclusive lock on a file in the runtime directory. The
-// kernel drops the lock with the process, so a crash leaves nothing behind
-// that could block the next start.
-DesktopStart claim_lock_file(const char *app_id, const char *data_root) {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return DESKTOP_FIRST;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s/%s-%016llx.lock", runtime, app_id, digest(data_root));
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return DESKTOP_FIRST;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        char pid[32];
-        int n = std::snprintf(pid, sizeof pid, "%d\n", (int)getpid());
-        if (ftruncate(fd, 0) == 0 && write(fd, pid, (size_t)n) != n)
-            plat::trace_log(plat::LOG_WARNING, "VELU: could not write the lock file %s", path);
-        g_state.lock_fd = fd;
-        std::signal(SIGUSR2, on_raise_signal);
-        return DESKTOP_FIRST;
+// The folder a path names once links, "." and ".." and doubled or trailing
+// slashes are resolved; the part that does not exist yet is kept as written
+// below the deepest folder that does.
+std::string resolve(const std::string &path) {
+    if (path.empty() || path[0] != '/') return path;
+    std::string head = path, tail;
+    for (;;) {
+        char buf[PATH_MAX];
+        if (realpath(head.c_str(), buf)) {
+            std::string out = buf;
+            if (!tail.empty()) out += (out == "/" ? "" : "/") + tail;
+            return out;
+        }
+        while (head.size() > 1 && head.back() == '/') head.pop_back();
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos || head == "/") return path;
+        std::string part = head.substr(slash + 1);
+        head = slash == 0 ? "/" : head.substr(0, slash);
+        if (part.empty() || part == ".") continue;
+        tail = tail.empty() ? part : part + "/" + tail;
     }
-    if (errno != EWOULDBLOCK) {
+}
+
+// A runtime folder for the lock: the user's own, closed to others and
+// writable. Anything else (unset, read-only, another user's) would give each
+// copy a lock of its own, or none, or one another user can hold.
+bool private_folder(const char *dir) {
+    if (!dir || dir[0] != '/') return false;
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) return false;
+    return access(dir, W_OK | X_OK) == 0;
+}
+
+enum LockTry { LOCK_TAKEN, LOCK_HELD, LOCK_UNUSABLE };
+
+// Opens and locks one lock file without following a link at its name and
+// without truncating anything: a file that is not a plain file of the user's
+// own (a link, a hard link to another file, someone else's) is left alone.
+LockTry try_lock(const std::string &path, int *fd_out, long *holder) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: cannot use the lock file %s: %s", path.c_str(),
+                        errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        return LOCK_UNUSABLE;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: the lock file %s is not a plain file of this user's; left alone",
+                        path.c_str());
         close(fd);
-        return DESKTOP_FIRST;
+        return LOCK_UNUSABLE;
     }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        *fd_out = fd;
+        return LOCK_TAKEN;
+    }
+    const int why = errno;
     char text[32] = {};
-    ssize_t got = pread(fd, text, sizeof text - 1, 0);
+    const ssize_t got = pread(fd, text, sizeof text - 1, 0);
     close(fd);
-    long pid = got > 0 ? std::strtol(text, nullptr, 10) : 0;
-    if (pid > 0) kill((pid_t)pid, SIGUSR2);
-    return DESKTOP_OTHER;
+    if (why != EWOULDBLOCK) return LOCK_UNUSABLE;
+    *holder = got > 0 ? std::strtol(text, nullptr, 10) : 0;
+    return LOCK_HELD;
+}
+
+std::string read_small(const std::string &path) {
+    char buf[64] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    return n > 0 ? std::string(buf, (size_t)n) : std::string();
+}
+
+// A pid read from a lock file names a running copy of this program of this
+// user's, not whatever process has that number now.
+bool our_copy(long pid) {
+    if (pid <= 0) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat st;
+    if (stat(proc.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+    const std::string comm = read_small(proc + "/comm");
+    return !comm.empty() && comm == read_small("/proc/self/comm");
+}
+
+void install_raise_handler() {
+    static bool installed = false;
+    if (installed) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_raise_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    installed = sigaction(SIGUSR2, &sa, nullptr) == 0;
+}
+
+void release(Claim &c) {
+    if (c.runtime_fd >= 0) close(c.runtime_fd);
+    if (c.data_fd >= 0) close(c.data_fd);
+    c.runtime_fd = c.data_fd = -1;
+}
+
+void publish_pid(int fd) {
+    if (fd < 0) return;
+    char pid[32];
+    const int n = std::snprintf(pid, sizeof pid, "%d\n", (int)getpid());
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid, (size_t)n, 0) != n)
+        plat::trace_log(plat::LOG_WARNING, "VELU: could not write the pid into a lock file");
+}
+
+enum ClaimResult { CLAIM_OURS, CLAIM_OTHER };
+
+// Locks the data folder in two places, each keyed on the folder itself: a
+// file in the private runtime folder named for the resolved path, and a file
+// inside the data folder (which moves with it and needs no runtime folder).
+// A copy that holds either is asked to come forward through the pid it wrote.
+// One attempt at the lock: true when another holds it (its pid, 0 while
+// unwritten, in *holder). The runtime folder's file comes first; the one
+// inside the data folder stands in when that cannot be used, so a data folder
+// that moves leaves nothing of the program's behind in the usual case.
+bool try_claim(const char *app_id, Claim *c, long *holder) {
+    *holder = 0;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (private_folder(runtime)) {
+        char path[PATH_MAX];
+        std::snprintf(path, sizeof path, "%s/%s-%016llx.lock", runtime, app_id, digest(c->root.c_str()));
+        const LockTry r = try_lock(path, &c->runtime_fd, holder);
+        if (r != LOCK_UNUSABLE) return r == LOCK_HELD;
+    }
+    if (!c->have_id || access(c->root.c_str(), W_OK) != 0) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: no place for the one-window lock of %s", c->root.c_str());
+        return false;
+    }
+    return try_lock(c->root + "/" + DATA_LOCK_NAME, &c->data_fd, holder) == LOCK_HELD;
+}
+
+ClaimResult claim_locks(const char *app_id, const std::string &root, Claim *out) {
+    Claim c;
+    c.root = resolve(root);
+    struct stat st;
+    if (stat(c.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        c.have_id = true;
+        c.dev = st.st_dev;
+        c.ino = st.st_ino;
+    }
+    long holder = 0;
+    // A copy that has just taken a lock writes its pid a moment later.
+    for (int attempt = 0; attempt < 50; attempt++) {
+        if (!try_claim(app_id, &c, &holder)) {
+            *out = c;
+            return CLAIM_OURS;
+        }
+        if (holder > 0) break;
+        usleep(20000);
+    }
+    if (our_copy(holder)) {
+        kill((pid_t)holder, SIGUSR2);
+        return CLAIM_OTHER;
+    }
+    // Held by something that is no running copy of ours: this one opens its
+    // window rather than leave the user with none.
+    plat::trace_log(plat::LOG_WARNING, "VELU: the data folder's lock is held by process %ld, no Velumo; going on",
+                    holder);
+    *out = c;
+    return CLAIM_OURS;
 }
 
 void answer_activate(DBusMessage *msg) {
@@ -238,16 +388,15 @@ bool apply_setting(const char *ns, const char *key, DBusMessageIter *value, Desk
     return false;
 }
 
-std::string instance_name(const char *app_id, const char *data_root, const char *usual_root) {
+std::string instance_name(const char *app_id, const char *data_root) {
     std::string name = app_id ? app_id : "";
-    if (data_root && usual_root && std::strcmp(data_root, usual_root) != 0) {
-        char suffix[32];
-        // A bus name element must not start with a digit.
-        std::snprintf(suffix, sizeof suffix, ".d%016llx", digest(data_root));
-        name += suffix;
-    }
-    return name;
+    char suffix[32];
+    // A bus name element must not start with a digit.
+    std::snprintf(suffix, sizeof suffix, ".d%016llx", digest(resolve(data_root ? data_root : "").c_str()));
+    return name + suffix;
 }
+
+std::string resolved_folder(const char *path) { return resolve(path ? path : ""); }
 
 std::string language_of(const char *locale) {
     if (!locale) return {};
@@ -263,39 +412,120 @@ std::string language_of(const char *locale) {
 
 using namespace desktop_detail;
 
+namespace {
+
+// Owns the bus name for the claimed folder, or asks its owner to come
+// forward. OTHER only when the owner answered.
+DesktopStart claim_name(DBusConnection *conn, const char *app_id, const std::string &root) {
+    const std::string name = instance_name(app_id, root.c_str());
+    const int r = session_bus_request_name(conn, name.c_str());
+    if (r == DBUS_REQUEST_NAME_REPLY_EXISTS) {
+        // The other one holds the name but did not answer (stopped in a
+        // debugger, say): this launch goes on rather than leave the user
+        // with no window at all.
+        return activate_other(conn, name.c_str(), g_state.object_path) ? DESKTOP_OTHER : DESKTOP_FIRST;
+    }
+    if (r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || r == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER)
+        g_state.bus_name = name;
+    else
+        plat::trace_log(plat::LOG_INFO, "VELU: could not own %s", name.c_str());
+    return DESKTOP_FIRST;
+}
+
+void release_name() {
+    if (!g_state.conn || g_state.bus_name.empty()) return;
+    const char *name = g_state.bus_name.c_str();
+    DBusMessage *msg =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "ReleaseName");
+    if (msg) {
+        dbus_message_append_args(msg, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        dbus_message_set_no_reply(msg, TRUE);
+        dbus_connection_send(g_state.conn, msg, nullptr);
+        dbus_message_unref(msg);
+    }
+    g_state.bus_name.clear();
+}
+
+} // namespace
+
+void desktop_prevent_bus_autolaunch() {
+    // Without an address libdbus (in SDL, or in anything else in this
+    // process) would start a bus of its own for the X display, which
+    // outlives the program. An empty address means "no bus" to libdbus and
+    // to this program alike.
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address) setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+}
+
 DesktopStart desktop_start(const char *app_id, const char *data_root) {
     if (!app_id || !app_id[0]) return DESKTOP_FIRST;
     if (!data_root) data_root = "";
-    DBusConnection *conn = session_bus_open("the desktop's settings");
-    if (!conn) return claim_lock_file(app_id, data_root);
+    // Before any pid is written: a later launch that signals a copy still
+    // starting must find the handler, not end it.
+    install_raise_handler();
+    Claim claim;
+    if (claim_locks(app_id, data_root, &claim) == CLAIM_OTHER) return DESKTOP_OTHER;
 
-    std::string name = instance_name(app_id, data_root, usual_data_root().c_str());
     g_state.object_path = "/" + std::string(app_id);
     for (char &c : g_state.object_path)
         if (c == '.')
             c = '/';
         else if (c == '-')
             c = '_';
-    DBusError err;
-    dbus_error_init(&err);
-    int r = dbus_bus_request_name(conn, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
-    if (r == DBUS_REQUEST_NAME_REPLY_EXISTS) {
-        bool asked = activate_other(conn, name.c_str(), g_state.object_path);
-        session_bus_close(conn);
-        // The other one holds the name but did not answer (stopped in a
-        // debugger, say): this launch goes on rather than leave the user
-        // with no window at all.
-        if (asked) return DESKTOP_OTHER;
-        return DESKTOP_FIRST;
+    if (DBusConnection *conn = session_bus_open("the desktop's settings")) {
+        g_state.conn = conn;
+        if (claim_name(conn, app_id, claim.root) == DESKTOP_OTHER) {
+            close_connection();
+            release(claim);
+            return DESKTOP_OTHER;
+        }
+        start_look_queries();
+    } else if (session_bus_mute()) {
+        // The libraries below (SDL's own bus use, and the dialogs this
+        // program starts) would wait on it without end: for this run there
+        // is no bus.
+        g_state.bus_dropped = true;
+        setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
     }
-    if (r < 0) {
-        plat::trace_log(plat::LOG_INFO, "VELU: could not own %s: %s", name.c_str(),
-                        dbus_error_is_set(&err) ? err.message : "unknown");
-        dbus_error_free(&err);
-    }
-    g_state.conn = conn;
-    start_look_queries();
+    g_state.claim = claim;
+    publish_pid(claim.runtime_fd);
+    publish_pid(claim.data_fd);
     return DESKTOP_FIRST;
+}
+
+void desktop_follow_data(const char *app_id, const char *data_root) {
+    if (!app_id || !app_id[0] || !data_root) return;
+    const std::string root = resolve(data_root);
+    if (root == g_state.claim.root) return;
+    plat::trace_log(plat::LOG_INFO, "VELU: one window for the data folder now at %s", root.c_str());
+    Claim claim;
+    // Another copy already on the new folder keeps it; this one keeps its
+    // window and the folder's identity for its own saves.
+    if (claim_locks(app_id, data_root, &claim) == CLAIM_OTHER) {
+        plat::trace_log(plat::LOG_WARNING, "VELU: another Velumo already uses %s", root.c_str());
+        return;
+    }
+    // The lock the old folder held goes with the data: the folder left
+    // behind keeps nothing of the program's.
+    if (g_state.claim.data_fd >= 0) unlink((g_state.claim.root + "/" + DATA_LOCK_NAME).c_str());
+    release(g_state.claim);
+    g_state.claim = claim;
+    publish_pid(claim.runtime_fd);
+    publish_pid(claim.data_fd);
+    if (g_state.conn) {
+        release_name();
+        claim_name(g_state.conn, app_id, claim.root);
+    }
+}
+
+bool desktop_bus_dropped() { return g_state.bus_dropped; }
+
+bool desktop_data_moved_away() {
+    const Claim &c = g_state.claim;
+    if (!c.have_id) return false;
+    struct stat st;
+    if (stat(c.root.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISDIR(st.st_mode) || st.st_dev != c.dev || st.st_ino != c.ino;
 }
 
 DesktopEvents desktop_poll(DesktopLook *look) {
@@ -312,7 +542,7 @@ DesktopEvents desktop_poll(DesktopLook *look) {
                 handle_message(msg, &ev);
                 dbus_message_unref(msg);
             }
-            dbus_connection_flush(g_state.conn);
+            dbus_connection_read_write(g_state.conn, 0);
         }
     }
     if (g_state.look_changed) {
@@ -325,8 +555,7 @@ DesktopEvents desktop_poll(DesktopLook *look) {
 
 void desktop_stop() {
     close_connection();
-    if (g_state.lock_fd >= 0) {
-        close(g_state.lock_fd);
-        g_state.lock_fd = -1;
-    }
+    g_state.bus_name.clear();
+    release(g_state.claim);
+    g_state.claim = Claim{};
 }

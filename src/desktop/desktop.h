@@ -2,8 +2,9 @@
 // animations (the Settings portal, read once at start and followed live), its
 // language, and that a second launch asks the running window to come forward.
 // Everything here answers without waiting once the frame loop runs; the only
-// calls that wait on the session bus are made by desktop_start, before there
-// is a window.
+// calls that wait on the session bus, each for a few seconds at most, are made
+// by desktop_start, before there is a window, and by desktop_follow_data after
+// a move.
 #pragma once
 
 // The portal's color-scheme: 0 no preference, 1 prefers dark, 2 prefers light.
@@ -20,11 +21,26 @@ enum DesktopStart {
     DESKTOP_OTHER = 1, // another process serves it and was asked to come forward
 };
 
-// Claims the data directory for this process: the well-known bus name derived
-// from app_id (and data_root, when that is not the usual one), else a lock on
-// a file in the runtime directory. Then asks the Settings portal for the look
-// without waiting for the answer.
+// Claims the data directory for this process: locks keyed on the folder
+// itself (a file in the private runtime folder named for its resolved path,
+// and one inside it), then the bus name derived from app_id and the folder.
+// A copy already holding either is asked to come forward. Then asks the
+// Settings portal for the look without waiting for the answer. Connecting to
+// the bus waits at most a few seconds; without an answer the program goes on
+// without it.
 DesktopStart desktop_start(const char *app_id, const char *data_root);
+// True when desktop_start gave up on a session bus that did not answer: the
+// run goes on without one (the log should say so).
+bool desktop_bus_dropped();
+// Before anything can reach the bus: a run without a session bus must not
+// have libdbus start one for the display that outlives the program.
+void desktop_prevent_bus_autolaunch();
+// The data folder moved (this copy moved it): the claim follows it, so a
+// later launch that finds the data there comes to this window.
+void desktop_follow_data(const char *app_id, const char *data_root);
+// True when the claimed folder is no longer at its path (another copy moved
+// or removed it): what this copy would save there would be lost to the user.
+bool desktop_data_moved_away();
 
 struct DesktopEvents {
     bool look_changed = false; // *look holds new values

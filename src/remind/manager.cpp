@@ -183,13 +183,22 @@ bool remind_timer_exists() {
     return !dir.empty() && stat((dir + "/" + REMIND_TIMER).c_str(), &st) == 0;
 }
 
-std::string remind_program_path() {
+std::string remind_program_path_from(const char *installed, const char *self_exe) {
+    // The installed program outlives an upgrade; the running file may not.
+    struct stat st;
+    if (installed && stat(installed, &st) == 0 && S_ISREG(st.st_mode) && access(installed, X_OK) == 0) return installed;
     char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    const ssize_t n = self_exe ? readlink(self_exe, buf, sizeof buf - 1) : -1;
     if (n <= 0) return "";
-    buf[n] = '\0';
-    return buf;
+    std::string path(buf, (size_t)n);
+    // Replaced while running (an upgrade): the kernel marks the old file so.
+    static const std::string kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        path.resize(path.size() - kDeleted.size());
+    return path;
 }
+
+std::string remind_program_path() { return remind_program_path_from("/usr/bin/velumo", "/proc/self/exe"); }
 
 bool remind_install(const ReminderChoice &choice, RemindManager manager) {
     const std::string dir = remind_unit_dir();

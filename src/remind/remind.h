@@ -41,9 +41,11 @@ void remind_days_text(int days, char *buf);
 std::string remind_unit_dir();
 // true when the timer's file is in the unit folder.
 bool remind_timer_exists();
+// Whether systemd can start program from a unit: an absolute path in
+// well-formed UTF-8 without control characters, quotes or backslashes.
+bool remind_program_path_ok(const char *program);
 // The texts of the two units. The service runs program (an absolute path)
-// with --remind; empty when the path is not absolute or holds characters no
-// unit file line may carry.
+// with --remind; empty when remind_program_path_ok refuses it.
 std::string remind_timer_unit(int days, int minute);
 std::string remind_service_unit(const char *program);
 
@@ -68,8 +70,12 @@ bool remind_install(const ReminderChoice &choice, RemindManager manager);
 // failure); the manager reloads. false when the files could not be removed.
 bool remind_remove(RemindManager manager);
 
-// The absolute path of the running program (empty if unknown).
+// The program the reminder starts: the installed /usr/bin/velumo when it is
+// there, else the running program's resolved path (without the " (deleted)"
+// the kernel adds when it was replaced while running); empty if unknown.
 std::string remind_program_path();
+// The same with the installed path and the running program's link given.
+std::string remind_program_path_from(const char *installed, const char *self_exe);
 
 // 1 when the data root holds a session file in the folder of the given date.
 int remind_practised_on(const char *data_root, int year, int month, int day);

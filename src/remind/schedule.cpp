@@ -119,24 +119,62 @@ std::string remind_timer_unit(int days, int minute) {
            "WantedBy=timers.target\n";
 }
 
-std::string remind_service_unit(const char *program) {
-    if (!program || program[0] != '/') return "";
-    // The path is one quoted word of the command line; the characters the
-    // unit syntax gives a meaning (specifiers, variables, escapes) are
-    // escaped, and control characters cannot be carried at all.
-    std::string quoted = "\"";
+namespace {
+
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates):
+// systemd refuses a unit file line that is not.
+bool valid_utf8(const char *text) {
+    const unsigned char *p = (const unsigned char *)text;
+    while (*p) {
+        const unsigned c = *p;
+        int more;
+        unsigned cp, min;
+        if (c < 0x80) {
+            p++;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        p++;
+        for (int i = 0; i < more; i++, p++) {
+            if ((*p & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool remind_program_path_ok(const char *program) {
+    if (!program || program[0] != '/' || !valid_utf8(program)) return false;
     for (const char *p = program; *p; p++) {
         const unsigned char c = (unsigned char)*p;
-        if (c < 0x20 || c == 0x7f) return "";
-        if (c == '%')
+        // systemd takes no executable whose name holds a quote or a
+        // backslash ("contains special characters"), however it is escaped.
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '\'') return false;
+    }
+    return true;
+}
+
+std::string remind_service_unit(const char *program) {
+    if (!remind_program_path_ok(program)) return "";
+    // The path is one quoted word of the command line. Specifiers are
+    // expanded in it, so a percent sign is doubled; variables are not (a
+    // doubled dollar sign would stay doubled), so a dollar sign stays as it is.
+    std::string quoted = "\"";
+    for (const char *p = program; *p; p++) {
+        if (*p == '%')
             quoted += "%%";
-        else if (c == '$')
-            quoted += "$$";
-        else if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += (char)c;
-        } else
-            quoted += (char)c;
+        else
+            quoted += *p;
     }
     quoted += '"';
     return "# Written by Velumo together with velumo-reminder.timer.\n"

@@ -22,7 +22,7 @@ constexpr int APPLY_AFTER_FRAMES = 30;
 const char *const kDayKeys[7] = {"reminder_day_mon", "reminder_day_tue", "reminder_day_wed", "reminder_day_thu",
                                  "reminder_day_fri", "reminder_day_sat", "reminder_day_sun"};
 
-enum Status { STATUS_NONE, STATUS_SET, STATUS_FAILED };
+enum Status { STATUS_NONE, STATUS_SET, STATUS_FAILED, STATUS_PATH_REFUSED };
 
 struct Section {
     bool probed;
@@ -37,7 +37,11 @@ void apply(AppState *app) {
     g_section.apply_at = 0;
     if (app->reminder_enabled) {
         const ReminderChoice choice{1, app->reminder_minute, app->reminder_days};
-        g_section.status = remind_install(choice, g_section.manager) ? STATUS_SET : STATUS_FAILED;
+        // A program path no unit can name: said as such, nothing written.
+        if (!remind_program_path_ok(remind_program_path().c_str()))
+            g_section.status = STATUS_PATH_REFUSED;
+        else
+            g_section.status = remind_install(choice, g_section.manager) ? STATUS_SET : STATUS_FAILED;
     } else {
         g_section.status = remind_remove(g_section.manager) ? STATUS_NONE : STATUS_FAILED;
     }
@@ -163,8 +167,9 @@ void settings_reminder_section(AppState *app, int cx, int cw, int y) {
     }
     y += bh + S(14);
 
-    if (g_section.status == STATUS_FAILED) {
-        draw_lines(locale_get("reminder_failed"), cx, y, cw, kovra_error_color(c.background));
+    if (g_section.status == STATUS_FAILED || g_section.status == STATUS_PATH_REFUSED) {
+        draw_lines(locale_get(g_section.status == STATUS_FAILED ? "reminder_failed" : "reminder_path_refused"), cx, y,
+                   cw, kovra_error_color(c.background));
     } else if (app->reminder_enabled) {
         char line[256], time[8];
         remind_time_text(app->reminder_minute, time, sizeof time);

@@ -504,6 +504,13 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
             ny += S(36) + S(16);
         }
     }
+    if (progress.dialog_waiting) {
+        // A desktop dialog that may never come: the user can stop waiting.
+        ny += S(16) * draw_wrapped(locale_get("file_dialog_waiting"), cx, ny, cw, c.text) + S(8);
+        const char *cancel = locale_get("cancel_button");
+        if (kovra_button(cx, ny, button_width(cancel), S(36), cancel, KOVRA_BUTTON_MUTED)) transfer_cancel_dialog();
+        ny += S(36) + S(16);
+    }
     int end_y = ny;
     if (g_notice.line1[0]) {
         // The error red is deepened or lightened as far as the page needs.

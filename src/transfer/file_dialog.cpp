@@ -33,6 +33,7 @@ struct Chain {
     pid_t child = -1;
     int out_fd = -1;
     std::string output;
+    std::chrono::steady_clock::time_point started;
 };
 Chain g_chain;
 bool g_desktop_dialogs = true;
@@ -207,6 +208,7 @@ bool dialog_start(const DialogAsk &ask) {
         return true;
     }
     if (!g_desktop_dialogs) return false;
+    g_chain.started = std::chrono::steady_clock::now();
     g_chain.ask = ask;
     g_chain.tools = tool_order();
     if (portal_start(ask)) {
@@ -235,6 +237,11 @@ int dialog_poll(std::string *path) {
         return DIALOG_CHOSEN;
     default: return DIALOG_UNAVAILABLE;
     }
+}
+
+bool dialog_waiting_long() {
+    return (g_chain.stage == STAGE_PORTAL || g_chain.stage == STAGE_TOOL) &&
+           std::chrono::steady_clock::now() - g_chain.started > std::chrono::seconds(2);
 }
 
 void dialog_abort() {

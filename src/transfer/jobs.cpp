@@ -457,8 +457,22 @@ int transfer_poll(TransferResult *out) {
     return 1;
 }
 
+namespace {
+bool dialog_phase() {
+    return g_jobs.phase == PHASE_EXPORT_DIALOG || g_jobs.phase == PHASE_IMPORT_DIALOG ||
+           g_jobs.phase == PHASE_MOVE_DIALOG || g_jobs.phase == PHASE_BACKUP_DIALOG;
+}
+} // namespace
+
+void transfer_cancel_dialog() {
+    if (!dialog_phase()) return;
+    dialog_abort();
+    g_jobs.phase = PHASE_IDLE;
+}
+
 TransferProgress transfer_progress() {
-    TransferProgress p{0, 0, 0, 0};
+    TransferProgress p{0, 0, 0, 0, 0};
+    if (dialog_phase()) p.dialog_waiting = dialog_waiting_long() ? 1 : 0;
     if ((g_jobs.phase == PHASE_MOVING || g_jobs.phase == PHASE_MOVE_FINISH) && g_jobs.move_progress) {
         p.moving = 1;
         p.total = g_jobs.move_progress->total.load();

@@ -1,9 +1,10 @@
 // The desktop portal's file chooser: one method call on the session bus that
 // answers with a request object, then a Response signal on that object once
-// the user has chosen. Both are read without waiting, once per frame, on a
-// private connection of our own that is closed again afterwards. Any way the
-// bus lets us down (no portal, an error, silence, the bus itself gone) ends
-// in DIALOG_UNAVAILABLE, so the next dialog in line gets its turn at once.
+// the user has chosen. The connection is made on a thread of its own; the
+// rest is read without waiting, once per frame, on a private connection that
+// is closed again afterwards. Any way the bus lets us down (no portal, an
+// error, silence, the bus itself gone, a request never answered) ends in
+// DIALOG_UNAVAILABLE, so the next dialog in line gets its turn.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,14 @@ constexpr const char *REQUEST = "org.freedesktop.portal.Request";
 // Response), given time to be started on a cold session; one that has not
 // answered by then is taken as hung.
 constexpr auto REPLY_WAIT = std::chrono::seconds(5);
+// A request whose dialog never answers is given up after this long and the
+// next dialog in line is tried; the user can give it up sooner.
+constexpr int RESPONSE_WAIT_MS = 90000;
+int g_response_wait_ms = RESPONSE_WAIT_MS;
 
 struct Portal {
+    SessionBusOpening *opening = nullptr; // still connecting
+    DialogAsk ask;                        // sent once connected
     DBusConnection *conn = nullptr;
     // The call's reply is matched by its serial while reading the queue
     // ourselves: a pending call would only complete through dispatching,
@@ -162,12 +169,11 @@ int portal_answer(unsigned response, const std::string &uri, std::string *path) 
     return DIALOG_CHOSEN;
 }
 
-bool portal_start(const DialogAsk &ask) {
-    portal_abort();
-    DBusConnection *conn = session_bus_open("the file dialog");
-    if (!conn) return false;
-    g_portal.conn = conn;
+namespace {
 
+// The call itself, once connected. false when it could not be sent.
+bool send_request(const DialogAsk &ask) {
+    DBusConnection *conn = g_portal.conn;
     // The request object's path is known before the call, so the answer is
     // heard even if it comes before the call's reply.
     std::string sender = dbus_bus_get_unique_name(conn) + 1;
@@ -180,10 +186,7 @@ bool portal_start(const DialogAsk &ask) {
 
     DBusMessage *msg = dbus_message_new_method_call(DESKTOP_PORTAL_NAME, DESKTOP_PORTAL_PATH, CHOOSER,
                                                     ask.save ? "SaveFile" : "OpenFile");
-    if (!msg) {
-        portal_abort();
-        return false;
-    }
+    if (!msg) return false;
     DBusMessageIter args, dict;
     dbus_message_iter_init_append(msg, &args);
     const char *parent = ask.parent.c_str();
@@ -210,18 +213,47 @@ bool portal_start(const DialogAsk &ask) {
     dbus_message_iter_close_container(&args, &dict);
     bool sent = dbus_connection_send(conn, msg, &g_portal.serial);
     dbus_message_unref(msg);
-    if (!sent) {
-        portal_abort();
-        return false;
-    }
-    dbus_connection_flush(conn);
+    if (!sent) return false;
+    // Written without waiting; what the socket does not take now goes with
+    // the next poll.
+    dbus_connection_read_write(conn, 0);
     g_portal.replied = false;
     g_portal.sent = std::chrono::steady_clock::now();
     plat::trace_log(plat::LOG_INFO, "VELU: file dialog through the desktop portal");
     return true;
 }
 
+// Tells the portal the request is given up, so its dialog (if any) goes.
+void close_request() {
+    if (!g_portal.conn || !g_portal.replied || g_portal.handle.empty()) return;
+    DBusMessage *msg = dbus_message_new_method_call(DESKTOP_PORTAL_NAME, g_portal.handle.c_str(), REQUEST, "Close");
+    if (!msg) return;
+    dbus_message_set_no_reply(msg, TRUE);
+    dbus_connection_send(g_portal.conn, msg, nullptr);
+    dbus_message_unref(msg);
+    plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal's request was closed");
+}
+
+} // namespace
+
+bool portal_start(const DialogAsk &ask) {
+    portal_abort();
+    g_portal.opening = session_bus_open_start("the file dialog");
+    if (!g_portal.opening) return false;
+    g_portal.ask = ask;
+    return true;
+}
+
 int portal_poll(std::string *path) {
+    if (g_portal.opening) {
+        DBusConnection *conn = nullptr;
+        const int r = session_bus_open_poll(g_portal.opening, &conn);
+        if (r == SESSION_BUS_WAITING) return DIALOG_RUNNING;
+        g_portal.opening = nullptr;
+        if (r != SESSION_BUS_READY) return DIALOG_UNAVAILABLE;
+        g_portal.conn = conn;
+        if (!send_request(g_portal.ask)) return DIALOG_UNAVAILABLE;
+    }
     if (!g_portal.conn) return DIALOG_UNAVAILABLE;
     if (!dbus_connection_read_write(g_portal.conn, 0)) {
         plat::trace_log(plat::LOG_INFO, "VELU: the session bus went away during the file dialog");
@@ -265,6 +297,8 @@ int portal_poll(std::string *path) {
                 if (dbus_message_iter_next(&it)) uri = first_uri(&it);
             }
             dbus_message_unref(msg);
+            // Answered: nothing left to close.
+            g_portal.replied = false;
             portal_abort();
             return portal_answer(response, uri, path);
         }
@@ -274,14 +308,22 @@ int portal_poll(std::string *path) {
         plat::trace_log(plat::LOG_INFO, "VELU: the session bus went away during the file dialog");
         return DIALOG_UNAVAILABLE;
     }
-    if (!g_portal.replied && std::chrono::steady_clock::now() - g_portal.sent > REPLY_WAIT) {
+    const auto waited = std::chrono::steady_clock::now() - g_portal.sent;
+    if (!g_portal.replied && waited > REPLY_WAIT) {
         plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal did not answer");
+        return DIALOG_UNAVAILABLE;
+    }
+    if (g_portal.replied && waited > std::chrono::milliseconds(g_response_wait_ms)) {
+        plat::trace_log(plat::LOG_INFO, "VELU: the desktop portal's file dialog never answered");
         return DIALOG_UNAVAILABLE;
     }
     return DIALOG_RUNNING;
 }
 
 void portal_abort() {
+    session_bus_open_cancel(g_portal.opening);
+    g_portal.opening = nullptr;
+    close_request();
     if (g_portal.conn) {
         session_bus_close(g_portal.conn);
         g_portal.conn = nullptr;
@@ -292,3 +334,7 @@ void portal_abort() {
 }
 
 } // namespace transfer_detail
+
+void transfer_set_portal_wait_for_test(int ms) {
+    transfer_detail::g_response_wait_ms = ms > 0 ? ms : transfer_detail::RESPONSE_WAIT_MS;
+}

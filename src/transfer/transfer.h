@@ -103,6 +103,8 @@ int transfer_start_import_from(const char *folder);
 // Asks for a folder and moves the data there (merging with data already
 // in it). 0 when busy.
 int transfer_start_move();
+// Gives up a desktop dialog being waited for (one that may never answer).
+void transfer_cancel_dialog();
 // Stops a move under way: the copies go and the data stays where it was.
 void transfer_cancel_move();
 // Asks for a folder for the automatic backups (TRANSFER_BACKUP_FOLDER). 0 when busy.
@@ -124,6 +126,7 @@ struct TransferProgress {
     int importing;
     int done;
     int total;
+    int dialog_waiting; // 1 once a desktop dialog has been awaited for a while
 };
 TransferProgress transfer_progress();
 // Stops at the end: a running dialog is closed, an import finishes the
@@ -148,5 +151,8 @@ void transfer_set_desktop_dialogs_for_test(int on);
 // A folder dialog answers with folder at once (null: dialogs as usual; ""
 // answers with a cancel).
 void transfer_set_folder_choice_for_test(const char *folder);
+// How long a portal request may go unanswered before the next dialog is
+// tried (0 restores the usual wait).
+void transfer_set_portal_wait_for_test(int ms);
 // Replaces today's date in the proposed names (0 restores the clock).
 void transfer_set_date_for_test(int year, int month, int day);

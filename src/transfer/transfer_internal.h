@@ -28,8 +28,11 @@ struct DialogAsk {
 bool dialog_start(const DialogAsk &ask);
 // DIALOG_RUNNING until the user answered; the chosen path goes to path.
 int dialog_poll(std::string *path);
-// Closes whatever is open (at shut-down).
+// Closes whatever is open (at shut-down, or the user gave up waiting).
 void dialog_abort();
+// True once a dialog has been waited for long enough that the user should be
+// offered to give up on it (a portal that may never answer).
+bool dialog_waiting_long();
 
 // The desktop portal's FileChooser on the session bus.
 bool portal_start(const DialogAsk &ask);

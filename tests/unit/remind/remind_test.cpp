@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "remind/remind.h"
@@ -126,10 +128,17 @@ TEST(RemindUnits, ServiceRunsTheProgramAsOneQuotedWord) {
     } cases[] = {
         {"/usr/bin/velumo", "ExecStart=\"/usr/bin/velumo\" --remind\n"},
         {"/home/a b/velumo", "ExecStart=\"/home/a b/velumo\" --remind\n"},
-        // Specifiers, variables and escapes of the unit syntax stay literal.
+        // Specifiers are expanded in the program's name, variables are not.
         {"/opt/100%/velumo", "ExecStart=\"/opt/100%%/velumo\" --remind\n"},
-        {"/opt/$HOME/velumo", "ExecStart=\"/opt/$$HOME/velumo\" --remind\n"},
-        {"/opt/a\"b\\c/velumo", "ExecStart=\"/opt/a\\\"b\\\\c/velumo\" --remind\n"},
+        {"/opt/$HOME/velumo", "ExecStart=\"/opt/$HOME/velumo\" --remind\n"},
+        {"/opt/\xc3\xa9t\xc3\xa9/velumo", "ExecStart=\"/opt/\xc3\xa9t\xc3\xa9/velumo\" --remind\n"},
+        // systemd takes no program whose name holds a quote or a backslash,
+        // nor a line that is no UTF-8.
+        {"/opt/a\"b/velumo", nullptr},
+        {"/opt/a\\b/velumo", nullptr},
+        {"/opt/it's/velumo", nullptr},
+        {"/opt/\xe9t\xe9/velumo", nullptr},
+        {"/opt/\xc0\xafx/velumo", nullptr},
         // A second line would be a second setting; a relative name is looked up.
         {"/opt/x\nExecStartPre=/bin/rm", nullptr},
         {"/opt/x\tvelumo", nullptr},
@@ -193,6 +202,102 @@ TEST(RemindPractice, OnlyASessionFileOfThatDayCounts) {
         EXPECT_EQ(remind_practised_on(root.c_str(), c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
     EXPECT_EQ(remind_practised_on(nullptr, 2026, 3, 7), 0);
     fs::remove_all(root);
+}
+
+namespace {
+
+// systemd-analyze verify on one service file; its output, or null when the
+// tool could not run at all.
+bool verify_unit(const std::string &unit_path, std::string *out) {
+    const std::string cmd = "systemd-analyze verify '" + unit_path + "' 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) *out += buf;
+    const int status = pclose(p);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+} // namespace
+
+// The service unit for programs installed in awkward places, checked by
+// systemd itself: each path it can run is written so that it names exactly
+// that file; each it cannot is refused before anything is written.
+TEST(RemindUnits, SystemdRunsTheProgramWhereverItIs) {
+    if (std::system("systemd-analyze --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd)";
+    char tmpl[] = "/tmp/velumo-units-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string base = tmpl;
+    struct {
+        const char *folder;
+        bool written;
+    } cases[] = {
+        {"plain", true},        {"with space", true},  {"100%", true},       {"$HOME", true},
+        {"a$$b", true},         {"caf\xc3\xa9", true}, {"semi;colon", true}, {"quote\"d", false},
+        {"back\\slash", false}, {"it's", false},       {"bad\xe9", false},
+    };
+    int checked = 0;
+    for (const auto &c : cases) {
+        const std::string dir = base + "/" + c.folder;
+        const std::string program = dir + "/velumo";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << c.folder;
+        {
+            std::ofstream f(program);
+            f << "#!/bin/sh\n";
+        }
+        chmod(program.c_str(), 0755);
+        EXPECT_EQ(remind_program_path_ok(program.c_str()), c.written) << c.folder;
+        const std::string unit = remind_service_unit(program.c_str());
+        if (!c.written) {
+            EXPECT_EQ(unit, "") << c.folder;
+            continue;
+        }
+        ASSERT_NE(unit, "") << c.folder;
+        const std::string unit_path = base + "/velumo-reminder.service";
+        {
+            std::ofstream f(unit_path);
+            f << unit;
+        }
+        std::string out;
+        if (!verify_unit(unit_path, &out)) GTEST_SKIP() << "systemd-analyze verify cannot run here";
+        if (out.find("Failed to") != std::string::npos && out.find("velumo-reminder") == std::string::npos)
+            GTEST_SKIP() << "systemd-analyze verify cannot run here: " << out;
+        EXPECT_EQ(out, "") << c.folder << ":\n" << unit;
+        checked++;
+    }
+    EXPECT_GT(checked, 0);
+    std::filesystem::remove_all(base);
+}
+
+// The program the timer starts: the installed one when it is there, else the
+// running file, without the mark the kernel adds when it was replaced.
+TEST(RemindUnits, TheProgramIsTheInstalledOneOrTheRunningFile) {
+    char tmpl[] = "/tmp/velumo-exe-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string base = tmpl;
+    const std::string installed = base + "/usr-bin-velumo", built = base + "/build/velumo";
+    std::filesystem::create_directories(base + "/build");
+    {
+        std::ofstream f(built);
+        f << "x";
+    }
+    chmod(built.c_str(), 0755);
+    const std::string link_plain = base + "/exe", link_deleted = base + "/exe-deleted";
+    ASSERT_EQ(symlink(built.c_str(), link_plain.c_str()), 0);
+    ASSERT_EQ(symlink((built + " (deleted)").c_str(), link_deleted.c_str()), 0);
+
+    EXPECT_EQ(remind_program_path_from(installed.c_str(), link_plain.c_str()), built) << "not installed";
+    EXPECT_EQ(remind_program_path_from(installed.c_str(), link_deleted.c_str()), built) << "replaced while running";
+    {
+        std::ofstream f(installed);
+        f << "x";
+    }
+    EXPECT_EQ(remind_program_path_from(installed.c_str(), link_plain.c_str()), built) << "installed but not runnable";
+    chmod(installed.c_str(), 0755);
+    EXPECT_EQ(remind_program_path_from(installed.c_str(), link_deleted.c_str()), installed);
+    EXPECT_EQ(remind_program_path_from(nullptr, (base + "/none").c_str()), "");
+    std::filesystem::remove_all(base);
 }
 
 } // namespace

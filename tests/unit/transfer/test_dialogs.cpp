@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -21,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bus/session_bus.h"
+#include "common/private_bus.h"
 #include "common/read_file.h"
 #include "common/scratch_data_dir.h"
 #include "data/data.h"
@@ -216,7 +219,9 @@ class PrivateBus {
 
 // The test as the portal: owns its name and answers each FileChooser call
 // the way the case asks.
-enum PortalMode { PORTAL_ERROR, PORTAL_SILENT, PORTAL_RESPONSE_FAILED };
+// PORTAL_NO_RESPONSE: the call is answered with a request object whose
+// Response never comes (a portal whose dialog backend hangs).
+enum PortalMode { PORTAL_ERROR, PORTAL_SILENT, PORTAL_RESPONSE_FAILED, PORTAL_NO_RESPONSE };
 class StandInPortal {
   public:
     StandInPortal(const std::string &address, PortalMode mode) : mode_(mode) {
@@ -236,12 +241,16 @@ class StandInPortal {
     }
     bool owned() const { return owned_; }
     int calls() const { return calls_; }
+    // The request objects the caller closed, in order.
+    const std::vector<std::string> &closed() const { return closed_; }
     void serve() {
         if (!conn_ || !dbus_connection_read_write(conn_, 0)) return;
         while (DBusMessage *msg = dbus_connection_pop_message(conn_)) {
             if (dbus_message_is_method_call(msg, "org.freedesktop.portal.FileChooser", "SaveFile") ||
                 dbus_message_is_method_call(msg, "org.freedesktop.portal.FileChooser", "OpenFile"))
                 answer(msg);
+            else if (dbus_message_is_method_call(msg, "org.freedesktop.portal.Request", "Close"))
+                closed_.push_back(dbus_message_get_path(msg));
             dbus_message_unref(msg);
         }
     }
@@ -250,6 +259,16 @@ class StandInPortal {
     void answer(DBusMessage *call) {
         ++calls_;
         if (mode_ == PORTAL_SILENT) return;
+        if (mode_ == PORTAL_NO_RESPONSE) {
+            const std::string handle = "/org/freedesktop/portal/desktop/request/stand_in/" + std::to_string(calls_);
+            const char *text = handle.c_str();
+            DBusMessage *reply = dbus_message_new_method_return(call);
+            dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &text, DBUS_TYPE_INVALID);
+            dbus_connection_send(conn_, reply, nullptr);
+            dbus_message_unref(reply);
+            dbus_connection_flush(conn_);
+            return;
+        }
         if (mode_ == PORTAL_ERROR) {
             DBusMessage *error = dbus_message_new_error(call, DBUS_ERROR_FAILED, "no file chooser here");
             dbus_connection_send(conn_, error, nullptr);
@@ -282,6 +301,7 @@ class StandInPortal {
     DBusConnection *conn_ = nullptr;
     bool owned_ = false;
     int calls_ = 0;
+    std::vector<std::string> closed_;
 };
 
 TEST_F(DialogChainTest, EveryWayThePortalFailsHandsOverToTheNextDialog) {
@@ -369,6 +389,84 @@ TEST_F(DialogChainTest, FolderDialogsAskForAFolderAndTheMoveGoesThere) {
     setenv("PATH", bin.c_str(), 1);
     ASSERT_EQ(transfer_start_move(), 1);
     EXPECT_EQ(wait_result().outcome, TRANSFER_NO_FOLDER_DIALOG);
+}
+
+// A portal that takes the request and never answers it: after the wait the
+// request is closed and zenity asked; a user who stops waiting sooner closes
+// it too, and may start again at once.
+TEST_F(DialogChainTest, ARequestNeverAnsweredIsClosedAndTheNextDialogAsked) {
+    tool("zenity", ACCEPT_OFFERED);
+    PrivateBus bus(data.dir());
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    StandInPortal portal(bus.address(), PORTAL_NO_RESPONSE);
+    ASSERT_TRUE(portal.owned());
+
+    transfer_set_portal_wait_for_test(1500);
+    ASSERT_EQ(transfer_start_export(TRANSFER_EXPORT_ZIP), 1);
+    TransferResult r = wait_result([&] { portal.serve(); });
+    EXPECT_EQ(r.outcome, TRANSFER_EXPORTED);
+    EXPECT_EQ(read_file(calls), "zenity\n") << "the next dialog in line";
+    for (int i = 0; i < 2000 && portal.closed().empty(); i++) {
+        portal.serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(portal.closed().size(), 1u) << "the request abandoned is closed";
+    EXPECT_EQ(portal.closed()[0], "/org/freedesktop/portal/desktop/request/stand_in/1");
+
+    // The usual long wait; the user gives up once offered to.
+    transfer_set_portal_wait_for_test(0);
+    fs::remove(calls);
+    ASSERT_EQ(transfer_start_export(TRANSFER_EXPORT_ZIP), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!transfer_progress().dialog_waiting && Clock::now() < deadline) {
+        portal.serve();
+        EXPECT_EQ(transfer_poll(nullptr), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(transfer_progress().dialog_waiting) << "the user is offered to stop waiting";
+    EXPECT_EQ(portal.calls(), 2);
+    transfer_cancel_dialog();
+    EXPECT_FALSE(transfer_busy());
+    for (int i = 0; i < 2000 && portal.closed().size() < 2; i++) {
+        portal.serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(portal.closed().size(), 2u);
+    EXPECT_EQ(portal.closed()[1], "/org/freedesktop/portal/desktop/request/stand_in/2");
+    EXPECT_FALSE(fs::exists(calls)) << "nothing else was asked";
+    EXPECT_EQ(transfer_start_export(TRANSFER_EXPORT_ZIP), 1) << "Export works again";
+    transfer_cancel_dialog();
+}
+
+// A bus that accepts and never answers (a bare socket, or a bus daemon that
+// stopped) neither holds up the click nor the frames after it: zenity is
+// asked once the bus has had its few seconds.
+TEST_F(DialogChainTest, AMuteBusHandsOverToTheNextDialog) {
+    tool("zenity", ACCEPT_OFFERED);
+    MuteBus socket_only(data.dir() + "/mute");
+    ASSERT_FALSE(socket_only.address.empty());
+    DaemonBus stopped;
+    if (stopped.address.empty()) GTEST_SKIP() << "no dbus-daemon to start";
+    kill(stopped.pid, SIGSTOP);
+    for (const std::string &address : {socket_only.address, stopped.address}) {
+        SCOPED_TRACE(address);
+        session_bus_reset_for_test();
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        fs::remove(calls);
+        for (const std::string &name : documents()) fs::remove(docs + "/" + name);
+        auto started = std::async(std::launch::async, [] { return transfer_start_export(TRANSFER_EXPORT_ZIP); });
+        if (started.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "the click still waits on the bus after two minutes";
+            std::_Exit(1);
+        }
+        ASSERT_EQ(started.get(), 1);
+        EXPECT_EQ(transfer_poll(nullptr), 0) << "still waiting, and the frame goes on";
+        TransferResult r = wait_result();
+        EXPECT_EQ(r.outcome, TRANSFER_EXPORTED);
+        EXPECT_EQ(read_file(calls), "zenity\n");
+    }
+    session_bus_reset_for_test();
 }
 
 } // namespace
