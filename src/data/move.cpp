@@ -415,6 +415,7 @@ int data_move_finish(DataMoveJob *job, DataMoveProgress *p) {
         return 0;
     }
     use_root(job->to.c_str());
+    data_backups_follow_move(job->from.c_str(), job->to.c_str());
     job->finished = true;
     plat::trace_log(plat::LOG_INFO, "DATA: data folder is now %s (%d written, %d already there, %d kept twice)",
                     job->to.c_str(), p->copied, p->same, p->conflicts);
