@@ -21,7 +21,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
-  syncthing       # two computers sharing one data folder (tests/e2e/test_sync.sh, on 127.0.0.1 only)
+  syncthing curl python3  # two computers sharing one data folder (tests/e2e/test_sync.sh, 127.0.0.1 only)
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

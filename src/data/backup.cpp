@@ -78,11 +78,12 @@ bool ends_with(const char *s, const char *tail) {
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
-// What a sync tool appends to a file it found changed on two computers
-// (".sync-conflict-….zip", " (conflicted copy ….zip", ".zip~", ".zip.orig").
+// What a sync tool makes of a name when it finds the file changed on two
+// computers: something between the name and its ".zip"
+// (".sync-conflict-....zip", " (conflicted copy ...).zip"), or a "~" after it.
 bool is_copy_tail(const char *rest) {
-    if (std::strcmp(rest, ".zip") == 0 || !std::strchr(". ~_(", rest[0]) || rest[0] == '\0') return false;
-    return starts_with(rest, ".zip") || ends_with(rest, ".zip");
+    if (rest[0] == '\0' || std::strcmp(rest, ".zip") == 0 || !std::strchr(". ~_(", rest[0])) return false;
+    return std::strcmp(rest, ".zip~") == 0 || ends_with(rest, ".zip");
 }
 
 std::string g_computer_for_test;
@@ -144,7 +145,7 @@ bool parse_name(const char *name, Backup *out) {
         const bool copy = std::strcmp(rest, ".zip") != 0;
         if (copy && !is_copy_tail(rest)) continue;
         std::string computer(name + PREFIX_LEN, at > PREFIX_LEN ? at - 1 - PREFIX_LEN : 0);
-        if (at > PREFIX_LEN + 1 && computer.empty()) continue;
+        if (at > PREFIX_LEN && computer.empty()) continue;
         if (!std::all_of(computer.begin(), computer.end(), is_tag_char)) continue;
         struct tm t {};
         t.tm_year = y - 1900;
@@ -518,9 +519,17 @@ int data_backups_follow_move(const char *old_root, const char *new_root) {
 }
 
 int data_backup_start() {
-    if (!g_enabled || g_worker.thread.joinable()) return 0;
-    const time_t when = now();
+    if (g_worker.thread.joinable()) return 0;
     const std::string dir = data_backup_dir();
+    // Once per run and folder, whether or not a backup is due: a backup a
+    // kill cut short left a temporary file as large as the archive.
+    static std::string cleaned;
+    if (cleaned != dir) {
+        cleaned = dir;
+        remove_temps(dir);
+    }
+    if (!g_enabled) return 0;
+    const time_t when = now();
     if (!data_backup_due(dir.c_str(), when) || !data_has_sessions()) return 0;
     // The archive library is loaded here, on the frame thread, before the
     // worker needs it.

@@ -46,6 +46,9 @@ struct DataFailureInfo {
 // name in it, which older versions never read; VELUMO_DATA_DIR (an absolute
 // path) overrides both for one run.
 constexpr const char *DATA_POINTER_NAME = "data-folder";
+// The settings that belong to this computer (never synced, never moved with
+// the data) live in this file beside the pointer in the default root.
+constexpr const char *DATA_COMPUTER_FILE = "computer.ini";
 const char *data_default_root();
 // 1 while VELUMO_DATA_DIR names the root: no move may point the program away.
 int data_root_overridden();

@@ -104,6 +104,7 @@ void list_tree(const std::string &root, const std::string &rel, int depth, const
         // writes are nobody's data.
         if (name == DATA_POINTER_NAME && (depth == 0 || real_dir_of(root, rel) + "/" + name == pointer)) continue;
         if (is_stale_temp_name(name.c_str())) continue;
+        if (depth == 0 && name == DATA_COMPUTER_FILE) continue; // stays with the computer
         const std::string sub = rel.empty() ? name : rel + "/" + name;
         struct stat st;
         if (::stat((root + "/" + sub).c_str(), &st) != 0) continue;

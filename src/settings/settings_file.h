@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "data/data.h"
 
 constexpr int INI_KEY_MAX = 63;
 constexpr int INI_VALUE_MAX = 255;
@@ -102,7 +103,7 @@ const char *settings_path(char *buf, int size);
 // live in this file beside the data folder pointer in the default data
 // location, never in a synced data folder. The data folder itself is that
 // pointer.
-constexpr const char *SETTINGS_COMPUTER_FILE = "computer.ini";
+constexpr const char *SETTINGS_COMPUTER_FILE = DATA_COMPUTER_FILE;
 // The computer's file's full path into buf; empty when it does not fit.
 const char *settings_computer_path(char *buf, int size);
 // The texts the two files get now.

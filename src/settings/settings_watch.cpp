@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "plat.h"
 #include "settings/programs.h"
 #include "settings/settings_file.h"
 #include "tables/tables_screen.h"
@@ -64,7 +65,7 @@ struct WatchState {
     int fd = -1;
     bool started = false;
     long long frame = 0;
-    Watched files[2] = {{"settings.ini"}, {"programs.ini"}};
+    Watched files[2] = {Watched{"settings.ini", false, 0, Stamp{}}, Watched{"programs.ini", false, 0, Stamp{}}};
     bool rescan_copies = true;
     std::vector<std::string> copies;
 };

@@ -15,8 +15,8 @@
 # finished on both, conflicts settled) is added as one more function there.
 source "$(dirname "$0")/lib.sh" "$1"
 
-if ! command -v syncthing >/dev/null 2>&1 || ! command -v curl >/dev/null 2>&1; then
-  e2e_note "SKIP: syncthing and curl are not installed (scripts/setup.sh --test installs them)"
+if ! command -v syncthing >/dev/null 2>&1 || ! command -v curl >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
+  e2e_note "SKIP: syncthing, curl or python3 is not installed (scripts/setup.sh --test installs them)"
   exit 0
 fi
 
@@ -171,12 +171,14 @@ check_nothing_lost() {  # check_nothing_lost STEP
     test "$(byte_total A)" -ge "$want"
 }
 
-# Each session name exists once, or once with copies a sync tool made of it
-# that the program lists as conflicts.
+# Each session exists once under its name, or beside it as a copy a sync
+# tool made (a name the history shows as a conflict); nothing else lies in a
+# day folder under a session's name (no temporary file, no stray copy).
 check_sessions_once() {  # check_sessions_once STEP
-  local step=$1 dups
-  dups=$(record_files A | awk '{ print $1 }' | grep '/velu-[0-9]\{6\}$' | sort | uniq -d)
-  e2e_check "$step: every session exists once" test -z "$dups"
+  local step=$1 odd
+  odd=$(record_files A | awk '{ print $1 }' | sed 's|.*/||' | grep '^velu-' |
+    grep -v -e '^velu-[0-9]\{6\}$' -e '^velu-[0-9]\{6\}\.sync-conflict-[0-9]\{8\}-[0-9]\{6\}-[A-Z0-9]\{7\}$')
+  e2e_check "$step: every session exists once or as a sync tool's copy${odd:+ (not: $odd)}" test -z "$odd"
 }
 
 # ---- The two programs ----
@@ -348,6 +350,8 @@ step_same_session_edited_while_paused() {
   edit_second_round A 85
   edit_second_round B 95
   local rel=$TODAY/velu-235958
+  e2e_check "A's log names the edit" side_log_has A "DATA: replaced session ${SYNC_DIR[A]}/Velu/$rel" 20
+  e2e_check "B's log names the edit" side_log_has B "DATA: replaced session ${SYNC_DIR[B]}/Velu/$rel" 20
   e2e_check "A's edit is in A's file" e2e_until 20 test "$(tr '\n' ' ' <"${SYNC_DIR[A]}/Velu/$rel")" = "60 85 80 "
   e2e_check "B's edit is in B's file" e2e_until 20 test "$(tr '\n' ' ' <"${SYNC_DIR[B]}/Velu/$rel")" = "60 95 80 "
   expect_version "$rel" "$(printf '60\n85\n80')"

@@ -311,8 +311,12 @@ TEST_F(BackupTest, BackupsFollowTheDataOnAMove) {
     // And one an older build left beside the data.
     const std::string legacy = data_backup_legacy_dir();
     ASSERT_TRUE(write_text(legacy + "/velu-backup-2025-12-31.zip", "PK"));
+    // This computer's own settings stay where they are.
+    ASSERT_TRUE(write_text(root + "/" + DATA_COMPUTER_FILE, "fullscreen 1\n"));
     const std::string target = base + "/Elsewhere/Velu";
     ASSERT_EQ(data_move(root.c_str(), target.c_str(), nullptr), 1);
+    EXPECT_EQ(read_text(root + "/" + DATA_COMPUTER_FILE), "fullscreen 1\n");
+    EXPECT_FALSE(exists(target + "/" + DATA_COMPUTER_FILE));
     const std::string moved = data_backup_dir();
     EXPECT_NE(moved, dir);
     EXPECT_EQ(moved, data_backup_dir_for(target.c_str()));
