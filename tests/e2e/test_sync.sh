@@ -147,6 +147,12 @@ record_files() {
 # tree, byte for byte: as the session or as a copy the sync tool kept of it.
 declare -a KEPT_VERSIONS=()  # "relative-path|content"
 expect_version() { KEPT_VERSIONS+=("$1|$2"); }
+# An edit replaces the version it was made on: that one need not stay.
+replace_versions() {  # replace_versions REL
+  local v kept=()
+  for v in "${KEPT_VERSIONS[@]}"; do [ "${v%%|*}" = "$1" ] || kept+=("$v"); done
+  KEPT_VERSIONS=("${kept[@]}")
+}
 version_kept() {  # version_kept SIDE "rel|content"
   local rel=${2%%|*} content=${2#*|} f
   for f in "${SYNC_DIR[$1]}/Velu/$rel"*; do
@@ -310,7 +316,8 @@ step_both_save_in_one_minute() {
   for side in A B; do side_key $side space; done
   for side in A B; do side_log_has $side "SESSION: round 1, recovery" 30; done
   for side in A B; do side_click $side $SKIP; done  # recovery -> release, then the results
-  sleep 3
+  for side in A B; do side_log_has $side "VELU: screen 2 shown" 30; done
+  sleep 0.5
   for side in A B; do side_click $side $SAVE; done
   for side in A B; do
     e2e_check "$side saved its session" side_log_has $side "VELU: session saved successfully" 30
@@ -354,6 +361,7 @@ step_same_session_edited_while_paused() {
   e2e_check "B's log names the edit" side_log_has B "DATA: replaced session ${SYNC_DIR[B]}/Velu/$rel" 20
   e2e_check "A's edit is in A's file" e2e_until 20 test "$(tr '\n' ' ' <"${SYNC_DIR[A]}/Velu/$rel")" = "60 85 80 "
   e2e_check "B's edit is in B's file" e2e_until 20 test "$(tr '\n' ' ' <"${SYNC_DIR[B]}/Velu/$rel")" = "60 95 80 "
+  replace_versions "$rel"
   expect_version "$rel" "$(printf '60\n85\n80')"
   expect_version "$rel" "$(printf '60\n95\n80')"
   st_resume
