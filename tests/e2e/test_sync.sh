@@ -378,7 +378,12 @@ set_volume() {  # set_volume SIDE X
   local side=$1
   side_click $side $SETTINGS_TAB
   side_click $side $APP_PAGE
-  side_click $side "$2" "$VOLUME_Y"
+  # A slider follows the held button: pressed, held a few frames, released.
+  DISPLAY=${DISP[$side]} xdotool mousemove --window "${WID[$side]}" "$2" "$VOLUME_Y"
+  sleep 0.1
+  DISPLAY=${DISP[$side]} xdotool mousedown 1
+  sleep 0.3
+  DISPLAY=${DISP[$side]} xdotool mouseup 1
   sleep 0.3
   side_key $side BackSpace
   side_key $side BackSpace

@@ -367,7 +367,14 @@ TEST_F(SettingsTest, LoadTable) {
         expect_settings(got, want, r.text);
         EXPECT_STREQ(app_->language, r.language) << r.text;
         EXPECT_EQ(app_->language_chosen, r.chosen) << r.text;
-        EXPECT_EQ(app_->settings_rewrite, r.rewrite) << r.text;
+        // A file holding this computer's own values (an older build's) is
+        // written again at once, without them, and they go to the
+        // computer's file.
+        bool computer_keys = false;
+        for (const char *key : {"fullscreen", "reminder", "backups"})
+            computer_keys = computer_keys ||
+                            std::string("\n" + std::string(r.text)).find(std::string("\n") + key) != std::string::npos;
+        EXPECT_EQ(app_->settings_rewrite, r.rewrite || computer_keys) << r.text;
         EXPECT_EQ(app_->language_index, std::strcmp(r.language, "de") == 0 ? 1 : 0) << r.text;
         EXPECT_STREQ(locale_current_code(), r.language) << r.text;
         // The loaded theme is installed.
