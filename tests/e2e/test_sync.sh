@@ -146,7 +146,11 @@ record_files() {
 # Every version of a session the test made must still be somewhere in the
 # tree, byte for byte: as the session or as a copy the sync tool kept of it.
 declare -a KEPT_VERSIONS=()  # "relative-path|content"
-expect_version() { KEPT_VERSIONS+=("$1|$2"); }
+expect_version() {  # the same bytes under the same name are one version
+  local v
+  for v in "${KEPT_VERSIONS[@]}"; do [ "$v" = "$1|$2" ] && return 0; done
+  KEPT_VERSIONS+=("$1|$2")
+}
 # An edit replaces the version it was made on: that one need not stay.
 replace_versions() {  # replace_versions REL
   local v kept=()
@@ -312,8 +316,11 @@ step_both_save_in_one_minute() {
   for side in A B; do side_log_has $side "SESSION: round 1, breathing" 30; done
   for side in A B; do side_click $side $SKIP; done  # breathing -> hold
   for side in A B; do side_log_has $side "SESSION: round 1, hold" 30; done
+  # Holds of different lengths: two saves within one second then differ.
   sleep 2
-  for side in A B; do side_key $side space; done
+  side_key A space
+  sleep 2
+  side_key B space
   for side in A B; do side_log_has $side "SESSION: round 1, recovery" 30; done
   for side in A B; do side_click $side $SKIP; done  # recovery -> release, then the results
   for side in A B; do side_log_has $side "VELU: screen 2 shown" 30; done
