@@ -23,6 +23,7 @@ TEST_PACKAGES=(
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
   weston          # the native Wayland window, end to end (weston at output scale 2)
   dbus-x11        # the silent-bus test: a run without a bus must not autolaunch one
+  syncthing curl python3  # two computers sharing one data folder (tests/e2e/test_sync.sh, 127.0.0.1 only)
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

@@ -676,6 +676,8 @@ void app_frame(AppState *app, Rectangle frame) {
     settings_transfer_frame(app, can_leave ? 1 : 0);
     // A reminder change settles here even after its tab was left.
     settings_reminder_frame(app);
+    // Settings another computer wrote (a sync tool) are taken while running.
+    settings_watch_frame(app);
 
     const int cx = W / 2, cy = H / 2;
     switch (app->session.screen) {

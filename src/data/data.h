@@ -46,6 +46,9 @@ struct DataFailureInfo {
 // name in it, which older versions never read; VELUMO_DATA_DIR (an absolute
 // path) overrides both for one run.
 constexpr const char *DATA_POINTER_NAME = "data-folder";
+// The settings that belong to this computer (never synced, never moved with
+// the data) live in this file beside the pointer in the default root.
+constexpr const char *DATA_COMPUTER_FILE = "computer.ini";
 const char *data_default_root();
 // 1 while VELUMO_DATA_DIR names the root: no move may point the program away.
 int data_root_overridden();
@@ -424,28 +427,60 @@ int data_export_add_session(const char *path, int year, int month, int day, void
 int data_file_readable(const char *path);
 
 // ---- Automatic backups ----
-// Archives of the export format named velu-backup-YYYY-MM-DD.zip (the local
-// date) in a folder beside the data root ("Velu-backups") unless another one
-// was set. At most one a day; rotation keeps the 7 newest and then the newest
-// of each of the 8 weeks before them.
+// Archives of the export format, at most one a day, in a folder of the data
+// folder's own, named for it ("Velu-1a2b3c4d": its name and a mark of its full
+// path), under the folder the user chose or else "Velu-backups" beside the
+// default data location (under $XDG_DATA_HOME: this computer's own, even when
+// the data folder is synced). An archive is named
+// velu-backup-COMPUTER-YYYY-MM-DD.zip (the local date; COMPUTER is the host
+// name and a mark telling this computer and user apart), so computers sharing
+// a chosen folder never write one name. Rotation keeps the 7 newest days and
+// then the newest of each of the 8 weeks before the week the oldest of them
+// falls in; it counts this computer's archives, a sync tool's conflict copies
+// of them, and the untagged ones older builds wrote (in this folder or the
+// one they used), and never touches another computer's.
 std::string data_backup_dir();
-// Another folder for the backups (null or "" goes back to the one beside the data).
+// The same folder for another data folder.
+std::string data_backup_dir_for(const char *root);
+// The folder holding every data folder's backups folder (the chosen one, or
+// "Velu-backups" beside the default data location).
+std::string data_backup_base_dir();
+// Where older builds kept this data folder's backups (beside it, or the top
+// of the chosen folder): still read, rotated and offered.
+std::string data_backup_legacy_dir();
+// Where Restore... opens: this data folder's backups, or the older builds'
+// folder while only that holds any.
+std::string data_backup_restore_dir();
+// The name this computer gives its archives.
+std::string data_backup_computer();
+// Whether name is a backup archive (or a sync tool's copy of one): the
+// computer that wrote it ("" for an older build), its day since 1970 and
+// whether it is a copy. 1 if so.
+int data_parse_backup_name(const char *name, char *computer, size_t size, long *day, int *copy);
+// Another folder for the backups (null or "" goes back to the default place).
 void data_backup_set_dir(const char *dir);
-// The folder set by data_backup_set_dir ("" for the one beside the data).
+// The folder set by data_backup_set_dir ("" for the default place).
 std::string data_backup_chosen_dir();
 // Automatic backups on or off (on unless the user turned them off).
 void data_backup_set_enabled(int on);
 int data_backup_enabled();
 // 1 while a backup is being written or waits to be collected.
 int data_backup_running();
-// 1 when dir holds no backup of when's local date.
+// 1 when dir holds no backup of this computer for when's local date.
 int data_backup_due(const char *dir, time_t when);
-// Writes when's backup into dir (made if missing), then rotates. 1 if written.
-int data_backup_write(const char *dir, time_t when, DataFailureInfo *why);
+// Writes when's backup into dir (made if missing), then removes leftovers of
+// interrupted backups and rotates, legacy included when given. 1 if written.
+int data_backup_write(const char *dir, time_t when, DataFailureInfo *why, const char *legacy = nullptr);
 // Removes the backups rotation does not keep; returns how many.
-int data_backup_rotate(const char *dir);
-// When the newest backup in dir was written (0 for none).
-long long data_backup_last(const char *dir);
+int data_backup_rotate(const char *dir, const char *legacy = nullptr);
+// Removes this computer's temporary files of backups a kill or crash cut
+// short (nothing else, nothing a live writer holds); returns how many.
+int data_backup_remove_stale_temps(const char *dir);
+// When the newest own backup in dir (or legacy) was written (0 for none).
+long long data_backup_last(const char *dir, const char *legacy = nullptr);
+// After the data moved from old_root to new_root: its backups folder (and an
+// older build's archives beside the old folder) go with it. How many moved.
+int data_backups_follow_move(const char *old_root, const char *new_root);
 // From the frame thread, when the program starts or saves: starts writing
 // today's backup on a worker when one is due. 1 if started.
 int data_backup_start();
@@ -462,3 +497,5 @@ void data_reset_root_for_test();
 void data_move_set_hook_for_test(void (*hook)(int stage, int count));
 // Replaces the wall clock used for saving and the export date (null restores it).
 void data_set_clock_for_test(time_t (*clock)());
+// Gives the backups another computer's name (null or "" restores this one's).
+void data_backup_set_computer_for_test(const char *tag);

@@ -102,7 +102,8 @@ bool top_file_name(const std::string &name) {
 // The program's own files at the top that stay where they are (a lock file
 // is never data).
 bool kept_name(const std::string &name) {
-    return name == DATA_POINTER_NAME || name == DATA_MOVE_JOURNAL_NAME || name.compare(0, 5, ".velu") == 0 ||
+    return name == DATA_POINTER_NAME || name == DATA_MOVE_JOURNAL_NAME || name == DATA_COMPUTER_FILE ||
+           name.compare(0, 5, ".velu") == 0 ||
            (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
 }
 
@@ -754,6 +755,7 @@ int data_move_finish(DataMoveJob *job, DataMoveProgress *p) {
             return 0;
         }
         use_root(job->to.c_str());
+        data_backups_follow_move(job->from.c_str(), job->to.c_str());
     } else {
         note_change();
     }

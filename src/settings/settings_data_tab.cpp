@@ -307,6 +307,9 @@ class FiguresWalker {
 };
 FiguresWalker g_walker;
 
+// The sync copy's two buttons as last drawn.
+Rectangle g_keep_rect{}, g_use_rect{};
+
 std::string current_root() {
     const char *root = data_root_dir();
     return root ? root : "";
@@ -365,6 +368,11 @@ void settings_data_figures_warm() {
     DataFigures &f = g_figures;
     if ((f.valid && f.root == root) || g_walker.busy()) return;
     g_walker.start(root, data_change_counter());
+}
+
+void settings_sync_copy_buttons_for_test(Rectangle *keep, Rectangle *use) {
+    if (keep) *keep = g_keep_rect;
+    if (use) *use = g_use_rect;
 }
 
 void settings_data_figures_shown(int *count, long long *bytes, int *conflicts) {
@@ -434,7 +442,36 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
         if (kovra_button(cx, ry, button_width(bring), S(36), bring, normal) && !busy) bring_stranded();
         ry += S(36) + S(12);
     }
-    const int yi = b + box_h + S(24) + (ry - notes_top);
+    int yc = ry;
+    // A sync tool kept another computer's settings or programs beside ours:
+    // named here, with the choice of which to keep, until it is settled.
+    const std::vector<std::string> &copies = settings_sync_copies();
+    g_keep_rect = g_use_rect = Rectangle{};
+    if (!copies.empty()) {
+        const std::string copy = copies.front();
+        char text[600];
+        locale_format(text, sizeof text, "sync_copy_label", plat::get_file_name(copy.c_str()));
+        yc += draw_wrapped(text, cx, yc, cw, kovra_error_color(c.background)) * S(16) + S(8);
+        const char *keep_label = locale_get("sync_copy_keep_this");
+        const char *use_label = locale_get("sync_copy_use_other");
+        const int kw = button_width(keep_label), uw = button_width(use_label);
+        const bool beside = kw + S(12) + uw <= cw;
+        const int uy = beside ? yc : yc + S(36) + S(12);
+        const int ux = beside ? cx + kw + S(12) : cx;
+        int choice = -1;
+        g_keep_rect = Rectangle{(float)cx, (float)yc, (float)kw, (float)S(36)};
+        g_use_rect = Rectangle{(float)ux, (float)uy, (float)uw, (float)S(36)};
+        if (kovra_button(cx, yc, kw, S(36), keep_label, normal) && !busy) choice = 0;
+        if (kovra_button(ux, uy, uw, S(36), use_label, normal) && !busy) choice = 1;
+        if (choice >= 0) {
+            if (settings_settle_sync_copy(app, copy.c_str(), choice == 1))
+                notice_info(locale_get(choice == 1 ? "sync_copy_taken" : "sync_copy_kept"), nullptr);
+            else
+                notice_error(locale_get("sync_copy_failed"));
+        }
+        yc = uy + S(36);
+    }
+    const int yi = yc + S(12);
     const int ye = yi + S(36) + S(12);
     // Export CSV sits beside Export when both fit the column, else below it.
     const int ew = button_width(export_label), csw = button_width(csv_label);
@@ -450,7 +487,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const std::string backups = data_backup_dir();
     if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
         notice_clear();
-        transfer_start_import_from(backups.c_str());
+        transfer_start_import_from(data_backup_restore_dir().c_str());
         take_transfer_results(app);
     }
     if (kovra_button(cx, yi, iw, S(36), import_label, normal) && !busy) {
@@ -543,7 +580,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     static long long last = 0;
     if (plat::get_time() - backup_checked >= 2.0 || plat::get_time() < backup_checked) {
         backup_checked = plat::get_time();
-        last = data_backup_last(backups.c_str());
+        last = data_backup_last(backups.c_str(), data_backup_legacy_dir().c_str());
     }
     char backup_line[128];
     if (last > 0) {
@@ -559,7 +596,7 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int yr = yb + S(26);
     if (!restore_side && kovra_button(cx, yr, rw, S(36), restore_label, normal) && !busy) {
         notice_clear();
-        transfer_start_import_from(backups.c_str());
+        transfer_start_import_from(data_backup_restore_dir().c_str());
         take_transfer_results(app);
     }
     // Where the data lives: another folder of the user's choice.

@@ -1,12 +1,16 @@
 // The user's settings on disk: a tolerant reader for the key/value line
-// syntax, the loader that applies every value at start-up, and the writer
-// with its fixed format (sixteen lines, then the reminder's three). Screens change values in AppState, set
+// syntax, the loader that applies every value at start-up, the writer with
+// its fixed format, and the watch that takes a change another computer made
+// through a sync tool. Screens change values in AppState, set
 // settings_dirty and call settings_save when a change must reach the disk.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/app_state.h"
+#include "data/data.h"
 
 constexpr int INI_KEY_MAX = 63;
 constexpr int INI_VALUE_MAX = 255;
@@ -93,6 +97,42 @@ bool read_aloud_on(const AppState *app);
 Settings settings_current(const AppState *app);
 // The file's full path into buf (512 bytes is enough); returns buf.
 const char *settings_path(char *buf, int size);
+
+// The settings that belong to the computer, not to the data (the window's
+// full screen, the daily reminder, the automatic backups and their folder),
+// live in this file beside the data folder pointer in the default data
+// location, never in a synced data folder. The data folder itself is that
+// pointer.
+constexpr const char *SETTINGS_COMPUTER_FILE = DATA_COMPUTER_FILE;
+// The computer's file's full path into buf; empty when it does not fit.
+const char *settings_computer_path(char *buf, int size);
+// The texts the two files get now.
+std::string settings_file_text(const AppState *app);
+std::string settings_computer_text(const AppState *app);
+// Applies the shared settings of the file at path (settings.ini written by
+// another computer, or a sync tool's copy of it): every value but the
+// computer's own, which stay as they are. Nothing is written.
+void settings_take_shared(AppState *app, const char *path);
+
+// ---- Changes made on disk by others (a sync tool) ----
+// Once per frame: when settings.ini or programs.ini changed on disk and the
+// change is not the program's own, its values are taken once the file has
+// settled and reads whole (a file still being written, or cut short, is
+// never taken). Waits while a practice runs or a change is unsaved. Watches
+// with inotify where the kernel has it, else by the files' stamps.
+void settings_watch_frame(AppState *app);
+// A sync tool's copies of the two files (settings.sync-conflict-....ini and
+// the like) in the data folder, looked for again on every change there.
+// Paths, settings' first.
+const std::vector<std::string> &settings_sync_copies();
+// Whether name is such a copy of stem ("settings" or "programs").
+bool settings_is_sync_copy(const char *name, const char *stem);
+// The user's choice about the copy at path: keep this computer's version (the
+// copy goes) or take the copy's values (written as the file, then the copy
+// goes). 1 on success.
+int settings_settle_sync_copy(AppState *app, const char *path, bool use_copy);
+// Forgets the watcher's state (tests; a new data folder).
+void settings_watch_reset();
 
 // Reads "settings.ini" in the data directory and applies every value (theme,
 // language, breathing settings); writes the defaults when the file gave none.

@@ -58,6 +58,9 @@ void settings_data_tab(AppState *app, int cx, int cw, int y);
 // The session count (conflict copies not counted), total size and conflict
 // copies the Data tab shows (as of its last frame).
 void settings_data_figures_shown(int *count, long long *bytes, int *conflicts = nullptr);
+// Where the Data tab last drew the two choices for a sync tool's copy of the
+// settings (zero-sized when it drew none): for tests.
+void settings_sync_copy_buttons_for_test(Rectangle *keep, Rectangle *use);
 // Starts taking the Data tab's figures in the background when there are none
 // for the current store yet; cheap to call every frame.
 void settings_data_figures_warm();

@@ -320,7 +320,7 @@ void transfer_cancel_move() {
 
 int transfer_start_backup_folder() {
     if (transfer_busy()) return 0;
-    start_folder_dialog(PHASE_BACKUP_DIALOG, "backup_folder_dialog_title", data_backup_dir());
+    start_folder_dialog(PHASE_BACKUP_DIALOG, "backup_folder_dialog_title", data_backup_base_dir());
     return 1;
 }
 

@@ -86,7 +86,6 @@ sound_volume 100
 tutorial_seen 1
 theme 0
 dark_mode 0
-fullscreen 0
 on_screen_keyboard 0
 progressive_speed 1
 progressive_start_speed 3
@@ -94,16 +93,19 @@ advanced_session_controls 0
 hold_display_mode 0
 language de
 appearance follow
-reminder 0
-reminder_time 20:00
-reminder_days 1111111
 guidance voice_and_tones
 hold_callouts 1
 cue_pulse 0
 read_aloud follow
-tables_safety_seen 0
-backups 1"
+tables_safety_seen 0"
 e2e_check "settings.ini after the first run is the defaults with tutorial_seen 1 and language de" \
   test "$(cat "$E2E_TMP/settings-after-first-run.ini")" = "$expected"
+# What belongs to this computer stays out of the shared file.
+e2e_check "computer.ini holds the computer's own defaults" \
+  test "$(cat "$E2E_DATA/Velu/computer.ini")" = "fullscreen 0
+reminder 0
+reminder_time 20:00
+reminder_days 1111111
+backups 1"
 
 e2e_finish

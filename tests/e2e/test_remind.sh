@@ -56,7 +56,8 @@ config=$E2E_TMP/config
 units=$config/systemd/user
 timer=$units/velumo-reminder.timer
 service=$units/velumo-reminder.service
-settings=$E2E_DATA/Velu/settings.ini
+# The reminder belongs to the computer: its keys live in computer.ini.
+settings=$E2E_DATA/Velu/computer.ini
 # The manager's private socket is looked for here: there is none.
 mkdir -p "$E2E_TMP/run"
 env_common=(XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$E2E_TMP/run")

@@ -41,10 +41,13 @@ inline void save_sessions(int n) {
 using ui::read_file;
 using ui::settings_path;
 
-// The settings file as key -> value ("" for a key with an empty value).
-inline std::map<std::string, std::string> read_settings() {
+// A settings file as key -> value ("" for a key with an empty value): the
+// shared settings.ini, or this computer's own file (full screen, reminder,
+// backups).
+inline std::map<std::string, std::string> read_settings(bool computer = false) {
     std::map<std::string, std::string> out;
-    std::istringstream in(read_file(settings_path()));
+    const std::string path = computer ? ui::data_dir() + "/Velu/" + DATA_COMPUTER_FILE : settings_path();
+    std::istringstream in(read_file(path));
     std::string line;
     while (std::getline(in, line)) {
         size_t sp = line.find(' ');

@@ -683,7 +683,8 @@ TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {
     ui::key_tap(plat::KEY_SPACE);
     ui::run_frames(1);
     EXPECT_EQ(data_backup_enabled(), 0);
-    EXPECT_EQ(st::read_settings()["backups"], "0");
+    EXPECT_EQ(st::read_settings(true)["backups"], "0");
+    EXPECT_EQ(st::read_settings().count("backups"), 0u) << "not in the shared file";
     save_sessions(1);
     EXPECT_EQ(data_backup_start(), 0) << "no backup while they are off";
 
@@ -694,8 +695,9 @@ TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {
     ui::key_tap(plat::KEY_ENTER);
     run_until(idle_with_notice);
     EXPECT_STREQ(notice_current().line1, "Backups now go to this folder:");
-    EXPECT_EQ(data_backup_dir(), folder);
-    EXPECT_EQ(st::read_settings()["backups_folder"], folder);
+    EXPECT_EQ(data_backup_chosen_dir(), folder);
+    EXPECT_EQ(data_backup_dir().rfind(folder + "/Velu-", 0), 0u) << data_backup_dir();
+    EXPECT_EQ(st::read_settings(true)["backups_folder"], folder);
     // Both come back at the next start.
     data_backup_set_enabled(1);
     data_backup_set_dir(nullptr);
@@ -703,7 +705,7 @@ TEST_F(MoveDataTest, BackupsCanBeTurnedOffAndSentToAChosenFolder) {
     ui::restart_app();
     ui::run_frames(1);
     EXPECT_EQ(data_backup_enabled(), 0);
-    EXPECT_EQ(data_backup_dir(), folder);
+    EXPECT_EQ(data_backup_chosen_dir(), folder);
     data_backup_set_enabled(1);
     data_backup_set_dir(nullptr);
 }

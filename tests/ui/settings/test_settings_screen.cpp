@@ -509,11 +509,11 @@ TEST_F(AppTest, FullscreenCheckBoxFollowsTheWindow) {
     click_fullscreen_box();
     EXPECT_EQ(app()->fullscreen, 1);
     EXPECT_TRUE(plat::is_window_fullscreen());
-    EXPECT_EQ(read_settings()["fullscreen"], "1");
+    EXPECT_EQ(read_settings(true)["fullscreen"], "1") << "the computer's own setting";
     click_fullscreen_box();
     EXPECT_EQ(app()->fullscreen, 0);
     EXPECT_FALSE(plat::is_window_fullscreen());
-    EXPECT_EQ(read_settings()["fullscreen"], "0");
+    EXPECT_EQ(read_settings(true)["fullscreen"], "0");
 
     // A window made fullscreen elsewhere stays so when the box is checked.
     plat::toggle_fullscreen();

@@ -8,6 +8,7 @@
 
 #include "common/scratch_data_dir.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,21 +20,27 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "plat.h"
 #include "session/engine.h"
+#include "settings/programs.h"
 #include "settings/settings_file.h"
 
 namespace {
 
 const char *const DEFAULT_FILE = "speed 6\nmax_rounds 4\nmax_breaths 30\npause_seconds 2\nsound_volume 100\n"
-                                 "tutorial_seen 0\ntheme 0\ndark_mode 0\nfullscreen 0\non_screen_keyboard 0\n"
+                                 "tutorial_seen 0\ntheme 0\ndark_mode 0\non_screen_keyboard 0\n"
                                  "progressive_speed 1\nprogressive_start_speed 3\nadvanced_session_controls 0\n"
-                                 "hold_display_mode 0\nlanguage \nappearance follow\nreminder 0\nreminder_time 20:00\n"
-                                 "reminder_days 1111111\nguidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n"
-                                 "read_aloud follow\ntables_safety_seen 0\nbackups 1\n";
+                                 "hold_display_mode 0\nlanguage \nappearance follow\n"
+                                 "guidance voice_and_tones\nhold_callouts 1\ncue_pulse 0\n"
+                                 "read_aloud follow\ntables_safety_seen 0\n";
+// What belongs to this computer, in its own file beside the pointer.
+const char *const DEFAULT_COMPUTER_FILE =
+    "fullscreen 0\nreminder 0\nreminder_time 20:00\nreminder_days 1111111\nbackups 1\n";
 
 // A small catalogue: English, German, and French listed without its file.
 char *test_locale_text(const char *path) {
@@ -71,6 +78,7 @@ class SettingsTest : public ::testing::Test {
         root_ = data_root_dir();
         ASSERT_EQ(root_, dir_ + "/Velu");
         path_ = root_ + "/settings.ini";
+        computer_path_ = root_ + "/computer.ini";
         locale_set_text_source(test_locale_text);
         kovra_set_scale(1.0f);
         static bool themes = kovra_theme_register_builtin("lib/kovra/themes") != nullptr;
@@ -80,10 +88,12 @@ class SettingsTest : public ::testing::Test {
         breath_reset(&app_->session); // as the shell does before loading
     }
     void TearDown() override { locale_set_text_source(nullptr); }
-    // Loads `text` as the settings file into a fresh record.
+    // Loads `text` as the settings file into a fresh record, as a build
+    // without the computer's file left it.
     void load(const std::string &text) {
         std::memset(app_.get(), 0, sizeof(AppState));
         breath_reset(&app_->session);
+        ::unlink(computer_path_.c_str());
         write_text(path_, text);
         settings_load(app_.get());
     }
@@ -99,7 +109,7 @@ class SettingsTest : public ::testing::Test {
 
     ScratchDataDir scratch_{"settings"};
     const std::string &dir_ = scratch_.dir();
-    std::string root_, path_;
+    std::string root_, path_, computer_path_;
     std::unique_ptr<AppState> app_;
 };
 
@@ -357,7 +367,14 @@ TEST_F(SettingsTest, LoadTable) {
         expect_settings(got, want, r.text);
         EXPECT_STREQ(app_->language, r.language) << r.text;
         EXPECT_EQ(app_->language_chosen, r.chosen) << r.text;
-        EXPECT_EQ(app_->settings_rewrite, r.rewrite) << r.text;
+        // A file holding this computer's own values (an older build's) is
+        // written again at once, without them, and they go to the
+        // computer's file.
+        bool computer_keys = false;
+        for (const char *key : {"fullscreen", "reminder", "backups"})
+            computer_keys = computer_keys ||
+                            std::string("\n" + std::string(r.text)).find(std::string("\n") + key) != std::string::npos;
+        EXPECT_EQ(app_->settings_rewrite, r.rewrite || computer_keys) << r.text;
         EXPECT_EQ(app_->language_index, std::strcmp(r.language, "de") == 0 ? 1 : 0) << r.text;
         EXPECT_STREQ(locale_current_code(), r.language) << r.text;
         // The loaded theme is installed.
@@ -392,10 +409,11 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsByteForByte) {
     ASSERT_EQ(read_text(path_), "<missing>");
     settings_load(app_.get());
     EXPECT_EQ(read_text(path_), DEFAULT_FILE);
+    EXPECT_EQ(read_text(computer_path_), DEFAULT_COMPUTER_FILE);
     EXPECT_EQ(app_->language_chosen, 0) << "the first start asks for a language";
     EXPECT_EQ(app_->settings_rewrite, 0);
     EXPECT_STREQ(app_->language, "en");
-    EXPECT_EQ(entries_in_root(), 1) << "no temporary file is left behind";
+    EXPECT_EQ(entries_in_root(), 2) << "no temporary file is left behind";
 }
 
 TEST_F(SettingsTest, FilesWithoutEntriesAreReplacedByDefaults) {
@@ -412,17 +430,19 @@ TEST_F(SettingsTest, WrittenValuesRoundTrip) {
          "progressive_speed 0\nprogressive_start_speed 11\nadvanced_session_controls 1\n"
          "hold_display_mode 1\nlanguage de\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n"
          "read_aloud on\ntables_safety_seen 1\nbackups 0\nbackups_folder /media/usb/velu backups\n");
+    // An older build's file: the computer's values move to their own file.
+    EXPECT_EQ(app_->settings_rewrite, 1);
     app_->settings_dirty = 1;
     settings_save(app_.get());
     EXPECT_EQ(app_->settings_dirty, 0);
-    EXPECT_EQ(read_text(path_),
-              "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
-              "tutorial_seen 1\ntheme 3\ndark_mode 1\nfullscreen 1\non_screen_keyboard 1\n"
-              "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
-              "hold_display_mode 1\nlanguage de\nappearance dark\nreminder 1\nreminder_time 06:45\n"
-              "reminder_days 0110011\nguidance tones\nhold_callouts 1\ncue_pulse 0\n"
-              "read_aloud on\ntables_safety_seen 1\nbackups 0\nbackups_folder /media/usb/velu backups\n");
-    EXPECT_EQ(data_backup_dir(), "/media/usb/velu backups");
+    EXPECT_EQ(read_text(path_), "speed 9\nmax_rounds 7\nmax_breaths 45\npause_seconds 12\nsound_volume 35\n"
+                                "tutorial_seen 1\ntheme 3\ndark_mode 1\non_screen_keyboard 1\n"
+                                "progressive_speed 0\nprogressive_start_speed 9\nadvanced_session_controls 1\n"
+                                "hold_display_mode 1\nlanguage de\nappearance dark\nguidance tones\nhold_callouts 1\n"
+                                "cue_pulse 0\nread_aloud on\ntables_safety_seen 1\n");
+    EXPECT_EQ(read_text(computer_path_), "fullscreen 1\nreminder 1\nreminder_time 06:45\nreminder_days 0110011\n"
+                                         "backups 0\nbackups_folder /media/usb/velu backups\n");
+    EXPECT_EQ(data_backup_chosen_dir(), "/media/usb/velu backups");
     // A folder value that is no absolute path is passed over.
     load("backups_folder ../elsewhere\n");
     EXPECT_EQ(data_backup_chosen_dir(), "");
@@ -630,7 +650,7 @@ TEST_F(SettingsTest, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheValues) {
     ASSERT_EQ(lstat(path_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_text(dotfiles + "/velu.ini").rfind("speed 4\n", 0), 0u) << read_text(dotfiles + "/velu.ini");
-    EXPECT_EQ(entries_in_root(), 1);
+    EXPECT_EQ(entries_in_root(), 2) << "the settings' link and the computer's file";
 }
 
 // What stands at the settings name but cannot be read as a settings file
@@ -703,4 +723,198 @@ TEST_F(SettingsTest, LanguageChoiceIsAppliedAndSaved) {
     language_apply_choice(app_.get(), 0, 0);
     EXPECT_STREQ(app_->language, "en");
     EXPECT_NE(read_text(path_).find("\nlanguage de\n"), std::string::npos);
+}
+
+// ---- Two computers, one data folder ----
+
+// Once this computer has its own file, the values an older build wrote into
+// the shared file for its computer are not this computer's.
+TEST_F(SettingsTest, TheComputersOwnValuesComeFromItsOwnFile) {
+    write_text(computer_path_, "fullscreen 1\nreminder 1\nreminder_time 06:30\nreminder_days 1111100\nbackups 0\n");
+    write_text(path_, std::string(DEFAULT_FILE) + "fullscreen 0\nreminder 0\nreminder_time 22:00\nbackups 1\n");
+    settings_load(app_.get());
+    EXPECT_EQ(app_->fullscreen, 1);
+    EXPECT_EQ(app_->reminder_enabled, 1);
+    EXPECT_EQ(app_->reminder_minute, 6 * 60 + 30);
+    EXPECT_EQ(data_backup_enabled(), 0);
+    EXPECT_EQ(app_->settings_rewrite, 0);
+    // A change of a shared value leaves them out of the shared file.
+    app_->sound_volume = 19;
+    settings_save(app_.get());
+    const std::string shared = read_text(path_);
+    for (const char *key : {"fullscreen", "reminder", "backups"})
+        EXPECT_EQ(shared.find(std::string("\n") + key), std::string::npos) << key << " in " << shared;
+    EXPECT_NE(shared.find("sound_volume 19\n"), std::string::npos);
+    data_backup_set_enabled(1);
+}
+
+namespace {
+
+std::vector<std::string> &watch_log() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void capture_watch_log(int, const char *format, va_list args) {
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    watch_log().push_back(text);
+}
+
+int taken_lines() {
+    int n = 0;
+    for (const std::string &l : watch_log()) n += l.find("changed on disk; taken") != std::string::npos;
+    return n;
+}
+
+// As a sync tool writes: a temporary file beside it, renamed over it.
+void replace_text(const std::string &path, const std::string &text) {
+    const std::string temp = path.substr(0, path.rfind('/')) + "/.syncthing.tmp";
+    write_text(temp, text);
+    ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+}
+
+std::string with_value(std::string text, const std::string &key, const std::string &value) {
+    const size_t at = text.find(key + " ");
+    const size_t end = text.find('\n', at);
+    return text.replace(at, end - at, key + " " + value);
+}
+
+} // namespace
+
+class SettingsWatchTest : public SettingsTest {
+  protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        settings_watch_reset();
+        watch_log().clear();
+        plat::set_trace_log_level(plat::LOG_ALL);
+        plat::set_trace_log_callback(capture_watch_log);
+        load(std::string(DEFAULT_FILE));
+        language_apply_choice(app_.get(), 0, 1);
+        app_->tutorial_seen = 1;
+        settings_save(app_.get());
+        programs_load(app_.get());
+        step(5); // the watch starts
+    }
+    void TearDown() override {
+        settings_watch_reset();
+        plat::set_trace_log_callback(nullptr);
+        SettingsTest::TearDown();
+    }
+    // Frames, each a little apart as they are at 60 a second.
+    void step(int frames) {
+        for (int i = 0; i < frames; i++) {
+            settings_watch_frame(app_.get());
+            usleep(2000);
+        }
+    }
+    std::string shared() { return settings_file_text(app_.get()); }
+};
+
+TEST_F(SettingsWatchTest, AnotherComputersChangeIsTakenButNeverItsOwnNorAHalfWrittenFile) {
+    // The program's own writes are not taken for another's.
+    app_->sound_volume = 40;
+    settings_save(app_.get());
+    step(40);
+    EXPECT_EQ(taken_lines(), 0);
+    EXPECT_EQ(app_->sound_volume, 40);
+
+    // Another computer's file: its values, but this computer's own stay.
+    app_->fullscreen = 1;
+    replace_text(path_, with_value(with_value(shared(), "sound_volume", "63"), "speed", "9") + "fullscreen 0\n");
+    step(40);
+    EXPECT_EQ(taken_lines(), 1);
+    EXPECT_EQ(app_->sound_volume, 63);
+    EXPECT_EQ(app_->session.speed, 9);
+    EXPECT_EQ(app_->fullscreen, 1);
+
+    // Written in place and cut short: never taken, however long it waits.
+    const std::string next = with_value(shared(), "sound_volume", "19");
+    const size_t half = next.find("theme");
+    write_text(path_, next.substr(0, half));
+    step(60);
+    EXPECT_EQ(app_->sound_volume, 63);
+    EXPECT_EQ(app_->session.speed, 9);
+    // Finished, it is.
+    write_text(path_, next);
+    step(40);
+    EXPECT_EQ(app_->sound_volume, 19);
+
+    // A change of the user's not yet written, or a practice, makes it wait.
+    app_->settings_dirty = 1;
+    replace_text(path_, with_value(shared(), "sound_volume", "5"));
+    step(40);
+    EXPECT_EQ(app_->sound_volume, 19);
+    app_->settings_dirty = 0;
+    app_->session.screen = SCREEN_SESSION;
+    step(40);
+    EXPECT_EQ(app_->sound_volume, 19);
+    app_->session.screen = SCREEN_HOME;
+    step(40);
+    EXPECT_EQ(app_->sound_volume, 5);
+}
+
+TEST_F(SettingsWatchTest, AnotherComputersProgramsAreTaken) {
+    const std::string programs = root_ + "/programs.ini";
+    const std::string text = "chosen -1\n[program]\nname Evening\nspeed 5\nrounds 3\nbreaths 40\npause 2\n"
+                             "progressive 1\nstart_speed 3\n";
+    // Cut short inside its last program: not taken.
+    write_text(programs, text.substr(0, text.find("progressive")));
+    step(60);
+    auto has_evening = [&] {
+        for (int i = 0; i < app_->programs.count; i++)
+            if (std::strcmp(app_->programs.items[i].name, "Evening") == 0) return true;
+        return false;
+    };
+    EXPECT_FALSE(has_evening());
+    replace_text(programs, text);
+    step(40);
+    EXPECT_TRUE(has_evening());
+}
+
+TEST_F(SettingsWatchTest, SyncCopiesAreNamedAndSettledEitherWay) {
+    struct Case {
+        const char *name;
+        const char *stem;
+        bool copy;
+    };
+    const Case cases[] = {
+        {"settings.sync-conflict-20261218-101010-ABCDEFG.ini", "settings", true},
+        {"programs.sync-conflict-20261218-101010-ABCDEFG.ini", "programs", true},
+        {"settings (conflicted copy 2026-12-18).ini", "settings", true},
+        {"settings (Anna's conflicted copy 2026-12-18).ini", "settings", true},
+        {"settings.ini", "settings", false},
+        {"settings.ini.tmp-a1b2c3", "settings", false},
+        {".settings.ini.tmp-a1b2c3", "settings", false},
+        {"settings-old.ini", "settings", false},
+        {"settings.sync-conflict-20261218-101010-ABCDEFG.ini", "programs", false},
+        {"mysettings.sync-conflict-1.ini", "settings", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(settings_is_sync_copy(c.name, c.stem), c.copy) << c.name;
+
+    app_->sound_volume = 40;
+    settings_save(app_.get());
+    const std::string theirs = root_ + "/settings.sync-conflict-20261218-101010-ABCDEFG.ini";
+    const std::string again = root_ + "/settings.sync-conflict-20261218-111111-ABCDEFG.ini";
+    write_text(theirs, with_value(shared(), "sound_volume", "19"));
+    write_text(again, with_value(shared(), "sound_volume", "77"));
+    step(3);
+    ASSERT_EQ(settings_sync_copies(), (std::vector<std::string>{theirs, again}));
+    // Taking the other computer's: its values, written as ours; the copy goes.
+    ASSERT_EQ(settings_settle_sync_copy(app_.get(), theirs.c_str(), true), 1);
+    EXPECT_EQ(app_->sound_volume, 19);
+    EXPECT_NE(read_text(path_).find("sound_volume 19\n"), std::string::npos);
+    EXPECT_EQ(read_text(theirs), "<missing>");
+    EXPECT_EQ(settings_sync_copies(), (std::vector<std::string>{again}));
+    // Keeping ours: the values stay and the copy goes.
+    ASSERT_EQ(settings_settle_sync_copy(app_.get(), again.c_str(), false), 1);
+    EXPECT_EQ(app_->sound_volume, 19);
+    EXPECT_EQ(read_text(again), "<missing>");
+    step(3);
+    EXPECT_TRUE(settings_sync_copies().empty());
+    // A copy cut short is never taken.
+    write_text(theirs, with_value(shared(), "sound_volume", "5").substr(0, 40));
+    EXPECT_EQ(settings_settle_sync_copy(app_.get(), theirs.c_str(), true), 0);
+    EXPECT_EQ(app_->sound_volume, 19);
 }
