@@ -103,7 +103,15 @@ void drawable_ratio(float *rx, float *ry) {
     *ry = (wh > 0 && rh > 0) ? static_cast<float>(rh) / wh : 1.0f;
 }
 
-void key_event(int key, bool down, bool repeat) {
+int mods_from_sdl(Uint16 mod) {
+    int m = 0;
+    if (mod & KMOD_SHIFT) m |= KEY_MOD_SHIFT;
+    if (mod & KMOD_CTRL) m |= KEY_MOD_CONTROL;
+    if (mod & KMOD_ALT) m |= KEY_MOD_ALT;
+    return m;
+}
+
+void key_event(int key, bool down, bool repeat, int mods) {
     auto &in = state().in;
     if (key <= KEY_NULL || key >= detail::KEY_TABLE_SIZE) return;
     if (down) {
@@ -115,7 +123,7 @@ void key_event(int key, bool down, bool repeat) {
             in.key_pressed[key] = true;
             in.key_queue.push_back(key);
         }
-        in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key});
+        in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key, mods});
         in.key_typed[key] = true;
         in.key_down[key] = true;
         if (key == state().exit_key && !repeat) state().should_close = true;
@@ -136,7 +144,7 @@ void mouse_button_event(int button, bool down) {
         in.button_down[button] = false;
     }
     // The mouse's back side button doubles as the platform back key.
-    if (button == MOUSE_BUTTON_BACK) key_event(KEY_BACK, down, false);
+    if (button == MOUSE_BUTTON_BACK) key_event(KEY_BACK, down, false, 0);
 }
 
 void append_utf8_codepoints(const char *text) {
@@ -146,7 +154,7 @@ void append_utf8_codepoints(const char *text) {
         int cp = get_codepoint_next(text, &size);
         if (size <= 0) break;
         in.char_queue.push_back(cp);
-        in.events.push_back(InputEvent{INPUT_CHAR, cp});
+        in.events.push_back(InputEvent{INPUT_CHAR, cp, 0});
         text += size;
     }
 }
@@ -203,7 +211,8 @@ void take_input_snapshot() {
         case SDL_RENDER_DEVICE_RESET: detail::force_redraw(); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                      mods_from_sdl(e.key.keysym.mod));
             break;
         case SDL_TEXTINPUT: append_utf8_codepoints(e.text.text); break;
         case SDL_MOUSEMOTION: in.mouse = {e.motion.x * rx, e.motion.y * ry}; break;
@@ -276,7 +285,7 @@ int get_input_event_count() { return (int)state().in.events.size(); }
 
 InputEvent get_input_event(int index) {
     const auto &events = state().in.events;
-    if (index < 0 || (size_t)index >= events.size()) return InputEvent{-1, 0};
+    if (index < 0 || (size_t)index >= events.size()) return InputEvent{-1, 0, 0};
     return events[(size_t)index];
 }
 
@@ -351,9 +360,29 @@ void inject_mouse_wheel(float dy) {
 
 namespace {
 
+// The modifier keys injected down and not yet up, told with each injected
+// key as SDL tells them with a real one.
+Uint16 injected_mods = 0;
+
+Uint16 modifier_of(int key) {
+    switch (key) {
+    case KEY_LEFT_SHIFT: return KMOD_LSHIFT;
+    case KEY_RIGHT_SHIFT: return KMOD_RSHIFT;
+    case KEY_LEFT_CONTROL: return KMOD_LCTRL;
+    case KEY_RIGHT_CONTROL: return KMOD_RCTRL;
+    case KEY_LEFT_ALT: return KMOD_LALT;
+    case KEY_RIGHT_ALT: return KMOD_RALT;
+    default: return 0;
+    }
+}
+
 void push_key_event(int key, bool down, bool repeat) {
     SDL_Scancode sc = scancode_from_key(key);
     if (sc == SDL_SCANCODE_UNKNOWN) return;
+    if (down)
+        injected_mods |= modifier_of(key);
+    else
+        injected_mods &= (Uint16)~modifier_of(key);
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = window_id();
@@ -361,6 +390,7 @@ void push_key_event(int key, bool down, bool repeat) {
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = injected_mods;
     SDL_PushEvent(&e);
 }
 
