@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kovra_keys.h"
 #include "kovra_widgets_internal.h"
+#include "plat_keys.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ bool g_lost = false;    // the focused place held another control this frame
 bool g_view_on = false;
 int g_view_top = 0, g_view_bottom = 0;
 int g_view_delta = 0;
-bool g_claim = false;   // the next control to ask takes the focus
+bool g_claim = false; // the next control to ask takes the focus
 
 unsigned control_id(int kind, const char *name) {
     unsigned h = 2166136261u ^ (unsigned)kind;
@@ -59,7 +61,8 @@ struct PendingKey {
 };
 constexpr size_t PENDING_MAX = 4096;
 std::vector<PendingKey> g_pending;
-bool g_settling = false; // the frame after an action: keys wait
+bool g_settling = false;      // the frame after an action: keys wait
+bool g_activate_kept = false; // Enter and Space are the screen's (kovra_focus_keep_activate_keys)
 
 bool is_focus_key(int k) {
     switch (k) {
@@ -83,7 +86,7 @@ void take_frame_keys() {
         const plat::InputEvent e = plat::get_input_event(i);
         if (e.type != plat::INPUT_KEY_PRESS && e.type != plat::INPUT_KEY_REPEAT) continue;
         if (!is_focus_key(e.value) || g_pending.size() >= PENDING_MAX) continue;
-        g_pending.push_back(PendingKey{e.value, e.mods, e.type == plat::INPUT_KEY_REPEAT});
+        g_pending.push_back(PendingKey{e.value, plat::get_input_event_mods(i), e.type == plat::INPUT_KEY_REPEAT});
     }
 }
 
@@ -149,7 +152,10 @@ KeyOutcome apply_key(KovraState &s, const PendingKey &k, bool tab_taken, bool ac
 
 // ---- frame start ----------------------------------------------------------------
 
-void kovra_focus_begin_frame(int tab_taken, int activate_taken) {
+void kovra_focus_keep_activate_keys(int kept) { g_activate_kept = kept != 0; }
+
+void kovra_focus_begin_frame(int tab_taken) {
+    const bool activate_taken = g_activate_kept;
     KovraState &s = kovra_state();
     s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
     take_frame_keys();
@@ -159,7 +165,7 @@ void kovra_focus_begin_frame(int tab_taken, int activate_taken) {
         size_t used = 0;
         while (used < g_pending.size()) {
             const PendingKey k = g_pending[used++];
-            const KeyOutcome o = apply_key(s, k, tab_taken != 0, activate_taken != 0);
+            const KeyOutcome o = apply_key(s, k, tab_taken != 0, activate_taken);
             if (o == KEY_MOVED) continue;
             g_settling = o == KEY_ACTIVATED;
             break;

@@ -148,9 +148,6 @@ const char *kovra_dialog_text(int *serial);
 
 // The screen header across the top; 1 when its close button was clicked.
 int kovra_header(const char *title, int with_close);
-// The header's close button alone (1 when pressed), for a header whose own
-// controls come before it in Tab order: kovra_header(title, 0), they, then this.
-int kovra_header_close();
 
 // One entry of the tab bar, owned by the caller.
 struct TabItem {
@@ -280,11 +277,8 @@ struct KovraFocusHit {
 };
 
 // Start of a frame: reads Tab, Shift+Tab, the arrows, Enter and Space.
-// Every such key of the frame counts, in the order it came (a burst of Tabs
-// and an Enter within one frame included), its modifiers as the key event
-// told them. tab_taken: the screen keeps Tab for itself in this frame;
-// activate_taken: Enter and Space (a running breath hold takes them).
-void kovra_focus_begin_frame(int tab_taken, int activate_taken = 0);
+// tab_taken: the screen keeps Tab for itself in this frame.
+void kovra_focus_begin_frame(int tab_taken);
 // End of a frame: draws the ring and a hovered control's name, and settles
 // what the next frame's keys move through.
 void kovra_focus_end_frame();
@@ -301,13 +295,6 @@ int kovra_focus_owns_keys();
 void kovra_name_next(const char *name);
 // The name of the header's close button.
 void kovra_set_close_name(const char *name);
-// The controls asked for after this lie in a view scrolled between top and
-// bottom (screen rows): kovra_focus_view_delta then tells how far to scroll
-// (+ down) to bring the focused one into it, 0 when it is in view or outside
-// any view. Every control the keyboard reaches is scrolled to.
-void kovra_focus_view(int top, int bottom);
-void kovra_focus_view_end();
-int kovra_focus_view_delta();
 // Controls declared between these move with the arrows among themselves.
 void kovra_group_begin();
 void kovra_group_end();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kovra_keys.h"
 #include "kovra_widgets_internal.h"
 
 static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
@@ -120,8 +121,7 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
             face.hover = KOVRA_DANGER_HOVER;
             label_color = WHITE;
         }
-        KovraClick c =
-            kovra_button_frame(bx, button_y, button_w, button_h, KOVRA_HOVER_EDGE, false, face, labels[i]);
+        KovraClick c = kovra_button_frame(bx, button_y, button_w, button_h, KOVRA_HOVER_EDGE, false, face, labels[i]);
         if (c.clicked) result = i + 1;
         const int pad = kovra_scale(4);
         kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, button_w - 2 * pad, button_h, size,

@@ -5,8 +5,10 @@
 // typed character of the frame is kept in order, however many arrive at once.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "plat_internal.h"
+#include "plat_keys.h"
 
 namespace plat {
 
@@ -103,6 +105,9 @@ void drawable_ratio(float *rx, float *ry) {
     *ry = (wh > 0 && rh > 0) ? static_cast<float>(rh) / wh : 1.0f;
 }
 
+// Beside the frame's events, one entry each: the modifiers of a key event.
+std::vector<int> g_event_mods;
+
 int mods_from_sdl(Uint16 mod) {
     int m = 0;
     if (mod & KMOD_SHIFT) m |= KEY_MOD_SHIFT;
@@ -123,7 +128,8 @@ void key_event(int key, bool down, bool repeat, int mods) {
             in.key_pressed[key] = true;
             in.key_queue.push_back(key);
         }
-        in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key, mods});
+        in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key});
+        g_event_mods.push_back(mods);
         in.key_typed[key] = true;
         in.key_down[key] = true;
         if (key == state().exit_key && !repeat) state().should_close = true;
@@ -154,7 +160,8 @@ void append_utf8_codepoints(const char *text) {
         int cp = get_codepoint_next(text, &size);
         if (size <= 0) break;
         in.char_queue.push_back(cp);
-        in.events.push_back(InputEvent{INPUT_CHAR, cp, 0});
+        in.events.push_back(InputEvent{INPUT_CHAR, cp});
+        g_event_mods.push_back(0);
         text += size;
     }
 }
@@ -176,6 +183,7 @@ void take_input_snapshot() {
     in.char_queue.clear();
     in.char_queue_read = 0;
     in.events.clear();
+    g_event_mods.clear();
     in.wheel = 0.0f;
     in.drops.clear();
     in.drops_read = 0;
@@ -285,8 +293,12 @@ int get_input_event_count() { return (int)state().in.events.size(); }
 
 InputEvent get_input_event(int index) {
     const auto &events = state().in.events;
-    if (index < 0 || (size_t)index >= events.size()) return InputEvent{-1, 0, 0};
+    if (index < 0 || (size_t)index >= events.size()) return InputEvent{-1, 0};
     return events[(size_t)index];
+}
+
+int get_input_event_mods(int index) {
+    return index >= 0 && (size_t)index < g_event_mods.size() ? g_event_mods[(size_t)index] : 0;
 }
 
 const char *get_dropped_file() {

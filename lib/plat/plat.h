@@ -344,14 +344,9 @@ int get_char_pressed(); // queue of this frame's typed codepoints, 0 when empty
 // key twice, a character between two Backspaces); the tables above fold such
 // presses into one, so whatever edits text reads them from here.
 enum InputEventType { INPUT_KEY_PRESS = 0, INPUT_KEY_REPEAT = 1, INPUT_CHAR = 2 };
-// The modifiers held when a key went down, as the key event told them: a
-// quick Shift+Tab chord can be over (Shift up again) before the frame that
-// reads it, so the frame's key-down table cannot say.
-enum KeyModifier { KEY_MOD_SHIFT = 1, KEY_MOD_CONTROL = 2, KEY_MOD_ALT = 4 };
 struct InputEvent {
-    int type;     // InputEventType; -1 for an index outside the frame's events
-    int value;    // the key (KEY_*) or the typed codepoint
-    int mods = 0; // KeyModifier bits of a key press or repeat
+    int type;  // InputEventType; -1 for an index outside the frame's events
+    int value; // the key (KEY_*) or the typed codepoint
 };
 int get_input_event_count();
 InputEvent get_input_event(int index);

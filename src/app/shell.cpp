@@ -33,6 +33,7 @@
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 #include "session/cues.h"
 #include "session/engine.h"
@@ -253,8 +254,7 @@ void speak_frame(AppState *app) {
     if (phrases.empty()) return;
     // Read with the rules of the interface's language, not always English's.
     speech_set_language(app->language);
-    for (size_t i = 0; i < phrases.size(); i++)
-        speech_say(phrases[i].c_str(), SPEECH_INTERFACE, i > 0 || after_dialog);
+    for (size_t i = 0; i < phrases.size(); i++) speech_say(phrases[i].c_str(), SPEECH_INTERFACE, i > 0 || after_dialog);
 }
 
 // The display stays awake while a session runs, whichever way it is left.
@@ -672,8 +672,8 @@ void app_frame(AppState *app, Rectangle frame) {
     // The history keeps Tab for turning between list and chart until the
     // ring has been shown elsewhere; from then on Tab walks its controls.
     // A running breath hold keeps Space and Enter for ending it.
-    kovra_focus_begin_frame(app->session.screen == SCREEN_HISTORY && !kovra_focus_shown(),
-                            session_hold_takes_keys(app));
+    kovra_focus_keep_activate_keys(session_hold_takes_keys(app));
+    kovra_focus_begin_frame(app->session.screen == SCREEN_HISTORY && !kovra_focus_shown());
 
     // A file dropped on the window starts an import on the Data tab, unless
     // a session, an edit or another dialog is in the way.

@@ -13,6 +13,7 @@
 #include "history/history_screen_internal.h"
 #include "history/progress_view.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
-#include "speech/speech.h"
 #include "session/engine.h"
+#include "speech/speech.h"
 
 bool session_has_holds(AppState *app) {
     if (!app) return false;

@@ -20,10 +20,10 @@
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
-#include "speech/speech.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_pages_internal.h"
+#include "speech/speech.h"
 #include "transfer/transfer.h"
 
 using namespace settings_detail;
@@ -743,7 +743,9 @@ void settings_import_pick_dialog(AppState *app) {
     const int h = S(16) + S(24) + (rows == 0 ? empty_h + gap : rows * (row_h + gap)) + S(8) + row_h + S(16);
     const int x = (W - w) / 2, y = std::max(0, (H - h) / 2);
     plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 100});
+    kovra_probe_cover(0, 0, W, H);
     plat::draw_rectangle(x, y, w, h, c.background);
+    kovra_probe_boundary(x, y, w, h);
     kovra_draw_bevel(x, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
     kovra_draw_text(locale_get("import_pick_title"), x + S(16), y + S(16), ts, c.text);
     int ry = y + S(16) + S(24) + S(8);

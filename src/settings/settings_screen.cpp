@@ -6,17 +6,18 @@
 #include "settings/settings_screen.h"
 
 #include <algorithm>
-#include <string>
 #include <climits>
+#include <string>
 
 #include "core/scaled.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
-#include "speech/speech.h"
 #include "session/engine.h"
 #include "settings/programs_page.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
+#include "speech/speech.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "history/progress_stats.h"
 #include "kovra.h"
 #include "locale/locale.h"
-#include "speech/speech.h"
 #include "session/cues.h"
 #include "session/voice.h"
+#include "speech/speech.h"
 #include "tables/table_plan.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "locale/locale.h"
 #include "session/engine.h"
 #include "settings/settings_file.h"
-#include "speech/speech.h"
 #include "settings/settings_screen.h"
+#include "speech/speech.h"
 
 namespace {
 

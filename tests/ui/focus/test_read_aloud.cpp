@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kovra.h"
@@ -35,6 +37,18 @@ int heard_at(const std::string &part) {
     for (size_t i = 0; i < r.size(); i++)
         if (r[i].find(part) != std::string::npos) return (int)i;
     return -1;
+}
+
+// Frames until a phrase holding `part` is said: while the guidance speaks
+// (its clip plays in real time) the interface waits, so the bound is wall
+// time, generous.
+bool heard_within(const std::string &part, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (heard_at(part) < 0 && std::chrono::steady_clock::now() < deadline) {
+        ui::run_frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return heard_at(part) >= 0;
 }
 
 std::string all_heard() {
@@ -107,10 +121,9 @@ TEST_F(ReadAloud, DuringGuidanceThePhrasesWaitForItsPauseAndAreNotDropped) {
     ASSERT_EQ(app()->session.screen, SCREEN_SESSION);
     speech_clear_recorded();
     press(plat::KEY_TAB);
-    EXPECT_GE(heard_at("Back"), 0) << all_heard();
+    EXPECT_TRUE(heard_within("Back")) << all_heard();
     press(plat::KEY_ESCAPE);
-    ui::run_frames(3);
-    EXPECT_GE(heard_at(locale_get("exit_session_title")), 0) << all_heard();
+    EXPECT_TRUE(heard_within(locale_get("exit_session_title"))) << all_heard();
 }
 
 TEST_F(ReadAloud, TheInterfacesLanguageIsTold) {

@@ -170,9 +170,9 @@ void record_dialog(const KovraProbeItem &it, void *user) {
 }
 
 TEST_F(Layout, TheDeleteDialogHoldsEveryRefusalInFourLanguages) {
-    static const char *const refusals[] = {"refused_values_too_long", "refused_time_taken", "refused_session_gone",
-                                           "refused_path_too_long",   "refused_day_full",   "refused_nothing_to_save",
-                                           "refused_write"};
+    static const char *const refusals[] = {
+        "refused_values_too_long", "refused_time_taken",      "refused_session_gone", "refused_path_too_long",
+        "refused_day_full",        "refused_nothing_to_save", "refused_write"};
     std::vector<std::string> faults;
     for (const char *lang : {"en", "de", "fr", "ja"}) {
         ui::resize(320, 560);
@@ -194,6 +194,8 @@ TEST_F(Layout, TheDeleteDialogHoldsEveryRefusalInFourLanguages) {
             ui::run_frames(1);
             kovra_set_probe(nullptr, nullptr);
             const std::string stop = std::string(lang) + " " + why;
+            if (std::string(why) == "refused_write")
+                ui::save_screenshot(("delete_dialog_refused_" + std::string(lang)).c_str());
             if (!d.have_box) {
                 faults.push_back(stop + ": no dialog drawn");
                 continue;
@@ -209,7 +211,8 @@ TEST_F(Layout, TheDeleteDialogHoldsEveryRefusalInFourLanguages) {
                     Box a = t, c = d.texts[j];
                     a.w -= 2;
                     c.w -= 2;
-                    if (overlap(a, c)) faults.push_back(stop + ": texts at " + where(t) + " and " + where(d.texts[j]) + " overlap");
+                    if (overlap(a, c))
+                        faults.push_back(stop + ": texts at " + where(t) + " and " + where(d.texts[j]) + " overlap");
                 }
             }
         }

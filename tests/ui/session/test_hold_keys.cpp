@@ -3,6 +3,7 @@
 // or with the leave dialog over it, the ring's control keeps the keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +32,8 @@ TEST_F(AppTest, SpaceOrEnterEndTheHoldWhereverTheRingIs) {
         int key;
         const char *ring_on; // where the ring is when the key comes
     } cases[] = {
-        {1, 0, plat::KEY_SPACE, "Back"},
-        {1, 0, plat::KEY_ENTER, "Back"},
-        {2, 0, plat::KEY_SPACE, "Volume"},
-        {2, 0, plat::KEY_KP_ENTER, "Volume"},
-        {0, 3, plat::KEY_SPACE, nullptr}, // on BREATH or First contraction
+        {1, 0, plat::KEY_SPACE, "Back"},      {1, 0, plat::KEY_ENTER, "Back"},  {2, 0, plat::KEY_SPACE, "Volume"},
+        {2, 0, plat::KEY_KP_ENTER, "Volume"}, {0, 3, plat::KEY_SPACE, nullptr}, // on BREATH or First contraction
         {0, 4, plat::KEY_ENTER, nullptr},
     };
     for (const Case &c : cases) {
@@ -123,6 +121,9 @@ TEST_F(AppTest, BreathStaysAboveTheMarkAtEverySizeAndTabFollowsTheEye) {
         ASSERT_GE(mark, 0);
         EXPECT_LT(breath, mark) << "Tab meets BREATH first";
         const Rectangle b = walk[breath].second, m = walk[mark].second;
+        char shot[64];
+        std::snprintf(shot, sizeof shot, "hold_order_%dx%d%s", z.w, z.h, z.advanced ? "_advanced" : "");
+        ui::save_screenshot(shot);
         EXPECT_LT(b.y + b.height, m.y) << "BREATH above the mark";
         EXPECT_LE(m.y + m.height, z.h) << "the mark inside the window";
         ui::resize(320, 560);
