@@ -4,11 +4,15 @@
 // everything, so no screen draws or reads focus on its own.
 //
 // Sections: frame start; controls asking; frame end (ring, tooltip); queries.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "kovra_keys.h"
 #include "kovra_widgets_internal.h"
+#include "plat_keys.h"
 
 namespace {
 
@@ -25,7 +29,12 @@ unsigned g_focus_id = 0;
 unsigned g_saved_id = 0;
 unsigned g_ids[GROUPS]; // of every control of this frame
 bool g_lost = false;    // the focused place held another control this frame
-bool g_claim = false;   // the next control to ask takes the focus
+// The scrolled view the next controls are drawn in (kovra_focus_view), and
+// how far the focused control lies outside its view this frame.
+bool g_view_on = false;
+int g_view_top = 0, g_view_bottom = 0;
+int g_view_delta = 0;
+bool g_claim = false; // the next control to ask takes the focus
 
 unsigned control_id(int kind, const char *name) {
     unsigned h = 2166136261u ^ (unsigned)kind;
@@ -39,37 +48,81 @@ bool in_range(const KovraState &s, int i) { return i >= s.focus_lo && i < s.focu
 
 int group_of(const KovraState &s, int i) { return i >= 0 && i < GROUPS ? s.focus_groups[i] : 0; }
 
-bool key(int k) { return plat::is_key_pressed(k) || plat::is_key_pressed_repeat(k); }
+// The focus keys of the frames not yet acted on, in the order they came: a
+// burst (a fast typist, a macro, keys sent by a tool) puts many into one
+// frame, and each counts, in order. A key that acts on a control (Enter, an
+// arrow on a value) ends what one frame takes: the keys after it wait, as
+// does the frame after it, so a screen or dialog it opens is drawn (and its
+// controls counted) before they move through it.
+struct PendingKey {
+    int key;
+    int mods;
+    bool repeat;
+};
+constexpr size_t PENDING_MAX = 4096;
+std::vector<PendingKey> g_pending;
+bool g_settling = false;      // the frame after an action: keys wait
+bool g_activate_kept = false; // Enter and Space are the screen's (kovra_focus_keep_activate_keys)
 
-} // namespace
+bool is_focus_key(int k) {
+    switch (k) {
+    case plat::KEY_TAB:
+    case plat::KEY_LEFT:
+    case plat::KEY_RIGHT:
+    case plat::KEY_UP:
+    case plat::KEY_DOWN:
+    case plat::KEY_ENTER:
+    case plat::KEY_KP_ENTER:
+    case plat::KEY_SPACE:
+    case plat::KEY_HOME:
+    case plat::KEY_END: return true;
+    default: return false;
+    }
+}
 
-// ---- frame start ----------------------------------------------------------------
+void take_frame_keys() {
+    const int n = plat::get_input_event_count();
+    for (int i = 0; i < n; i++) {
+        const plat::InputEvent e = plat::get_input_event(i);
+        if (e.type != plat::INPUT_KEY_PRESS && e.type != plat::INPUT_KEY_REPEAT) continue;
+        if (!is_focus_key(e.value) || g_pending.size() >= PENDING_MAX) continue;
+        g_pending.push_back(PendingKey{e.value, plat::get_input_event_mods(i), e.type == plat::INPUT_KEY_REPEAT});
+    }
+}
 
-void kovra_focus_begin_frame(int tab_taken) {
-    KovraState &s = kovra_state();
-    s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
-    const bool alt = plat::is_key_down(plat::KEY_LEFT_ALT) || plat::is_key_down(plat::KEY_RIGHT_ALT);
-    const bool shift = plat::is_key_down(plat::KEY_LEFT_SHIFT) || plat::is_key_down(plat::KEY_RIGHT_SHIFT);
-    const bool has_controls = s.focus_hi > s.focus_lo;
-    if (!tab_taken && !alt && key(plat::KEY_TAB)) {
-        // An open list belongs to the control being left.
-        kovra_dropdown_close_all();
-        if (!has_controls) {
-            s.focus_index = -1;
-        } else if (!s.focus_visible || !in_range(s, s.focus_index)) {
-            s.focus_index = shift ? s.focus_hi - 1 : s.focus_lo;
-        } else {
-            const int n = s.focus_hi - s.focus_lo;
-            s.focus_index = s.focus_lo + (s.focus_index - s.focus_lo + (shift ? n - 1 : 1)) % n;
-        }
-        s.focus_visible = 1;
-        g_focus_id = 0;
-    } else if (s.focus_visible && in_range(s, s.focus_index)) {
-        int dir = 0;
-        if (key(plat::KEY_LEFT) || key(plat::KEY_UP)) dir = -1;
-        if (key(plat::KEY_RIGHT) || key(plat::KEY_DOWN)) dir = 1;
+void move_by_tab(KovraState &s, bool back) {
+    // An open list belongs to the control being left.
+    kovra_dropdown_close_all();
+    if (s.focus_hi <= s.focus_lo) {
+        s.focus_index = -1;
+    } else if (!s.focus_visible || !in_range(s, s.focus_index)) {
+        s.focus_index = back ? s.focus_hi - 1 : s.focus_lo;
+    } else {
+        const int n = s.focus_hi - s.focus_lo;
+        s.focus_index = s.focus_lo + (s.focus_index - s.focus_lo + (back ? n - 1 : 1)) % n;
+    }
+    s.focus_visible = 1;
+    g_focus_id = 0;
+}
+
+enum KeyOutcome { KEY_MOVED, KEY_ACTED, KEY_ACTIVATED };
+
+// One key for the focus: moved it (or nothing), or acted on the focused
+// control (the keys after it wait for the next frame), or pressed it (they
+// wait a frame more, for what it opens).
+KeyOutcome apply_key(KovraState &s, const PendingKey &k, bool tab_taken, bool activate_taken) {
+    const bool alt = (k.mods & plat::KEY_MOD_ALT) != 0;
+    if (k.key == plat::KEY_TAB) {
+        if (!tab_taken && !alt) move_by_tab(s, (k.mods & plat::KEY_MOD_SHIFT) != 0);
+        return KEY_MOVED;
+    }
+    if (!s.focus_visible || !in_range(s, s.focus_index)) return KEY_MOVED;
+    int dir = 0;
+    if (k.key == plat::KEY_LEFT || k.key == plat::KEY_UP) dir = -1;
+    if (k.key == plat::KEY_RIGHT || k.key == plat::KEY_DOWN) dir = 1;
+    if (dir != 0) {
         const int g = group_of(s, s.focus_index);
-        if (dir != 0 && g != 0) {
+        if (g != 0) {
             // Along the group, round from its last member to its first.
             int j = s.focus_index + dir;
             if (!in_range(s, j) || group_of(s, j) != g) {
@@ -78,15 +131,46 @@ void kovra_focus_begin_frame(int tab_taken) {
             }
             s.focus_index = j;
             g_focus_id = 0;
-        } else {
-            s.focus_step = dir;
-            if (key(plat::KEY_LEFT) || key(plat::KEY_DOWN)) s.focus_value_step = -1;
-            if (key(plat::KEY_RIGHT) || key(plat::KEY_UP)) s.focus_value_step = 1;
+            return KEY_MOVED;
         }
-        s.focus_activate = plat::is_key_pressed(plat::KEY_ENTER) || plat::is_key_pressed(plat::KEY_KP_ENTER) ||
-                           plat::is_key_pressed(plat::KEY_SPACE);
-        s.focus_home = plat::is_key_pressed(plat::KEY_HOME);
-        s.focus_end = plat::is_key_pressed(plat::KEY_END);
+        s.focus_step = dir;
+        s.focus_value_step = k.key == plat::KEY_LEFT || k.key == plat::KEY_DOWN ? -1 : 1;
+        return KEY_ACTED;
+    }
+    if (k.repeat) return KEY_MOVED;
+    if (k.key == plat::KEY_ENTER || k.key == plat::KEY_KP_ENTER || k.key == plat::KEY_SPACE) {
+        if (activate_taken) return KEY_MOVED;
+        s.focus_activate = 1;
+        return KEY_ACTIVATED;
+    }
+    if (k.key == plat::KEY_HOME) s.focus_home = 1;
+    if (k.key == plat::KEY_END) s.focus_end = 1;
+    return KEY_ACTED;
+}
+
+} // namespace
+
+// ---- frame start ----------------------------------------------------------------
+
+void kovra_focus_keep_activate_keys(int kept) { g_activate_kept = kept != 0; }
+
+void kovra_focus_begin_frame(int tab_taken) {
+    const bool activate_taken = g_activate_kept;
+    KovraState &s = kovra_state();
+    s.focus_activate = s.focus_step = s.focus_value_step = s.focus_home = s.focus_end = 0;
+    take_frame_keys();
+    if (g_settling) {
+        g_settling = false;
+    } else {
+        size_t used = 0;
+        while (used < g_pending.size()) {
+            const PendingKey k = g_pending[used++];
+            const KeyOutcome o = apply_key(s, k, tab_taken != 0, activate_taken);
+            if (o == KEY_MOVED) continue;
+            g_settling = o == KEY_ACTIVATED;
+            break;
+        }
+        g_pending.erase(g_pending.begin(), g_pending.begin() + (std::ptrdiff_t)used);
     }
     s.focus_count = 0;
     s.focus_modal_base = -1;
@@ -97,6 +181,8 @@ void kovra_focus_begin_frame(int tab_taken) {
     s.focus_name[0] = '\0';
     s.tooltip_text[0] = '\0';
     g_lost = false;
+    g_view_on = false;
+    g_view_delta = 0;
 }
 
 void kovra_focus_reset() {
@@ -112,6 +198,8 @@ void kovra_focus_reset() {
 
 void kovra_focus_forget() {
     kovra_focus_reset();
+    g_pending.clear();
+    g_settling = false;
     kovra_state().focus_visible = 0;
 }
 
@@ -132,6 +220,16 @@ void kovra_group_begin() {
 }
 
 void kovra_group_end() { kovra_state().focus_group = 0; }
+
+void kovra_focus_view(int top, int bottom) {
+    g_view_on = true;
+    g_view_top = top;
+    g_view_bottom = bottom;
+}
+
+void kovra_focus_view_end() { g_view_on = false; }
+
+int kovra_focus_view_delta() { return g_view_delta; }
 
 void kovra_focus_modal() {
     KovraState &s = kovra_state();
@@ -178,6 +276,15 @@ KovraFocusHit kovra_focus_take(Rectangle area, int kind, const char *label, cons
     s.focus_seen = 1;
     s.focus_rect = area;
     s.focus_ring_wanted = s.focus_visible;
+    g_view_delta = 0;
+    if (g_view_on && s.focus_visible) {
+        const int margin = kovra_scale(8);
+        const int y0 = (int)area.y - margin, y1 = (int)(area.y + area.height) + margin;
+        if (y1 > g_view_bottom)
+            g_view_delta = std::min(y1 - g_view_bottom, y0 - g_view_top); // its top stays in view
+        else if (y0 < g_view_top)
+            g_view_delta = y0 - g_view_top;
+    }
     if (s.focus_described_index != i || s.focus_kind != kind || s.focus_number != number ||
         std::strcmp(s.focus_label, name) != 0 || std::strcmp(s.focus_value, value ? value : "") != 0) {
         s.focus_described_index = i;

@@ -4,6 +4,7 @@
 // Allocation failures give an empty or shortened block, never an error.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kovra_widgets_internal.h"
 
@@ -54,19 +55,29 @@ static int scan_tokens(const char *text, const RichTextSpec &spec, const RichMet
         } else {
             const char *start = p;
             while (*p && *p != ' ' && *p != '\n' && !at_icon(p)) p++;
-            if (out) {
-                RichToken &t = out[n];
-                t = RichToken{};
-                t.kind = RICH_TOKEN_WORD;
-                size_t len = (size_t)(p - start);
-                t.text = (char *)std::malloc(len + 1);
-                if (t.text) {
-                    std::memcpy(t.text, start, len);
-                    t.text[len] = '\0';
-                    t.width = kovra_measure_text(t.text, m.size);
+            // A word wider than the block (a sentence of a language written
+            // without spaces) is cut where the block's width runs out.
+            std::string rest(start, (size_t)(p - start));
+            while (!rest.empty()) {
+                size_t len = rest.size();
+                if (spec.width > 0 && kovra_measure_text(rest.c_str(), m.size) > spec.width) {
+                    const int take = kovra_wrap_break(rest.c_str(), m.size, spec.width);
+                    if (take > 0 && (size_t)take < len) len = (size_t)take;
                 }
+                if (out) {
+                    RichToken &t = out[n];
+                    t = RichToken{};
+                    t.kind = RICH_TOKEN_WORD;
+                    t.text = (char *)std::malloc(len + 1);
+                    if (t.text) {
+                        std::memcpy(t.text, rest.data(), len);
+                        t.text[len] = '\0';
+                        t.width = kovra_measure_text(t.text, m.size);
+                    }
+                }
+                n++;
+                rest.erase(0, len);
             }
-            n++;
         }
     }
     return n;

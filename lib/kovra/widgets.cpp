@@ -3,10 +3,12 @@
 // panel. They are pure immediate-mode calls built from the button family.
 //
 // Sections: toolkit icons; dialogs; header; tab bar; theme picker; picture panel.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kovra_keys.h"
 #include "kovra_widgets_internal.h"
 
 static Rectangle rect(int x, int y, int w, int h) { return Rectangle{(float)x, (float)y, (float)w, (float)h}; }
@@ -71,36 +73,42 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
 
     plat::draw_rectangle(0, 0, sw, sh, Color{0, 0, 0, 180});
     kovra_probe_cover(0, 0, sw, sh);
-    int box_h = kovra_scale(160);
-    int left = (sw - shape.box_w) / 2;
-    int top = (sh - box_h) / 2;
-    plat::draw_rectangle(left, top, shape.box_w, box_h, k.button);
-    kovra_draw_raised(left, top, shape.box_w, box_h, k.button);
-
-    if (title) {
-        int tw = kovra_measure_text(title, size);
-        kovra_draw_text(title, left + (shape.box_w - tw) / 2, top + kovra_scale(12), size, k.text);
-    }
-
+    // The box grows to its text (a long reason, a long language): never
+    // shorter than its usual 160, never narrower than the window allows.
+    const int box_w = std::min(shape.box_w, sw - 2 * kovra_scale(8));
     RichTextSpec spec{};
     spec.text = message;
     spec.icon = s.dialog_gear;
     spec.glyph = 10;
     spec.icon_edge = size;
-    spec.width = shape.box_w - kovra_scale(32);
+    spec.width = box_w - kovra_scale(32);
     spec.size = size;
     // Wrapped lines of one message sit about 1.3 text sizes apart, so a
     // sentence that wraps still reads as one paragraph.
     spec.line_gap = (size * 3 + 5) / 10;
     spec.color = k.text;
     RichLayout layout = kovra_rich_text_layout(spec);
-    kovra_rich_text_render(layout, left + kovra_scale(16), top + kovra_scale(32), k.text);
+    int button_h = kovra_scale_clamped(36, 32, 40);
+    const int text_top = kovra_scale(32);
+    int box_h = std::max(kovra_scale(160), text_top + layout.height + kovra_scale(16) + button_h + kovra_scale(16));
+    int left = (sw - box_w) / 2;
+    int top = std::max(0, (sh - box_h) / 2);
+    plat::draw_rectangle(left, top, box_w, box_h, k.button);
+    kovra_draw_raised(left, top, box_w, box_h, k.button);
+    kovra_probe_boundary(left, top, box_w, box_h); // every text after it lies inside
+
+    if (title) {
+        int tw = kovra_measure_text(title, size);
+        kovra_draw_text(title, left + std::max(kovra_scale(8), (box_w - tw) / 2), top + kovra_scale(12), size, k.text);
+    }
+
+    kovra_rich_text_render(layout, left + kovra_scale(16), top + text_top, k.text);
     kovra_rich_text_free(&layout);
 
-    int button_h = kovra_scale_clamped(36, 32, 40);
     int button_y = top + box_h - button_h - kovra_scale(16);
-    int row_w = count * shape.button_w + (count - 1) * shape.gap;
-    int bx = left + (shape.box_w - row_w) / 2;
+    const int button_w = std::min(shape.button_w, (box_w - kovra_scale(16) - (count - 1) * shape.gap) / count);
+    int row_w = count * button_w + (count - 1) * shape.gap;
+    int bx = left + (box_w - row_w) / 2;
     int result = 0;
     kovra_focus_modal();
     kovra_group_begin();
@@ -113,13 +121,12 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
             face.hover = KOVRA_DANGER_HOVER;
             label_color = WHITE;
         }
-        KovraClick c =
-            kovra_button_frame(bx, button_y, shape.button_w, button_h, KOVRA_HOVER_EDGE, false, face, labels[i]);
+        KovraClick c = kovra_button_frame(bx, button_y, button_w, button_h, KOVRA_HOVER_EDGE, false, face, labels[i]);
         if (c.clicked) result = i + 1;
         const int pad = kovra_scale(4);
-        kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, shape.button_w - 2 * pad, button_h, size,
+        kovra_draw_text_in(labels[i] ? labels[i] : "", bx + pad, button_y, button_w - 2 * pad, button_h, size,
                            label_color, 1);
-        bx += shape.button_w + shape.gap;
+        bx += button_w + shape.gap;
     }
     kovra_group_end();
     return result;
@@ -161,8 +168,13 @@ int kovra_header(const char *title, int with_close) {
         kovra_draw_text_in(title, kovra_scale(16), 0, room, height, kovra_text_size(), k.text, 0);
     }
     if (!with_close) return 0;
+    return kovra_header_close();
+}
+
+int kovra_header_close() {
     kovra_name_next(kovra_close_name());
-    return kovra_icon_button(close_x, kovra_scale(8), 0, kovra_state().dialog_close, 2);
+    return kovra_icon_button(kovra_screen_width() - kovra_scale(40) - kovra_scale(8), kovra_scale(8), 0,
+                             kovra_state().dialog_close, 2);
 }
 
 // ---- tab bar --------------------------------------------------------------------------

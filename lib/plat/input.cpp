@@ -5,8 +5,10 @@
 // typed character of the frame is kept in order, however many arrive at once.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "plat_internal.h"
+#include "plat_keys.h"
 
 namespace plat {
 
@@ -103,7 +105,18 @@ void drawable_ratio(float *rx, float *ry) {
     *ry = (wh > 0 && rh > 0) ? static_cast<float>(rh) / wh : 1.0f;
 }
 
-void key_event(int key, bool down, bool repeat) {
+// Beside the frame's events, one entry each: the modifiers of a key event.
+std::vector<int> g_event_mods;
+
+int mods_from_sdl(Uint16 mod) {
+    int m = 0;
+    if (mod & KMOD_SHIFT) m |= KEY_MOD_SHIFT;
+    if (mod & KMOD_CTRL) m |= KEY_MOD_CONTROL;
+    if (mod & KMOD_ALT) m |= KEY_MOD_ALT;
+    return m;
+}
+
+void key_event(int key, bool down, bool repeat, int mods) {
     auto &in = state().in;
     if (key <= KEY_NULL || key >= detail::KEY_TABLE_SIZE) return;
     if (down) {
@@ -116,6 +129,7 @@ void key_event(int key, bool down, bool repeat) {
             in.key_queue.push_back(key);
         }
         in.events.push_back(InputEvent{repeat ? INPUT_KEY_REPEAT : INPUT_KEY_PRESS, key});
+        g_event_mods.push_back(mods);
         in.key_typed[key] = true;
         in.key_down[key] = true;
         if (key == state().exit_key && !repeat) state().should_close = true;
@@ -136,7 +150,7 @@ void mouse_button_event(int button, bool down) {
         in.button_down[button] = false;
     }
     // The mouse's back side button doubles as the platform back key.
-    if (button == MOUSE_BUTTON_BACK) key_event(KEY_BACK, down, false);
+    if (button == MOUSE_BUTTON_BACK) key_event(KEY_BACK, down, false, 0);
 }
 
 void append_utf8_codepoints(const char *text) {
@@ -147,6 +161,7 @@ void append_utf8_codepoints(const char *text) {
         if (size <= 0) break;
         in.char_queue.push_back(cp);
         in.events.push_back(InputEvent{INPUT_CHAR, cp});
+        g_event_mods.push_back(0);
         text += size;
     }
 }
@@ -168,6 +183,7 @@ void take_input_snapshot() {
     in.char_queue.clear();
     in.char_queue_read = 0;
     in.events.clear();
+    g_event_mods.clear();
     in.wheel = 0.0f;
     in.drops.clear();
     in.drops_read = 0;
@@ -203,7 +219,8 @@ void take_input_snapshot() {
         case SDL_RENDER_DEVICE_RESET: detail::force_redraw(); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            key_event(key_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                      mods_from_sdl(e.key.keysym.mod));
             break;
         case SDL_TEXTINPUT: append_utf8_codepoints(e.text.text); break;
         case SDL_MOUSEMOTION: in.mouse = {e.motion.x * rx, e.motion.y * ry}; break;
@@ -280,6 +297,10 @@ InputEvent get_input_event(int index) {
     return events[(size_t)index];
 }
 
+int get_input_event_mods(int index) {
+    return index >= 0 && (size_t)index < g_event_mods.size() ? g_event_mods[(size_t)index] : 0;
+}
+
 const char *get_dropped_file() {
     auto &in = state().in;
     if (in.drops_read >= in.drops.size()) return nullptr;
@@ -351,9 +372,29 @@ void inject_mouse_wheel(float dy) {
 
 namespace {
 
+// The modifier keys injected down and not yet up, told with each injected
+// key as SDL tells them with a real one.
+Uint16 injected_mods = 0;
+
+Uint16 modifier_of(int key) {
+    switch (key) {
+    case KEY_LEFT_SHIFT: return KMOD_LSHIFT;
+    case KEY_RIGHT_SHIFT: return KMOD_RSHIFT;
+    case KEY_LEFT_CONTROL: return KMOD_LCTRL;
+    case KEY_RIGHT_CONTROL: return KMOD_RCTRL;
+    case KEY_LEFT_ALT: return KMOD_LALT;
+    case KEY_RIGHT_ALT: return KMOD_RALT;
+    default: return 0;
+    }
+}
+
 void push_key_event(int key, bool down, bool repeat) {
     SDL_Scancode sc = scancode_from_key(key);
     if (sc == SDL_SCANCODE_UNKNOWN) return;
+    if (down)
+        injected_mods |= modifier_of(key);
+    else
+        injected_mods &= (Uint16)~modifier_of(key);
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = window_id();
@@ -361,6 +402,7 @@ void push_key_event(int key, bool down, bool repeat) {
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = injected_mods;
     SDL_PushEvent(&e);
 }
 

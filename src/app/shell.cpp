@@ -33,6 +33,7 @@
 #include "history/history.h"
 #include "history/history_screen.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 #include "session/cues.h"
 #include "session/engine.h"
@@ -208,9 +209,11 @@ const char *screen_title_key(int screen) {
     }
 }
 
-// Reads out what changed this frame, most important last so it is what is
-// heard: the screen entered, then a dialog that opened, then the focused
-// control (each cuts off the one before).
+// Reads out what changed this frame, in the order it is met: the screen
+// entered, a dialog that opened, what appeared or changed on the screen, then
+// the focused control. The first cuts off whatever was being read (the user
+// has moved on); the rest follow it, so a dialog's text is heard before the
+// button it focuses.
 struct Spoken {
     int screen = -1;
     int dialog_serial = 0;
@@ -232,14 +235,26 @@ void speak_frame(AppState *app) {
     std::memcpy(note, app->spoken_note, sizeof note);
     note[sizeof note - 1] = '\0';
     app->spoken_note[0] = '\0';
+    const std::vector<std::string> announced = speech_take_announcements();
     if (!read_aloud_on(app)) return;
-    if (note[0]) speech_say(note, SPEECH_INTERFACE);
+    std::vector<std::string> phrases;
     if (was.screen != app->session.screen) {
         const char *key = screen_title_key(app->session.screen);
-        if (key) speech_say(locale_get(key), SPEECH_INTERFACE);
+        if (key) phrases.emplace_back(locale_get(key));
     }
-    if (was.dialog_serial != dialog_serial && dialog[0]) speech_say(dialog, SPEECH_INTERFACE);
-    if (focus_moved) speech_say(said.c_str(), SPEECH_INTERFACE);
+    if (was.dialog_serial != dialog_serial && dialog[0]) phrases.emplace_back(dialog);
+    if (note[0]) phrases.emplace_back(note);
+    phrases.insert(phrases.end(), announced.begin(), announced.end());
+    if (focus_moved) phrases.push_back(said);
+    // A dialog's first button takes the focus a frame or two after its text
+    // was read: that focus follows the text rather than cutting it off.
+    static int dialog_tick = -100;
+    if (was.dialog_serial != dialog_serial && dialog[0]) dialog_tick = app->session.tick;
+    const bool after_dialog = app->session.tick - dialog_tick <= 3 && app->session.tick != dialog_tick;
+    if (phrases.empty()) return;
+    // Read with the rules of the interface's language, not always English's.
+    speech_set_language(app->language);
+    for (size_t i = 0; i < phrases.size(); i++) speech_say(phrases[i].c_str(), SPEECH_INTERFACE, i > 0 || after_dialog);
 }
 
 // The display stays awake while a session runs, whichever way it is left.
@@ -271,6 +286,7 @@ constexpr int TOAST_FRAMES = 4 * 60;
 void show_toast(AppState *app, const char *key) {
     std::snprintf(app->toast_key, sizeof app->toast_key, "%s", key);
     app->toast_frames = TOAST_FRAMES;
+    speech_announce(locale_get(key)); // heard as well as seen
 }
 
 // Over everything else, above the tab bar: a panel of the page's colours
@@ -610,14 +626,17 @@ void app_frame(AppState *app, Rectangle frame) {
     finish_startup(app);
     // The voice's clips are decoded beside the frames once the device is open.
     voice_poll(app);
-    // In a practice with a voice, the guidance has the floor: controls are
-    // not read aloud over it. Told as the practice starts and ends.
+    // In a practice with a voice, the guidance has the floor: what the
+    // interface reads waits for the pause after its phrase. Told as the
+    // practice starts and ends.
     static bool voice_practice = false;
     const bool now_voice_practice =
         (app->session.screen == SCREEN_SESSION || (app->session.screen == SCREEN_TABLES && tables_running())) &&
         guidance_has_voice(app->guidance);
     if (now_voice_practice != voice_practice) speech_set_guidance_active(now_voice_practice);
     voice_practice = now_voice_practice;
+    // Between its phrases the interface is read, not dropped.
+    speech_set_guidance_speaking(now_voice_practice && voice_busy(app));
     const int W = (int)frame.width, H = (int)frame.height;
     g_frame_w = W;
     g_frame_h = H;
@@ -665,6 +684,8 @@ void app_frame(AppState *app, Rectangle frame) {
     }
     // The history keeps Tab for turning between list and chart until the
     // ring has been shown elsewhere; from then on Tab walks its controls.
+    // A running breath hold keeps Space and Enter for ending it.
+    kovra_focus_keep_activate_keys(session_hold_takes_keys(app));
     kovra_focus_begin_frame(app->session.screen == SCREEN_HISTORY && !kovra_focus_shown());
 
     // A file dropped on the window starts an import on the Data tab, unless

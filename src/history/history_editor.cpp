@@ -12,6 +12,7 @@
 #include "history/history_screen_internal.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
     }
     locale_format(label, sizeof label, "history_day_label", h.selected_day);
     kovra_draw_text(label, col_x + button + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
+    // The editor's day is said as it opens.
+    static SpeechSeen seen;
+    speech_announce_shown(&seen, label, app->session.tick);
     y += row_h;
 
     const int right = col_x + col_w;

@@ -13,6 +13,7 @@
 #include "history/history_screen_internal.h"
 #include "history/progress_view.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 
 namespace {
@@ -98,14 +99,15 @@ int history_header(AppState *app) {
     int x = S(16) + kovra_measure_text(title, size) + S(16);
     const bool with_title = x + switch_w <= close_x - S(8);
     if (!with_title) x = S(16);
-    const int closed = kovra_header(with_title ? title : nullptr, 1);
+    kovra_header(with_title ? title : nullptr, 0);
     int value = h.view == HISTORY_VIEW_PROGRESS ? 1 : 0;
     kovra_name_next(title);
     // Never under the close button: in a narrow window the labels shrink instead.
     if (kovra_toggle(x, (kovra_header_height() - switch_h) / 2, switch_w, switch_h, &value, left, right,
                      close_x - S(8) - x))
         set_view(app, value ? HISTORY_VIEW_PROGRESS : HISTORY_VIEW_LIST);
-    return closed;
+    // The close button after the switch: Tab goes left to right, as the eye does.
+    return kovra_header_close();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/scaled.h"
@@ -15,6 +17,7 @@
 #include "history/history_screen_internal.h"
 #include "kovra.h"
 #include "locale/locale.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -152,19 +155,32 @@ void format_tooltip_date(const ProgressPoint &p, int span, char *buf, size_t siz
 
 // ---- Span switch ----
 
+const char *const kSpanKeys[PROGRESS_SPAN_COUNT] = {"progress_span_days", "progress_span_months", "progress_span_all"};
+
 // Left and Right step along the spans as along the buttons (no wrap, like a
-// row of buttons); 1, 2 and 3, on the top row or the keypad, pick one.
+// row of buttons); 1, 2 and 3, on the top row or the keypad, pick one. Not
+// while the keyboard ring is on a control: its keys are the control's (on
+// the span buttons the arrows pick as they walk, in span_switch).
 void span_keys(AppState *app) {
+    if (kovra_focus_owns_keys()) return;
     int &span = app->history.progress_span;
+    const int was = span;
     if (plat::is_key_pressed(plat::KEY_LEFT)) span = std::max(span - 1, 0);
     if (plat::is_key_pressed(plat::KEY_RIGHT)) span = std::min(span + 1, PROGRESS_SPAN_COUNT - 1);
     for (int i = 0; i < PROGRESS_SPAN_COUNT; i++)
         if (plat::is_key_pressed(plat::KEY_ONE + i) || plat::is_key_pressed(plat::KEY_KP_1 + i)) span = i;
+    // Nothing on screen is focused to say it: the new span is read aloud.
+    if (span != was) speech_announce(locale_get(kSpanKeys[span]));
+}
+
+bool arrow_pressed() {
+    for (int k : {plat::KEY_LEFT, plat::KEY_RIGHT, plat::KEY_UP, plat::KEY_DOWN})
+        if (plat::is_key_pressed(k) || plat::is_key_pressed_repeat(k)) return true;
+    return false;
 }
 
 void span_switch(AppState *app, int x, int y, int w, int h) {
-    static const char *const keys[PROGRESS_SPAN_COUNT] = {"progress_span_days", "progress_span_months",
-                                                          "progress_span_all"};
+    const char *const *keys = kSpanKeys;
     const int gap = S(4);
     const int seg_w = (w - 2 * gap) / PROGRESS_SPAN_COUNT;
     // A changed span is logged, whichever way it was chosen.
@@ -182,6 +198,12 @@ void span_switch(AppState *app, int x, int y, int w, int h) {
         if (kovra_button(sx, y, sw, h, locale_get(keys[i]), on ? KOVRA_BUTTON_NORMAL : KOVRA_BUTTON_QUIET))
             app->history.progress_span = i;
         if (on) kovra_draw_selected_mark(sx, y, sw, h);
+        // The ring walked here by an arrow: the span follows it, so the ring
+        // and the chosen span never part.
+        const KovraFocusInfo f = kovra_focus_info();
+        if (!on && kovra_focus_owns_keys() && f.kind == KOVRA_KIND_BUTTON && f.label &&
+            std::strcmp(f.label, locale_get(keys[i])) == 0 && arrow_pressed())
+            app->history.progress_span = i;
     }
     kovra_group_end();
 }
@@ -537,6 +559,30 @@ void draw_figures(int x, int y, int w, int columns) {
     }
 }
 
+// The figures read aloud as they are shown and whenever they change (another
+// span, another practice, a session saved).
+void announce_figures(int tick) {
+    const ProgressFigures &f = g_progress.stats.figures;
+    char value[6][48], detail[48] = "";
+    progress_format_hold(f.best, value[0], sizeof value[0]);
+    if (f.best >= 0) progress_format_date(locale_get("progress_date_full"), f.best_date, detail, sizeof detail);
+    progress_format_hold(f.month_best, value[1], sizeof value[1]);
+    format_days(f.current_streak, value[2], sizeof value[2]);
+    format_days(f.longest_streak, value[3], sizeof value[3]);
+    snprintf(value[4], sizeof value[4], "%d", f.total_sessions);
+    snprintf(value[5], sizeof value[5], "%d", f.total_days);
+    static const char *const labels[6] = {"progress_personal_best",  "progress_month_best", "progress_current_streak",
+                                          "progress_longest_streak", "progress_sessions",   "progress_practice_days"};
+    std::string said;
+    for (int i = 0; i < 6; i++) {
+        if (!said.empty()) said += ". ";
+        said += std::string(locale_get(labels[i])) + ": " + value[i];
+        if (i == 0 && detail[0]) said += std::string(", ") + detail;
+    }
+    static SpeechSeen seen;
+    speech_announce_shown(&seen, said, tick);
+}
+
 } // namespace
 
 const ProgressStats &progress_view_stats() {
@@ -616,4 +662,5 @@ void progress_view(AppState *app, int top) {
     legend(col_x + S(4), y, col_w - S(8), with_tables);
     y += legend_h + S(16);
     draw_figures(col_x + S(4), y, col_w - S(8), columns);
+    announce_figures(app->session.tick);
 }

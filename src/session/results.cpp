@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "data/data.h"
 #include "kovra.h"
 #include "locale/locale.h"
 #include "session/engine.h"
+#include "speech/speech.h"
 
 bool session_has_holds(AppState *app) {
     if (!app) return false;
@@ -97,6 +99,36 @@ Rectangle results_row_rect(const ResultsRows &rows, int x, int i) {
     return Rectangle{(float)rx, (float)ry, (float)rows.column_w, (float)rows.pitch};
 }
 
+// The figures and each round's hold read aloud once the screen shows them
+// (after its title); a refusal to save as it appears.
+static void announce_results(const AppState *app, const int *holds, const int *marks, int n,
+                             const ResultsSummary &sum) {
+    char line[96];
+    std::string said;
+    auto add = [&said](const char *part) {
+        if (!said.empty()) said += ". ";
+        said += part;
+    };
+    locale_format(line, sizeof line, n == 1 ? "results_round_one" : "results_rounds", n);
+    add(line);
+    locale_format(line, sizeof line, "results_best", sum.best);
+    add(line);
+    locale_format(line, sizeof line, "results_avg", sum.average);
+    add(line);
+    for (int i = 0; i < n; i++) {
+        locale_format(line, sizeof line, "round_result_label", i + 1, holds[i]);
+        add(line);
+        if (marks[i] != CONTRACTION_NONE) {
+            locale_format(line, sizeof line, "contraction_time", marks[i]);
+            said += ", ";
+            said += line;
+        }
+    }
+    if (app->save_refusal) add(locale_get(app->save_refusal));
+    static SpeechSeen seen;
+    speech_announce_shown(&seen, said, app->session.tick);
+}
+
 void results_screen(AppState *app, int cx) {
     if (!app) return;
     int holds[BREATH_MAX_ROUNDS], marks[BREATH_MAX_ROUNDS];
@@ -161,6 +193,8 @@ void results_screen(AppState *app, int cx) {
             kovra_draw_text_in(mark, rx + rw - kovra_scale(10) - mw, y, mw, row_h, ts, col.text, 0);
         }
     }
+
+    announce_results(app, holds, marks, n, sum);
 
     int button_y = results_buttons_top(H);
     if (app->save_refusal) {

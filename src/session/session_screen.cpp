@@ -250,9 +250,11 @@ void phase_line(const AppState *app, int cx, int cy) {
     draw_centred_lines(text, cx, bottom, width, size, app_colors.text);
 }
 
-// Not while the ring is on one of the screen's buttons: the keys are its.
-bool breath_key_pressed() {
-    if (kovra_focus_owns_keys()) return false;
+// A running hold takes the keys from whatever has the focus: a user with
+// eyes closed cannot know where a Tab left the ring. Paused, the ring's
+// control keeps them.
+bool breath_key_pressed(const AppState *app) {
+    if (!session_hold_takes_keys(app) && kovra_focus_owns_keys()) return false;
     return plat::is_key_pressed(plat::KEY_SPACE) || plat::is_key_pressed(plat::KEY_ENTER) ||
            plat::is_key_pressed(plat::KEY_KP_ENTER);
 }
@@ -339,6 +341,11 @@ void circle_draw(AppState *app, int cx, int cy) {
     kovra_draw_text_centered(centre, cx, cy, circle_counter_size(s.max_radius), app_colors.text);
 }
 
+bool session_hold_takes_keys(const AppState *app) {
+    return app && app->session.screen == SCREEN_SESSION && app->session.phase == PHASE_EXHALE_HOLD && !app->paused &&
+           !app->dialog_open;
+}
+
 void session_screen(AppState *app, int cx, int cy) {
     if (!app) return;
     // Each phase is logged as it begins, so a run can be retraced.
@@ -400,15 +407,17 @@ void session_screen(AppState *app, int cx, int cy) {
     if (app->session.phase == PHASE_EXHALE_HOLD && app->session.screen == SCREEN_SESSION) {
         int top = std::min(cy + (int)(app->session.max_radius * g_layout_metrics.ui_scale + 0.5f) + kovra_scale(24),
                            lowest_breath_top);
-        // The mark first: a press of C in the frame that ends the hold still
-        // belongs to the hold it was made in.
-        // Under BREATH where it fits above the row below, else above BREATH.
+        // BREATH, the main action, above the mark at every window size, so
+        // the hand finds it in one place; both above the row below, BREATH
+        // rising over the circle's rim where the window is short of room.
         const int pill_h = kovra_scale_clamped(30, 26, 34), gap = kovra_scale(8);
-        int mark_top = top + pill_h + gap;
-        if (mark_top + pill_h > controls_top - kovra_scale(4)) mark_top = top - pill_h - gap;
-        contraction_control(app, cx, mark_top);
+        top = std::min(top, controls_top - kovra_scale(4) - 2 * pill_h - gap);
+        // Asked for first, so Tab meets them in the order they are seen.
         int clicked = kovra_pill_button(cx, top, locale_get("breath_button"));
+        // The mark before the hold ends: a press of C in the frame that ends
+        // the hold still belongs to the hold it was made in.
+        contraction_control(app, cx, top + pill_h + gap);
         // Space and Enter end the hold too, for a user breathing with eyes closed.
-        if (clicked || breath_key_pressed()) breath_end_hold(app);
+        if (clicked || breath_key_pressed(app)) breath_end_hold(app);
     }
 }

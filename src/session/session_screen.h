@@ -13,3 +13,6 @@ int circle_counter_size(int max_radius);
 void session_screen(AppState *app, int cx, int cy);
 // The three digits circle_draw shows in the centre for the session's state.
 void circle_centre_text(const BreathState *s, char out[4]);
+// The exhale hold is running (not paused, no dialog over it): Space and
+// Enter end it, whatever control has the focus.
+bool session_hold_takes_keys(const AppState *app);

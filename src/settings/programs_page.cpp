@@ -11,6 +11,7 @@
 #include "kovra.h"
 #include "locale/locale.h"
 #include "settings/programs.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -130,7 +131,11 @@ void program_switcher(AppState *app, int cx, int y, int h) {
     char spoken[PROGRAM_NAME_MAX + 64];
     std::snprintf(spoken, sizeof spoken, locale_get("program_values_note"), name);
     kovra_name_next(spoken);
-    if (kovra_button(cx - name_w / 2, y, name_w, h, nullptr, KOVRA_BUTTON_QUIET)) step = 1;
+    bool by_name = false; // the name's own button: read aloud as it changes under the ring
+    if (kovra_button(cx - name_w / 2, y, name_w, h, nullptr, KOVRA_BUTTON_QUIET)) {
+        step = 1;
+        by_name = true;
+    }
     kovra_draw_text(shown, cx - kovra_measure_text(shown, size) / 2, kovra_text_center_y(shown, y, h, size), size,
                     list->chosen >= 0 ? c.text : c.muted);
     kovra_name_next(locale_get("name_program_next"));
@@ -138,7 +143,15 @@ void program_switcher(AppState *app, int cx, int y, int h) {
         step = 1;
     if (step == 0) return;
     int next = programs_neighbour(list, step);
-    if (next >= 0 && next != list->chosen) programs_choose(app, next);
+    if (next >= 0 && next != list->chosen) {
+        programs_choose(app, next);
+        // Changed by a key or an arrow button: the new program is said.
+        if (!by_name && list->chosen >= 0) {
+            std::snprintf(spoken, sizeof spoken, locale_get("program_values_note"),
+                          program_display_name(&list->items[list->chosen]));
+            speech_announce(spoken);
+        }
+    }
 }
 
 int settings_program_note_height(const AppState *app) {
@@ -242,11 +255,29 @@ void settings_programs_tab(AppState *app, int cx, int cw, int y) {
     plat::begin_scissor_mode((int)(cam.offset.x + (float)cx * zoom), (int)(cam.offset.y + (float)top * zoom),
                              (int)((float)cw * zoom), (int)((float)view_h * zoom));
     int ry = top - pg.scroll;
+    // The rows are one group for the keyboard: Tab reaches the list, the
+    // arrows walk it (scrolling the row walked to into view), Enter or Space
+    // marks a row as a click does.
+    kovra_group_begin();
     for (int i = 0; i < list->count; i++) {
         const Program &p = list->items[i];
         if (p.hidden) continue;
         const int row_top = ry;
         ry += pitch;
+        const bool editing_this = i == pg.cursor && pg.editing;
+        if (!editing_this) {
+            const KovraFocusHit hit =
+                kovra_focus_take(Rectangle{(float)cx, (float)row_top, (float)list_w, (float)row_h}, KOVRA_KIND_CHOICE,
+                                 program_display_name(&p), "", i == pg.cursor ? 1 : 0);
+            if (hit.focused && kovra_focus_shown()) {
+                if (row_top < top) pg.scroll -= top - row_top;
+                if (row_top + row_h > top + view_h) pg.scroll += row_top + row_h - (top + view_h);
+            }
+            if (hit.activate) {
+                pg.cursor = i;
+                pg.editing = 0;
+            }
+        }
         if (row_top + row_h < top || row_top > top + view_h) continue;
         const bool marked = i == pg.cursor;
         const bool over = in_view && plat::check_collision_point_rec(
@@ -291,6 +322,7 @@ void settings_programs_tab(AppState *app, int cx, int cw, int y) {
             pg.editing = 0;
         }
     }
+    kovra_group_end();
     plat::end_scissor_mode();
     // The page's own clip again, for the settings screen to end.
     plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)kovra_header_height() * zoom),

@@ -26,6 +26,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_pages_internal.h"
+#include "speech/speech.h"
 #include "transfer/transfer.h"
 
 using namespace settings_detail;
@@ -187,14 +188,17 @@ void notice_clear() {
 }
 
 void notice_error(const char *text) {
-    snprintf(g_notice.line1, sizeof g_notice.line1, "%s", text ? text : "");
+    speech_announce(text); // a notice is read aloud as it appears
+    set_line(g_notice.line1, text);
     g_notice.line2[0] = g_notice.folder[0] = '\0';
     g_notice.kind = NOTICE_ERROR;
     g_notice.line2_error = 0;
 }
 
 void notice_info(const char *line1, const char *line2) {
-    snprintf(g_notice.line1, sizeof g_notice.line1, "%s", line1 ? line1 : "");
+    speech_announce(line1);
+    speech_announce(line2);
+    set_line(g_notice.line1, line1);
     set_line(g_notice.line2, line2);
     g_notice.folder[0] = '\0';
     g_notice.kind = NOTICE_INFO;
@@ -361,6 +365,14 @@ const DataFigures &data_figures() {
     return f;
 }
 
+// Nothing could show the folder: say so, and where it is.
+void open_folder_failed(const char *dir) {
+    char folder[sizeof g_notice.folder];
+    std::snprintf(folder, sizeof folder, "%s", dir);
+    notice_error(locale_get("open_folder_failed"));
+    set_line(g_notice.line2, folder);
+}
+
 } // namespace
 
 void settings_data_figures_warm() {
@@ -485,15 +497,16 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     const int iw = button_width(import_label), rw = button_width(restore_label);
     const bool restore_side = iw + S(12) + rw <= cw;
     const std::string backups = data_backup_dir();
-    if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
-        notice_clear();
-        transfer_start_import_from(data_backup_restore_dir().c_str());
-        take_transfer_results(app);
-    }
+    // Asked in the order drawn, left to right, so Tab follows the eye.
     if (kovra_button(cx, yi, iw, S(36), import_label, normal) && !busy) {
         notice_clear();
         transfer_start_import();
         // A list to pick from opens from the next frame, away from this click.
+        take_transfer_results(app);
+    }
+    if (restore_side && kovra_button(cx + iw + S(12), yi, rw, S(36), restore_label, normal) && !busy) {
+        notice_clear();
+        transfer_start_import_from(data_backup_restore_dir().c_str());
         take_transfer_results(app);
     }
     if (kovra_button(cx, ye, ew, S(36), export_label, normal) && !busy) {
@@ -562,14 +575,13 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
             const char *open_label = locale_get("open_folder_button");
             const int oy = ny + lines * S(16) + S(12);
             end_y = oy + S(36) + S(16);
-            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED) &&
-                !transfer_open_folder(g_notice.folder)) {
-                // Nothing could show it: say so, and where it is.
-                char folder[sizeof g_notice.folder];
-                std::snprintf(folder, sizeof folder, "%s", g_notice.folder);
-                notice_error(locale_get("open_folder_failed"));
-                set_line(g_notice.line2, folder);
+            static char opening[sizeof g_notice.folder];
+            if (kovra_button(cx, oy, button_width(open_label), S(36), open_label, KOVRA_BUTTON_MUTED)) {
+                std::snprintf(opening, sizeof opening, "%s", g_notice.folder);
+                if (!transfer_open_folder(opening)) open_folder_failed(opening);
             }
+            // Or a program took it and then gave up (no file manager): told as well.
+            if (transfer_take_open_failure()) open_folder_failed(opening);
         }
     }
     // The last automatic backup, and the way back to one.
@@ -592,15 +604,16 @@ void settings_data_tab(AppState *app, int cx, int cw, int y) {
     } else {
         snprintf(backup_line, sizeof backup_line, "%s", locale_get("data_no_backup"));
     }
-    kovra_draw_text(backup_line, cx, yb, ts, c.muted);
-    const int yr = yb + S(26);
+    // Wrapped in the column: a long language's date would run under the scroll bar.
+    const int backup_lines = std::max(1, draw_wrapped(backup_line, cx, yb, cw, c.muted));
+    const int yr = yb + S(26) + (backup_lines - 1) * S(16);
     if (!restore_side && kovra_button(cx, yr, rw, S(36), restore_label, normal) && !busy) {
         notice_clear();
         transfer_start_import_from(data_backup_restore_dir().c_str());
         take_transfer_results(app);
     }
     // Where the data lives: another folder of the user's choice.
-    const int ym = restore_side ? yb + S(26) : yr + S(36) + S(12);
+    const int ym = restore_side ? yr : yr + S(36) + S(12);
     const char *move_label = locale_get("move_data_button");
     if (kovra_button(cx, ym, button_width(move_label), S(36), move_label, normal) && !busy) {
         notice_clear();
@@ -875,22 +888,36 @@ void settings_import_pick_dialog(AppState *app) {
     const int rows = (int)g_ask.picks.size();
     const int w = std::min(W - 2 * S(16), S(300));
     const int row_h = S(36), gap = S(8);
-    const int h = S(16) + S(24) + std::max(rows, 1) * (row_h + gap) + S(8) + row_h + S(16);
+    // Nothing to list: the line says where it looked, wrapped inside the box.
+    RichTextSpec empty{};
+    empty.text = locale_get("import_pick_empty");
+    empty.width = w - 2 * S(16);
+    empty.size = ts;
+    empty.color = kovra_darken(c.text, 40);
+    const int empty_h = rows == 0 ? std::max(row_h, kovra_rich_text_height(empty) + S(8)) : 0;
+    const int h = S(16) + S(24) + (rows == 0 ? empty_h + gap : rows * (row_h + gap)) + S(8) + row_h + S(16);
     const int x = (W - w) / 2, y = std::max(0, (H - h) / 2);
     plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 100});
+    kovra_probe_cover(0, 0, W, H);
     plat::draw_rectangle(x, y, w, h, c.background);
+    kovra_probe_boundary(x, y, w, h);
     kovra_draw_bevel(x, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
     kovra_draw_text(locale_get("import_pick_title"), x + S(16), y + S(16), ts, c.text);
     int ry = y + S(16) + S(24) + S(8);
     const char *chosen = nullptr;
-    if (rows == 0) kovra_draw_text(locale_get("import_pick_empty"), x + S(16), ry + S(8), ts, kovra_darken(c.text, 40));
+    if (rows == 0) {
+        int ey = ry + S(8);
+        kovra_rich_text_draw(empty, x + S(16), &ey);
+    }
+    // Its own dialog: Tab stays on its rows and Cancel, never the page behind.
+    kovra_focus_modal();
     for (int i = 0; i < rows; i++, ry += row_h + gap) {
         // A name wider than the row keeps its end: dates differ there.
         std::string name = fit_end(plat::get_file_name(g_ask.picks[i].c_str()), w - 2 * S(16) - S(16), ts);
         if (kovra_button(x + S(16), ry, w - 2 * S(16), row_h, name.c_str(), KOVRA_BUTTON_MUTED))
             chosen = g_ask.picks[i].c_str();
     }
-    if (rows == 0) ry += row_h + gap;
+    if (rows == 0) ry += empty_h + gap;
     const char *cancel = locale_get("cancel_button");
     const bool cancelled = kovra_button(x + w - S(16) - button_width(cancel), ry + S(8), button_width(cancel), row_h,
                                         cancel, KOVRA_BUTTON_NORMAL) != 0;

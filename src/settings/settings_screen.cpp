@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "core/scaled.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 #include "session/engine.h"
 #include "settings/programs_page.h"
 #include "settings/settings_file.h"
 #include "settings/settings_pages.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -153,6 +156,13 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
 
     const int y = y0 + S(40) + S(16) - scroll;
     preview_upkeep(app, cw);
+    // The page's name is read aloud as it opens, however it was opened.
+    static const char *const kCategories[3] = {"settings_category_practice", "settings_category_app",
+                                               "settings_category_about_data"};
+    static SpeechSeen seen;
+    const int shown_tab = std::clamp(app->settings_tab, 0, count - 1);
+    speech_announce_shown(&seen, std::string(locale_get(kCategories[category])) + ", " + labels[shown_tab],
+                          app->session.tick);
     int clicked = settings_tab_row(app, cx, y0, cw, S(40), labels, count, app->settings_tab);
     if (clicked >= 0) {
         app->settings_tab = clicked;
@@ -166,6 +176,7 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     plat::begin_scissor_mode((int)cam.offset.x, (int)(cam.offset.y + (float)top * zoom), (int)((float)g_frame_w * zoom),
                              (int)((float)(g_frame_h - top) * zoom));
     KovraPointerBlock above_page(world_mouse().y < (float)top);
+    kovra_focus_view(top, g_frame_h);
     const int tab = app->settings_tab;
     switch (category * 10 + tab) {
     case 0: breathing_tab(app, cx, cw, y); break;
@@ -444,6 +455,13 @@ void settings_screen(AppState *app) {
         plat::end_scissor_mode();
     } else {
         open_page(app, cx, cw, y0, scroll);
+        kovra_focus_view_end();
+        // The control the keyboard moved to is scrolled into view (once per
+        // move: the wheel may take the page elsewhere afterwards).
+        static int scrolled_for = -1;
+        const int serial = kovra_focus_info().serial;
+        if (serial != scrolled_for && kovra_focus_view_delta() != 0) app->settings_scroll += kovra_focus_view_delta();
+        scrolled_for = serial;
     }
     const int bottom = kovra_extent_bottom();
     app->settings_scroll_max = bottom == INT_MIN ? 0 : std::max(0, bottom + scroll + S(16) - H);

@@ -32,9 +32,16 @@ struct Client {
     char language[16] = {};                // the one last asked for
 };
 Client g_client;
-bool g_guidance = false;
+bool g_guidance = false;          // a practice with a voice is on
+bool g_guidance_speaking = false; // and its voice or a cue is sounding
 bool g_recording = false;
 std::vector<std::string> g_recorded;
+std::vector<std::string> g_log;
+// Interface phrases kept while the guidance speaks; the newest few (a
+// burst of Tabs needs only its last ones).
+constexpr size_t HELD_MAX = 8;
+std::vector<std::string> g_held;
+std::vector<std::string> g_announced;
 
 bool connect() {
     if (g_client.tried) return g_client.conn != nullptr;
@@ -74,22 +81,57 @@ bool speech_installed() {
     return g_recording || plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_open") != nullptr;
 }
 
-bool speech_say(const char *text, int priority) {
-    if (!text || !text[0]) return false;
-    if (priority == SPEECH_INTERFACE && g_guidance) return false;
+namespace {
+
+void cancel() {
+    if (g_recording) {
+        g_log.emplace_back("CANCEL");
+        return;
+    }
+    g_client.cancel(g_client.conn);
+}
+
+bool say_now(const char *text, int priority, bool after) {
+    if (!g_recording && !connect()) return false;
+    // A new phrase cuts the one still being read, but the interface's never
+    // cut the guidance: in a practice they queue.
+    if (!after && (priority == SPEECH_GUIDANCE || !g_guidance)) cancel();
     if (g_recording) {
         g_recorded.emplace_back(text);
+        g_log.emplace_back(std::string("SAY ") + text);
         return true;
     }
-    if (!connect()) return false;
-    // A new phrase replaces the one still being read: the user has moved on.
-    g_client.cancel(g_client.conn);
     return g_client.say(g_client.conn, priority == SPEECH_GUIDANCE ? SPD_IMPORTANT : SPD_TEXT, text) >= 0;
 }
 
+void say_held() {
+    std::vector<std::string> held;
+    held.swap(g_held);
+    for (const std::string &t : held) say_now(t.c_str(), SPEECH_INTERFACE, true);
+}
+
+} // namespace
+
+bool speech_say(const char *text, int priority, bool after) {
+    if (!text || !text[0]) return false;
+    if (priority == SPEECH_INTERFACE && g_guidance && g_guidance_speaking) {
+        if (!g_recording && !connect()) return false;
+        if (g_held.size() >= HELD_MAX) g_held.erase(g_held.begin());
+        g_held.emplace_back(text);
+        return true;
+    }
+    return say_now(text, priority, after);
+}
+
 void speech_set_language(const char *code) {
-    if (!code || !code[0] || g_recording || !connect() || !g_client.set_language) return;
+    if (!code || !code[0]) return;
     if (std::strcmp(g_client.language, code) == 0) return;
+    if (g_recording) {
+        std::snprintf(g_client.language, sizeof g_client.language, "%s", code);
+        g_log.emplace_back(std::string("LANGUAGE ") + code);
+        return;
+    }
+    if (!connect() || !g_client.set_language) return;
     std::snprintf(g_client.language, sizeof g_client.language, "%s", code);
     g_client.set_language(g_client.conn, code);
 }
@@ -97,13 +139,41 @@ void speech_set_language(const char *code) {
 void speech_set_guidance_active(bool active) {
     if (active && !g_guidance && !g_recording && g_client.conn) g_client.cancel(g_client.conn);
     g_guidance = active;
+    if (!active) {
+        g_guidance_speaking = false;
+        say_held();
+    }
 }
 
 bool speech_guidance_active() { return g_guidance; }
 
+void speech_set_guidance_speaking(bool speaking) {
+    g_guidance_speaking = speaking;
+    if (!speaking) say_held();
+}
+
 void speech_stop() {
     if (g_client.conn) g_client.close(g_client.conn);
     g_client = Client{};
+    g_held.clear();
+}
+
+void speech_announce(const char *text) {
+    if (text && text[0] && g_announced.size() < 16) g_announced.emplace_back(text);
+}
+
+void speech_announce_shown(SpeechSeen *seen, const std::string &text, int tick) {
+    if (!seen) return;
+    const bool again = seen->tick != tick - 1 && seen->tick != tick;
+    if (again || seen->text != text) speech_announce(text.c_str());
+    seen->text = text;
+    seen->tick = tick;
+}
+
+std::vector<std::string> speech_take_announcements() {
+    std::vector<std::string> out;
+    out.swap(g_announced);
+    return out;
 }
 
 std::string speech_describe(const KovraFocusInfo &info) {
@@ -137,8 +207,18 @@ std::string speech_describe(const KovraFocusInfo &info) {
     return out;
 }
 
-void speech_record_for_test(bool on) { g_recording = on; }
+void speech_record_for_test(bool on) {
+    g_recording = on;
+    g_client.language[0] = '\0';
+}
 
 const std::vector<std::string> &speech_recorded() { return g_recorded; }
 
-void speech_clear_recorded() { g_recorded.clear(); }
+const std::vector<std::string> &speech_log() { return g_log; }
+
+void speech_clear_recorded() {
+    g_recorded.clear();
+    g_log.clear();
+    g_held.clear();
+    g_announced.clear();
+}

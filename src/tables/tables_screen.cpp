@@ -20,6 +20,7 @@
 #include "locale/locale.h"
 #include "session/cues.h"
 #include "session/voice.h"
+#include "speech/speech.h"
 #include "tables/table_plan.h"
 
 namespace {
@@ -342,6 +343,10 @@ void draw_safety(AppState *app, int y) {
     y += draw_wrapped(locale_get("table_safety_title"), column_x, y, column_w, kovra_whole_text_size(S(20)), c.text);
     y += S(8);
     draw_wrapped(locale_get("table_safety_text"), column_x, y, column_w, ts, c.text);
+    // Read aloud as it opens: it is what the user agrees to.
+    static SpeechSeen seen;
+    speech_announce_shown(&seen, std::string(locale_get("table_safety_title")) + ". " + locale_get("table_safety_text"),
+                          app->session.tick);
     if (kovra_pill_button(g_frame_w / 2, g_frame_h - S(48), locale_get("table_safety_agree"), nullptr, column_w)) {
         app->tables_safety_seen = 1;
         app_request(app, REQUEST_SAVE_SETTINGS);

@@ -257,12 +257,25 @@ void start_folder_dialog(Phase phase, const char *title_key, const std::string &
     }
 }
 
+// An opener that started but gave up (xdg-open's exit 3: no program for
+// the folder) opened nothing: its exit status is the answer, kept until the
+// screen that asked takes it.
+bool g_open_failed = false;
+
 void reap_openers() {
     for (size_t i = 0; i < g_jobs.openers.size();) {
-        if (waitpid(g_jobs.openers[i], nullptr, WNOHANG) != 0)
-            g_jobs.openers.erase(g_jobs.openers.begin() + static_cast<long>(i));
-        else
+        int status = 0;
+        const pid_t r = waitpid(g_jobs.openers[i], &status, WNOHANG);
+        if (r == 0) {
             ++i;
+            continue;
+        }
+        if (r > 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            plat::trace_log(plat::LOG_WARNING, "VELU: the program opening a folder failed (exit status %d)",
+                            WEXITSTATUS(status));
+            g_open_failed = true;
+        }
+        g_jobs.openers.erase(g_jobs.openers.begin() + static_cast<long>(i));
     }
 }
 
@@ -509,3 +522,10 @@ void transfer_shutdown() {
 bool transfer_open_folder(const char *dir) { return desktop_open_folder(dir); }
 
 void transfer_reap_later(pid_t pid) { g_jobs.openers.push_back(pid); }
+
+bool transfer_take_open_failure() {
+    reap_openers();
+    const bool failed = g_open_failed;
+    g_open_failed = false;
+    return failed;
+}

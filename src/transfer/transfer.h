@@ -143,6 +143,9 @@ bool desktop_open_uri(const char *uri);
 bool desktop_open_folder(const char *dir);
 // A program started to open something, reaped once it ends.
 void transfer_reap_later(pid_t pid);
+// True once after such a program ended with a failure (it started, then
+// found nothing to open with): the user is to be told.
+bool transfer_take_open_failure();
 
 // ---- Test hooks ----
 // Off: no portal or outside dialog is tried, as on a desktop without them

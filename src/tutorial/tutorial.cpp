@@ -15,6 +15,7 @@
 #include "session/engine.h"
 #include "settings/settings_file.h"
 #include "settings/settings_screen.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -51,6 +52,28 @@ RichTextSpec body_spec(const AppState *app, int page, int width, int size) {
         spec.icon_edge = S(14);
     }
     return spec;
+}
+
+// Each page is read aloud as it is entered or turned to: its title, then its
+// text (the safety advice of the first page included) as one paragraph.
+void announce_page(const AppState *app, int page) {
+    static int said = -1;
+    static int seen_tick = -2;
+    // Away from the tutorial since the last frame: a new visit reads again.
+    if (app->session.tick != seen_tick + 1) said = -1;
+    seen_tick = app->session.tick;
+    if (page == said) return;
+    said = page;
+    std::string body;
+    for (const char *t = locale_get(kBodyKeys[page]); *t; t++) {
+        if (t[0] == '%' && t[1] == 'i') {
+            t++;
+            continue;
+        }
+        body += *t == '\n' ? ' ' : *t;
+    }
+    speech_announce(locale_get(kTitleKeys[page]));
+    speech_announce(body.c_str());
 }
 
 // The speed preview breathes at the session's speed, never progressively.
@@ -248,22 +271,26 @@ void tutorial_screen(AppState *app) {
         if (logged >= 0) plat::trace_log(plat::LOG_INFO, "VELU: tutorial page %d", g + 1);
         logged = g;
     }
-    // Enter belongs to a focused button once the ring is shown.
+    // Enter belongs to a focused button once the ring is shown; the arrows
+    // to a focused control that takes them (the page's switch and slider).
     const bool enter = plat::is_key_pressed(plat::KEY_ENTER) && !kovra_focus_owns_keys();
-    if (plat::is_key_pressed(plat::KEY_RIGHT) || enter) {
+    const int kind = kovra_focus_owns_keys() ? kovra_focus_info().kind : KOVRA_KIND_NONE;
+    const bool arrows = kind == KOVRA_KIND_NONE || kind == KOVRA_KIND_BUTTON || kind == KOVRA_KIND_LINK;
+    if ((arrows && plat::is_key_pressed(plat::KEY_RIGHT)) || enter) {
         if (g > 4) {
             tutorial_finish(app);
             return;
         }
         app->tutorial_page += 1;
     }
-    if (plat::is_key_pressed(plat::KEY_LEFT) && g > 0) app->tutorial_page -= 1;
+    if (arrows && plat::is_key_pressed(plat::KEY_LEFT) && g > 0) app->tutorial_page -= 1;
     if (plat::is_key_pressed(plat::KEY_ESCAPE)) {
         tutorial_finish(app);
         return;
     }
     const int p = app->tutorial_page;
     if (p != g) app->tutorial_scroll = 0;
+    announce_page(app, p);
 
     int m = (int)((float)W * 0.96f);
     m = std::max(std::min(m, S(800)), S(280));

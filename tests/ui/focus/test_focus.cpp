@@ -85,6 +85,46 @@ TEST_F(Focus, NothingShowsUntilTheFirstTabThenTabWalksTheDrawingOrder) {
     }
 }
 
+// Keys as a tool or a fast hand sends them: all down and up within one frame.
+void burst(const std::vector<int> &keys) {
+    for (int k : keys) {
+        plat::inject_key(k, true);
+        plat::inject_key(k, false);
+    }
+    ui::run_frames(1);
+}
+
+TEST_F(Focus, EveryKeyOfABurstWithinOneFrameCountsInOrder) {
+    // Eight Tabs reach Settings; the Return after them, in the same frame, opens it.
+    std::vector<int> keys(8, plat::KEY_TAB);
+    keys.push_back(plat::KEY_ENTER);
+    burst(keys);
+    ui::run_frames(3);
+    EXPECT_EQ(app()->session.screen, SCREEN_SETTINGS);
+
+    // A long burst: every Tab one move, round the home screen's eight controls.
+    press(plat::KEY_ESCAPE);
+    ASSERT_EQ(app()->session.screen, SCREEN_HOME);
+    ui::run_frames(2);
+    burst(std::vector<int>(1500, plat::KEY_TAB)); // onto the first, then 1,499 = 187 rounds and 3 more
+    ui::run_frames(2);
+    EXPECT_EQ(focused(), "PLAY") << "1,500 Tabs, 1,500 moves";
+
+    // A chord over before its frame (Shift up again) still moves back.
+    plat::inject_key(plat::KEY_LEFT_SHIFT, true);
+    plat::inject_key(plat::KEY_TAB, true);
+    plat::inject_key(plat::KEY_TAB, false);
+    plat::inject_key(plat::KEY_LEFT_SHIFT, false);
+    ui::run_frames(2);
+    EXPECT_EQ(focused(), "Next program");
+
+    // Enter first, then the Tabs: the Tabs move through the screen it opened.
+    burst({plat::KEY_TAB, plat::KEY_TAB, plat::KEY_TAB, plat::KEY_ENTER, plat::KEY_TAB}); // History
+    ui::run_frames(4);
+    ASSERT_EQ(app()->session.screen, SCREEN_HISTORY);
+    EXPECT_NE(kovra_focus_info().kind, KOVRA_KIND_NONE) << "the Tab after Enter walks the history";
+}
+
 TEST_F(Focus, ArrowsMoveAlongTheTabBarAndEnterOpensTheTabNotThePractice) {
     ASSERT_TRUE(tab_to("History"));
     struct Step {
@@ -289,12 +329,6 @@ TEST_F(Focus, ScreenTitlesAndDialogTextsAreReadAsTheyOpen) {
     ui::run_frames(3);
     ASSERT_FALSE(speech_recorded().empty());
     EXPECT_EQ(speech_recorded().front().rfind(locale_get("delete_all_data_title"), 0), 0u) << speech_recorded().front();
-    // The guidance voice has the floor: the interface waits.
-    speech_set_guidance_active(true);
-    speech_clear_recorded();
-    press(plat::KEY_TAB);
-    EXPECT_TRUE(speech_recorded().empty());
-    speech_set_guidance_active(false);
 }
 
 } // namespace

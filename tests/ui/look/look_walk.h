@@ -86,6 +86,11 @@ inline void walk(const Look &l, const Visit &visit) {
     history_request_delete(app, history_find_entry(tree.evening.c_str()), HISTORY_DELETE_ROUND, 1);
     settle(2);
     visit("history_dialog");
+    // Refused: the longest reason, in the dialog.
+    hd::hs().refusal = "refused_write";
+    settle(2);
+    visit("history_dialog_refused");
+    hd::hs().refusal = nullptr;
     app->dialog_open = 0;
     app->dialog_kind = 0;
 

@@ -144,4 +144,84 @@ TEST_F(Layout, EveryScreenInEveryLanguageFitsAtEverySize) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults";
 }
 
+// The history's Delete dialog with every reason it can give for refusing,
+// at the smallest window, in languages that run long (German, French) and
+// one written without spaces (Japanese): the box grows to hold the text, and
+// nothing runs out of it or under its buttons.
+struct DialogProbe {
+    bool covered = false;
+    bool have_box = false;
+    Box box{};
+    std::vector<Box> texts;
+};
+
+void record_dialog(const KovraProbeItem &it, void *user) {
+    DialogProbe &d = *static_cast<DialogProbe *>(user);
+    const Box b{it.x, it.y, it.w, it.h};
+    if (it.kind == KOVRA_PROBE_COVER) {
+        d = DialogProbe{};
+        d.covered = true;
+    } else if (it.kind == KOVRA_PROBE_BOUNDARY && d.covered && !d.have_box) {
+        d.have_box = true;
+        d.box = b;
+    } else if (it.kind == KOVRA_PROBE_TEXT && d.have_box) {
+        d.texts.push_back(b);
+    }
+}
+
+TEST_F(Layout, TheDeleteDialogHoldsEveryRefusalInFourLanguages) {
+    static const char *const refusals[] = {
+        "refused_values_too_long", "refused_time_taken",      "refused_session_gone", "refused_path_too_long",
+        "refused_day_full",        "refused_nothing_to_save", "refused_write"};
+    std::vector<std::string> faults;
+    for (const char *lang : {"en", "de", "fr", "ja"}) {
+        ui::resize(320, 560);
+        ui::start_app();
+        hd::Tree tree = hd::write_tree();
+        sd::Config cfg;
+        cfg.language = lang;
+        hd::open_history(cfg);
+        ui::mouse_move(-100, -100);
+        hd::hs().level = HISTORY_LEVEL_DAY;
+        std::snprintf(hd::hs().selected_session, sizeof hd::hs().selected_session, "velu-214010");
+        look::settle(3);
+        history_request_delete(ui::app(), history_find_entry(tree.evening.c_str()), HISTORY_DELETE_ROUND, 1);
+        for (const char *why : refusals) {
+            hd::hs().refusal = why;
+            look::settle(2);
+            DialogProbe d;
+            kovra_set_probe(record_dialog, &d);
+            ui::run_frames(1);
+            kovra_set_probe(nullptr, nullptr);
+            const std::string stop = std::string(lang) + " " + why;
+            if (std::string(why) == "refused_write")
+                ui::save_screenshot(("delete_dialog_refused_" + std::string(lang)).c_str());
+            if (!d.have_box) {
+                faults.push_back(stop + ": no dialog drawn");
+                continue;
+            }
+            const Box &o = d.box;
+            if (o.x < 0 || o.y < 0 || o.x + o.w > 320 || o.y + o.h > 560)
+                faults.push_back(stop + ": the dialog " + where(o) + " leaves the window");
+            for (size_t i = 0; i < d.texts.size(); i++) {
+                const Box &t = d.texts[i];
+                if (t.x < o.x || t.y < o.y || t.x + t.w > o.x + o.w || t.y + t.h > o.y + o.h)
+                    faults.push_back(stop + ": text at " + where(t) + " leaves the dialog " + where(o));
+                for (size_t j = i + 1; j < d.texts.size(); j++) {
+                    Box a = t, c = d.texts[j];
+                    a.w -= 2;
+                    c.w -= 2;
+                    if (overlap(a, c))
+                        faults.push_back(stop + ": texts at " + where(t) + " and " + where(d.texts[j]) + " overlap");
+                }
+            }
+        }
+        hd::hs().refusal = nullptr;
+        ui::app()->dialog_open = 0;
+        ui::app()->dialog_kind = 0;
+    }
+    for (size_t i = 0; i < faults.size() && i < 40; i++) ADD_FAILURE() << faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults";
+}
+
 } // namespace

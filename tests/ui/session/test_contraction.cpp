@@ -56,7 +56,7 @@ TEST_F(AppTest, FirstContractionMarkedByKeyAndButtonShownAndSaved) {
     EXPECT_STREQ(session().hold_times[0].c, "004");
 
     // Round 2: Tab reaches the button as it reaches BREATH, under its own
-    // name; Space on it marks without ending the hold.
+    // name; C marks (Space and Enter end a running hold wherever the ring is).
     ASSERT_TRUE(sd::run_until_phase(PHASE_EXHALE_HOLD));
     ui::run_frames(200);
     const std::string name = locale_get("contraction_button");
@@ -66,7 +66,7 @@ TEST_F(AppTest, FirstContractionMarkedByKeyAndButtonShownAndSaved) {
         found = kovra_focus_info().label && name == kovra_focus_info().label;
     }
     ASSERT_TRUE(found) << "the contraction button takes the keyboard focus";
-    ui::key_tap(plat::KEY_SPACE);
+    ui::key_tap(plat::KEY_C);
     EXPECT_EQ(session().contractions[1], 3);
     EXPECT_EQ(session().phase, PHASE_EXHALE_HOLD);
     ui::run_frames(120);

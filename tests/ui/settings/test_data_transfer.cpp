@@ -7,6 +7,8 @@
 // pictures of the confirmation and the progress bar in three languages.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,63 @@ TEST_F(DataTransferTest, ImportFromTheListAfterConfirmation) {
     EXPECT_STREQ(notice_current().line1, "Imported 3 sessions");
     EXPECT_EQ(data_count_sessions(), 3);
     EXPECT_TRUE(fs::exists(gone));
+}
+
+// The program's own list (no desktop file dialog): a dialog like the others.
+// Tab walks its own controls only, never the dimmed page behind; and with
+// nothing to list, the line saying where it looked wraps inside the panel.
+struct PanelProbe {
+    bool covered = false, boxed = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<std::array<int, 4>> outside;
+};
+
+void probe_panel(const KovraProbeItem &it, void *user) {
+    PanelProbe &p = *static_cast<PanelProbe *>(user);
+    if (it.kind == KOVRA_PROBE_COVER) {
+        p = PanelProbe{};
+        p.covered = true;
+    } else if (it.kind == KOVRA_PROBE_BOUNDARY && p.covered && !p.boxed) {
+        p.boxed = true;
+        p.x = it.x;
+        p.y = it.y;
+        p.w = it.w;
+        p.h = it.h;
+    } else if (it.kind == KOVRA_PROBE_TEXT && p.boxed) {
+        if (it.x < p.x || it.y < p.y || it.x + it.w > p.x + p.w || it.y + it.h > p.y + p.h)
+            p.outside.push_back({it.x, it.y, it.w, it.h});
+    }
+}
+
+TEST_F(DataTransferTest, TheProgramsOwnListKeepsTheFocusAndItsText) {
+    for (const char *lang : {"en", "de", "fr", "ja"}) {
+        SCOPED_TRACE(lang);
+        st::Config c;
+        c.language = lang;
+        st::start_with(c);
+        st::open_tab(2, 0);
+        ui::click(EXPORT_X, IMPORT_Y);
+        ui::run_frames(2);
+        ASSERT_EQ(app()->dialog_kind, DIALOG_IMPORT_PICK);
+        PanelProbe p;
+        kovra_set_probe(probe_panel, &p);
+        ui::run_frames(1);
+        kovra_set_probe(nullptr, nullptr);
+        ASSERT_TRUE(p.boxed);
+        ui::save_screenshot(("data_import_list_empty_" + std::string(lang)).c_str());
+        EXPECT_TRUE(p.outside.empty()) << p.outside.size() << " texts leave the panel, the first at x "
+                                       << (p.outside.empty() ? 0 : p.outside[0][0]) << " width "
+                                       << (p.outside.empty() ? 0 : p.outside[0][2]);
+        // Tab, over and over: only the list's own button.
+        for (int i = 0; i < 6; i++) {
+            ui::key_tap(plat::KEY_TAB);
+            EXPECT_STREQ(kovra_focus_info().label, locale_get("cancel_button")) << "Tab " << i + 1;
+        }
+        ui::key_tap(plat::KEY_ENTER);
+        ui::run_frames(1);
+        EXPECT_EQ(app()->dialog_open, 0) << "Enter pressed Cancel";
+        EXPECT_EQ(app()->session.screen, SCREEN_SETTINGS) << "the hidden Close was never pressed";
+    }
 }
 
 TEST_F(DataTransferTest, DroppedFilesAskFirstAndRefuseOtherFiles) {

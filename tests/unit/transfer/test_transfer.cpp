@@ -354,6 +354,26 @@ TEST(DesktopOpen, FallsBackToXdgOpenAndSaysWhenNothingCanOpen) {
     EXPECT_TRUE(desktop_open_folder(dir.c_str()));
     for (int i = 0; i < 500 && read_file(mark) != dir; i++) usleep(10000);
     EXPECT_EQ(read_file(mark), dir);
+    // It ended well: nothing to tell.
+    for (int i = 0; i < 200; i++) {
+        EXPECT_FALSE(transfer_take_open_failure());
+        usleep(10000);
+    }
+
+    // xdg-open that starts but finds nothing to open with (its exit 3): the
+    // start alone says yes, the exit status then says no, once.
+    {
+        std::ofstream script(dir + "/bin/xdg-open");
+        script << "#!/bin/sh\nexit 3\n";
+    }
+    EXPECT_TRUE(desktop_open_folder(dir.c_str()));
+    bool told = false;
+    for (int i = 0; i < 3000 && !told; i++) {
+        told = transfer_take_open_failure();
+        if (!told) usleep(10000);
+    }
+    EXPECT_TRUE(told) << "the failed opening is told";
+    EXPECT_FALSE(transfer_take_open_failure()) << "once";
 
     setenv("PATH", saved_path.c_str(), 1);
     if (!saved_bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus.c_str(), 1);
