@@ -15,12 +15,15 @@ BUILD_PACKAGES=(
   libdbus-1-dev   # the desktop portal's file dialogs
   libx11-dev      # the window's icon in every size the window manager uses
   espeak-ng       # speaks the guidance phrases into the compiled-in clips (build time only)
+  festival festvox-us-slt-hts  # speaks the English guidance phrases, clearer (build time only)
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream
   zenity dbus     # the file-dialog end-to-end tests (zenity driven by xdotool, a private bus)
+  pocketsphinx pocketsphinx-en-us  # a recogniser that measures how clearly the English phrases are heard
+  stress-ng       # a busy machine beside the timing tests, by hand
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

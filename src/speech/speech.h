@@ -28,6 +28,11 @@ bool speech_say(const char *text, int priority);
 void speech_set_language(const char *code);
 // The guidance voice is speaking (true) or silent again (false).
 void speech_set_guidance_active(bool active);
+// The server's voice by name ("cmn-latn-pinyin"), for a language its
+// default voice reads wrong; "" leaves the server's choice. Asked once per change.
+void speech_set_voice(const char *name);
+// Silences whatever is being said (the guidance of a session left early).
+void speech_cancel();
 bool speech_guidance_active();
 void speech_stop();
 
