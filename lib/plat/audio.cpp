@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plat_fade.h"
 #include "plat_internal.h"
 
 namespace plat {

@@ -362,10 +362,7 @@ void release_thread_state();
 // ---- Audio ----
 void init_audio_device();
 // Frames the open device has mixed so far, at audio_device_rate() a second:
-// the audio's own clock. SDL's disk driver writes every mixed frame, after
-// the silence it wrote while the device was being opened (a buffer or
-// several on a busy machine): a frame counted here lies that much further
-// into its file.
+// the audio's own clock (what SDL's disk driver writes, frame for frame).
 long long audio_frames_mixed();
 int audio_device_rate();
 bool is_audio_device_ready();
@@ -376,9 +373,6 @@ Sound load_sound_from_wave(Wave wave);
 void unload_sound(Sound sound);
 void play_sound(Sound sound); // restarts from the beginning on the sound's own channel
 void stop_sound(Sound sound);
-// Brings a playing sound down to silence over `ms` milliseconds and stops it
-// there: a sound cut mid-word without a fade ends on a click.
-void fade_out_sound(Sound sound, int ms);
 bool is_sound_playing(Sound sound);
 void set_sound_volume(Sound sound, float volume); // 0..1
 

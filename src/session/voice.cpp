@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "plat_fade.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "speech/speech.h"

@@ -25,7 +25,15 @@ std::vector<unsigned> g_played; // frame counts of the sounds handed to the devi
 
 void record_play(Sound sound, float) { g_played.push_back(sound.frameCount); }
 
+// Each test leaves no device open: the capture tests open theirs on SDL's
+// disk driver.
+void close_device() {
+    plat::close_audio_device();
+    if (ui::app()) ui::app()->audio_ready = 0;
+}
+
 void start_in(const char *language) {
+    close_device();
     ui::start_app();
     ui::PreparedSettings settings;
     settings.language = language;
@@ -49,6 +57,8 @@ TEST(VoiceLate, TheFirstPhraseIsSaidOnceTheClipsAreReady) {
     session_start(app);
     ui::run_frames(1);
     EXPECT_TRUE(g_played.empty()) << "nothing to say yet";
+    // Paused, so that however long the decode takes no later phrase is due.
+    app->paused = 1;
     for (int i = 0; i < 1000000 && !voice_ready(app); i++) ui::run_frames(1);
     ASSERT_TRUE(voice_ready(app));
     ui::run_frames(2);
@@ -61,6 +71,7 @@ TEST(VoiceLate, TheFirstPhraseIsSaidOnceTheClipsAreReady) {
     voice_stop();
     app->session.screen = SCREEN_HOME;
     ui::run_frames(1);
+    close_device();
 }
 
 TEST(VoiceLate, APhraseWaitingForTheClipsIsDroppedWhenTheSessionIsLeft) {
@@ -83,6 +94,7 @@ TEST(VoiceLate, APhraseWaitingForTheClipsIsDroppedWhenTheSessionIsLeft) {
     ui::run_frames(2);
     cue_set_player_for_test(nullptr);
     EXPECT_TRUE(g_played.empty()) << "no phrase of a session already left";
+    close_device();
 }
 
 std::vector<std::string> log_lines(const std::string &path) {
@@ -150,6 +162,7 @@ TEST(VoiceSystem, TheDesktopVoiceReadsChineseAndIsCancelledWhenLeftOrMuted) {
     speech_stop();
     plat::set_library_file_for_test(plat::LIBRARY_SPEECH, nullptr);
     unsetenv("VELUMO_FAKE_SPEECHD_LOG");
+    close_device();
     std::remove(log.c_str());
     rmdir(dir_tmpl);
 }

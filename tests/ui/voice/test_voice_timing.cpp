@@ -227,6 +227,8 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     const std::string capture_path = std::string(dir_tmpl) + "/capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture_path.c_str(), 1);
+    plat::close_audio_device(); // one another test left open writes elsewhere
+    if (ui::app()) ui::app()->audio_ready = 0;
     ui::start_app();
     ui::PreparedSettings settings;
     settings.speed = 12;
@@ -332,10 +334,8 @@ TEST(VoiceCapture, LeavingEarlyAndVolumeZeroSilenceThePhraseSpeaking) {
     const std::string capture_path = std::string(dir_tmpl) + "/capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture_path.c_str(), 1);
-    if (ui::app() && ui::app()->audio_ready) {
-        plat::close_audio_device();
-        ui::app()->audio_ready = 0;
-    }
+    plat::close_audio_device(); // one another test left open writes elsewhere
+    if (ui::app()) ui::app()->audio_ready = 0;
     ui::start_app();
     ui::PreparedSettings settings;
     settings.language = "en";
