@@ -96,6 +96,15 @@ find_program(VELUMO_ESPEAK_NG espeak-ng)
 if(NOT VELUMO_ESPEAK_NG)
   message(FATAL_ERROR "espeak-ng is needed to build the spoken guidance: bash scripts/setup.sh installs it")
 endif()
+# English is said by festival's US SLT HTS voice, clearer than espeak-ng's
+# (Debian festival and festvox-us-slt-hts); without festival, by espeak-ng.
+find_program(VELUMO_TEXT2WAVE text2wave)
+if(VELUMO_TEXT2WAVE AND EXISTS /usr/share/festival/voices/us/cmu_us_slt_arctic_hts)
+  set(VELUMO_VOICE_FESTIVAL ${VELUMO_TEXT2WAVE})
+else()
+  set(VELUMO_VOICE_FESTIVAL -)
+  message(STATUS "festival's US SLT voice is missing: English is said by espeak-ng (bash scripts/setup.sh installs it)")
+endif()
 add_executable(gen_voice ${CMAKE_SOURCE_DIR}/tools/gen_voice.cpp)
 target_link_libraries(gen_voice PRIVATE PkgConfig::VOICE_CODEC)
 target_compile_options(gen_voice PRIVATE -fno-sanitize=all -O2)
@@ -103,11 +112,12 @@ target_link_options(gen_voice PRIVATE -fno-sanitize=all)
 add_custom_command(
   OUTPUT ${VELUMO_VOICE_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELUMO_VOICE_DIR}
-  COMMAND gen_voice ${VELUMO_ESPEAK_NG} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt ${CMAKE_SOURCE_DIR}/assets/sounds
+  COMMAND gen_voice ${VELUMO_ESPEAK_NG} ${VELUMO_VOICE_FESTIVAL} ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt
+          ${CMAKE_SOURCE_DIR}/assets/sounds
           ${VELUMO_VOICE_DIR}
   DEPENDS gen_voice ${CMAKE_SOURCE_DIR}/tools/voice_phrases.txt ${CMAKE_SOURCE_DIR}/assets/sounds/bell.ogg
           ${CMAKE_SOURCE_DIR}/assets/sounds/breath-in.ogg ${CMAKE_SOURCE_DIR}/assets/sounds/breath-out.ogg
-  COMMENT "Speaking the guidance phrases with espeak-ng"
+  COMMENT "Speaking the guidance phrases with espeak-ng and festival"
   VERBATIM)
 
 if(VELUMO_ASSETS_ALLOW_MISSING)

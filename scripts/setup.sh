@@ -15,6 +15,7 @@ BUILD_PACKAGES=(
   libdbus-1-dev   # the desktop portal's file dialogs
   libx11-dev      # the window's icon in every size the window manager uses
   espeak-ng       # speaks the guidance phrases into the compiled-in clips (build time only)
+  festival festvox-us-slt-hts  # speaks the English guidance phrases, clearer (build time only)
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format
@@ -24,6 +25,8 @@ TEST_PACKAGES=(
   weston          # the native Wayland window, end to end (weston at output scale 2)
   dbus-x11        # the silent-bus test: a run without a bus must not autolaunch one
   syncthing curl python3  # two computers sharing one data folder (tests/e2e/test_sync.sh, 127.0.0.1 only)
+  pocketsphinx pocketsphinx-en-us  # a recogniser that measures how clearly the English phrases are heard
+  stress-ng       # a busy machine beside the timing tests, by hand
 )
 
 PACKAGES=("${BUILD_PACKAGES[@]}")

@@ -1,12 +1,14 @@
 // Build-time maker of the spoken guidance: every phrase of tools/voice_phrases.txt
-// is rendered by espeak-ng in a calm variant (a soft breathy voice, slower and
-// a little lower than the synthesiser's default), trimmed, resampled to
-// 16 kHz mono, brought to the loudness of the cue sounds, and the phrases of
-// one language are laid end to end, with silence between them, into one Ogg
-// Vorbis stream: one small file per language, decoded as a whole when a
-// session needs it. clips.txt says where each phrase starts and how long it is.
+// is rendered by espeak-ng in a calm variant (slower and a little lower than
+// the synthesiser's default, in a clear voice), or by festival's HTS voice
+// for a language that names one and when festival is there, trimmed with
+// soft edges, resampled to 22.05 kHz mono, brought to the loudness of the
+// cue sounds, and the phrases of one language are laid end to end, with
+// silence between them, into one Ogg Vorbis stream: one file per language,
+// decoded as a whole when a session needs it. clips.txt says where each
+// phrase starts and how long it is.
 //
-// Usage: gen_voice <espeak-ng> <phrases.txt> <cue sounds dir> <output dir>
+// Usage: gen_voice <espeak-ng> <text2wave or -> <phrases.txt> <cue sounds dir> <output dir>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -27,7 +29,11 @@
 
 namespace {
 
-constexpr int kRate = 16000;
+// The voice's rate: espeak-ng's own, so its output is kept as it is; words
+// keep their sibilants (up to 11 kHz), which 16 kHz cut at 8.
+constexpr int kRate = 22050;
+// Vorbis quality: at -0.1 (its lowest) the encoder dropped all above 6.5 kHz.
+constexpr float kQuality = 0.3f;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRounds = 12;
 constexpr int kTimes = 10;
@@ -36,10 +42,12 @@ constexpr int kTimes = 10;
 constexpr int kGap = kRate / 4;
 
 // The synthesiser's settings for calm speech: words per minute (its default
-// is 175), pitch (default 50), and the pause between words in 10 ms units.
-constexpr const char *kVariant = "+f2";
+// is 175; a language may ask for more), pitch (default 50), and the pause
+// between words in 10 ms units. The variant is a plain female voice: the
+// breathy one made the words harder to tell apart.
+constexpr const char *kVariant = "+f3";
 constexpr int kWordsPerMinute = 135;
-constexpr int kPitch = 40;
+constexpr int kPitch = 45;
 constexpr int kWordGap = 1;
 
 struct Language {
@@ -106,22 +114,41 @@ bool phrase_list(const Language &lang, std::vector<std::string> &out) {
 // One phrase being spoken: espeak-ng runs while the others of the language
 // do (each spends most of its time idle at start and exit), and its 16-bit
 // mono output is read back from the pipe.
+// festival writes its sound to a file (it seeks back to fill in the header),
+// read once it is done; espeak-ng writes to the pipe.
 struct Speech {
     std::string text_path;
+    std::string wav_path; // festival's output; empty for espeak-ng
     FILE *pipe = nullptr;
 };
 
-bool speak_start(const std::string &espeak, const std::string &voice, const std::string &text, Speech &sp) {
-    char text_path[] = "/tmp/gen_voice_XXXXXX";
-    int fd = mkstemp(text_path);
-    if (fd < 0) return false;
-    sp.text_path = text_path;
-    bool wrote = write(fd, text.data(), text.size()) == ssize_t(text.size());
+std::string temp_path() {
+    char path[] = "/tmp/gen_voice_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return std::string();
     close(fd);
+    return path;
+}
+
+// `festival_voice` non-empty: said by text2wave in that voice.
+bool speak_start(const std::string &espeak, const std::string &text2wave, const std::string &festival_voice,
+                 const std::string &voice, int words_per_minute, const std::string &text, Speech &sp) {
+    sp.text_path = temp_path();
+    if (sp.text_path.empty()) return false;
+    FILE *f = std::fopen(sp.text_path.c_str(), "wb");
+    if (!f) return false;
+    bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    wrote = std::fclose(f) == 0 && wrote;
     if (!wrote) return false;
-    std::string cmd = "'" + espeak + "' -b 1 -v '" + voice + kVariant + "' -s " + std::to_string(kWordsPerMinute) +
-                      " -p " + std::to_string(kPitch) + " -g " + std::to_string(kWordGap) + " --stdout -f '" +
-                      text_path + "'";
+    std::string cmd;
+    if (!festival_voice.empty()) {
+        sp.wav_path = temp_path();
+        cmd = "'" + text2wave + "' -eval '(" + festival_voice + ")' -o '" + sp.wav_path + "' '" + sp.text_path +
+              "' >/dev/null 2>&1";
+    } else {
+        cmd = "'" + espeak + "' -b 1 -v '" + voice + kVariant + "' -s " + std::to_string(words_per_minute) + " -p " +
+              std::to_string(kPitch) + " -g " + std::to_string(kWordGap) + " --stdout -f '" + sp.text_path + "'";
+    }
     sp.pipe = popen(cmd.c_str(), "r");
     return sp.pipe != nullptr;
 }
@@ -136,8 +163,13 @@ bool speak_finish(Speech &sp, std::vector<float> &out, int &rate) {
         while ((n = std::fread(buf, 1, sizeof buf, sp.pipe)) > 0) wav.append(buf, n);
         if (pclose(sp.pipe) != 0) wav.clear();
         sp.pipe = nullptr;
+        if (!sp.wav_path.empty()) {
+            wav.clear();
+            if (!read_file(sp.wav_path.c_str(), wav)) wav.clear();
+        }
     }
     if (!sp.text_path.empty()) unlink(sp.text_path.c_str());
+    if (!sp.wav_path.empty()) unlink(sp.wav_path.c_str());
     if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
     std::memcpy(&rate, wav.data() + 24, 4);
     size_t pos = 12;
@@ -147,7 +179,13 @@ bool speak_finish(Speech &sp, std::vector<float> &out, int &rate) {
         pos += 8 + len;
     }
     if (pos + 8 > wav.size()) return false;
-    for (size_t i = pos + 8; i + 1 < wav.size(); i += 2) {
+    size_t end = wav.size();
+    if (!sp.wav_path.empty()) { // a file's header does give the length
+        uint32_t len;
+        std::memcpy(&len, wav.data() + pos + 4, 4);
+        end = std::min(end, pos + 8 + len);
+    }
+    for (size_t i = pos + 8; i + 1 < end; i += 2) {
         int16_t s;
         std::memcpy(&s, wav.data() + i, 2);
         out.push_back(float(s) / 32768.0f);
@@ -188,7 +226,8 @@ std::vector<float> resample(const std::vector<float> &in, int from) {
 }
 
 // Drops the synthesiser's leading and trailing silence (a phrase must be
-// heard the moment it is played), with short fades so nothing clicks.
+// heard the moment it is played), with raised-cosine fades (5 ms in, 20 ms
+// out) so that neither end is a step.
 void trim(std::vector<float> &s) {
     const float threshold = 0.01f;
     size_t first = 0, last = s.size();
@@ -198,12 +237,15 @@ void trim(std::vector<float> &s) {
     first = first > lead ? first - lead : 0;
     last = std::min(s.size(), last + tail);
     s = std::vector<float>(s.begin() + long(first), s.begin() + long(last));
-    size_t fade = std::min(s.size() / 2, size_t(kRate / 200));
-    for (size_t i = 0; i < fade; i++) {
-        float g = float(i) / float(fade);
-        s[i] *= g;
-        s[s.size() - 1 - i] *= g;
-    }
+    auto fade = [&s](size_t n, bool at_end) {
+        n = std::min(n, s.size() / 2);
+        for (size_t i = 0; i < n; i++) {
+            float g = float(0.5 - 0.5 * std::cos(kPi * double(i) / double(n)));
+            s[at_end ? s.size() - 1 - i : i] *= g;
+        }
+    };
+    fade(size_t(kRate / 200), false);
+    fade(size_t(kRate / 50), true);
 }
 
 // Loudness as heard: the mean power of the 50 ms stretches that are not
@@ -257,15 +299,17 @@ bool write_whole(const std::string &path, const std::string &bytes) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: gen_voice <espeak-ng> <phrases.txt> <cue sounds dir> <output dir>\n");
+    if (argc != 6) {
+        std::fprintf(stderr,
+                     "usage: gen_voice <espeak-ng> <text2wave or -> <phrases.txt> <cue sounds dir> <output dir>\n");
         return 2;
     }
-    const std::string espeak = argv[1], out_dir = argv[4];
+    const std::string espeak = argv[1], text2wave = std::string(argv[2]) == "-" ? "" : argv[2], out_dir = argv[5];
+    const std::string phrases_path = argv[3], sounds_dir = argv[4];
     std::string text;
     std::vector<Language> languages;
-    if (!read_file(argv[2], text) || !parse_phrases(text, languages)) {
-        std::fprintf(stderr, "gen_voice: cannot read the phrases in %s\n", argv[2]);
+    if (!read_file(phrases_path, text) || !parse_phrases(text, languages)) {
+        std::fprintf(stderr, "gen_voice: cannot read the phrases in %s\n", phrases_path.c_str());
         return 1;
     }
 
@@ -275,7 +319,7 @@ int main(int argc, char **argv) {
     for (auto [name, factor] : {std::pair{"breath-in.ogg", 1.0}, {"breath-out.ogg", 1.0}, {"bell.ogg", 0.8}}) {
         std::vector<float> cue;
         int rate = 0;
-        if (!decode_ogg(std::string(argv[3]) + "/" + name, cue, rate)) {
+        if (!decode_ogg(sounds_dir + "/" + name, cue, rate)) {
             std::fprintf(stderr, "gen_voice: cannot decode the cue %s\n", name);
             return 1;
         }
@@ -290,7 +334,15 @@ int main(int argc, char **argv) {
         std::vector<float> stream(kGap / 4, 0.0f);
         index += lang.code + " " + std::to_string(kRate);
         std::vector<Speech> speech(phrases.size());
-        for (size_t i = 0; i < phrases.size(); i++) speak_start(espeak, lang.keys.at("voice"), phrases[i], speech[i]);
+        // festival's voice where the language names one and festival is
+        // there; espeak-ng's otherwise.
+        const std::string festival_voice =
+            lang.keys.count("festival") && !text2wave.empty() ? lang.keys.at("festival") : std::string();
+        const int words_per_minute =
+            lang.keys.count("rate") ? std::atoi(lang.keys.at("rate").c_str()) : kWordsPerMinute;
+        for (size_t i = 0; i < phrases.size(); i++)
+            speak_start(espeak, text2wave, festival_voice, lang.keys.at("voice"), words_per_minute, phrases[i],
+                        speech[i]);
         for (size_t i = 0; i < phrases.size(); i++) {
             std::vector<float> raw;
             int rate = 0;
@@ -300,7 +352,7 @@ int main(int argc, char **argv) {
                 for (size_t j = i + 1; j < phrases.size(); j++) speak_finish(speech[j], raw, rate);
                 return 1;
             }
-            std::vector<float> clip = resample(raw, rate);
+            std::vector<float> clip = rate == kRate ? raw : resample(raw, rate);
             trim(clip);
             double rms = active_rms(clip, kRate);
             float peak = 0;
@@ -314,7 +366,7 @@ int main(int argc, char **argv) {
         }
         index += "\n";
         std::string ogg;
-        if (!encode_ogg_vorbis(stream, kRate, -0.1f, "velumo gen_voice", 0x564f4943, ogg) ||
+        if (!encode_ogg_vorbis(stream, kRate, kQuality, "velumo gen_voice", 0x564f4943, ogg) ||
             !write_whole(out_dir + "/" + lang.code + ".ogg", ogg)) {
             std::fprintf(stderr, "gen_voice: cannot write %s/%s.ogg\n", out_dir.c_str(), lang.code.c_str());
             return 1;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plat_fade.h"
 #include "plat_internal.h"
 
 namespace plat {
@@ -39,6 +40,7 @@ Audio g_audio{};
 #define MIXER_FUNCTIONS(X)                                                                                             \
     X(Mix_AllocateChannels)                                                                                            \
     X(Mix_CloseAudio)                                                                                                  \
+    X(Mix_FadeOutChannel)                                                                                              \
     X(Mix_FreeChunk)                                                                                                   \
     X(Mix_GetChunk)                                                                                                    \
     X(Mix_HaltChannel)                                                                                                 \
@@ -230,6 +232,16 @@ void play_sound(Sound sound) {
 void stop_sound(Sound sound) {
     SoundSlot *slot = slot_of(sound);
     if (g_audio.ready && slot) g_mix.Mix_HaltChannel(slot->channel);
+}
+
+void fade_out_sound(Sound sound, int ms) {
+    SoundSlot *slot = slot_of(sound);
+    if (!g_audio.ready || !slot || !g_mix.Mix_Playing(slot->channel)) return;
+    if (ms <= 0) {
+        g_mix.Mix_HaltChannel(slot->channel);
+        return;
+    }
+    g_mix.Mix_FadeOutChannel(slot->channel, ms);
 }
 
 bool is_sound_playing(Sound sound) {

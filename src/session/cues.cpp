@@ -68,6 +68,8 @@ void cue_update(AppState *app) {
     const CueSnapshot &prev = app->cue_snapshot;
     const bool tones = guidance_has_tones(app->guidance);
     const bool voice = guidance_has_voice(app->guidance);
+    // A session left early takes its voice with it, at once.
+    if (prev.screen == SCREEN_SESSION && s.screen != SCREEN_SESSION && s.screen != SCREEN_RESULTS) voice_silence();
     int phrase = app->paused ? VOICE_NONE : voice_phrase_due(prev, s);
     if (phrase != VOICE_NONE) {
         cue_pulse_start(app);

@@ -2,7 +2,8 @@
 // like the cue tones (cues.cpp), so a phrase is said once, on the frame its
 // moment comes. The clips of one language are one compiled-in Ogg stream;
 // decoding it takes longer than a frame may, so a worker thread does it, and
-// the frame that finds it finished takes the result over.
+// the frame that finds it finished takes the result over. A phrase due
+// before then is said as soon as the clips are ready: late, never lost.
 #include "session/voice.h"
 
 #include <algorithm>
@@ -17,23 +18,31 @@
 #include <vector>
 
 #include "assets.h"
+#include "plat_fade.h"
 #include "session/cues.h"
 #include "session/engine.h"
 #include "speech/speech.h"
 
 namespace {
 
-// The clips are kept as the build made them, 16-bit mono at the table's
-// rate (a language's phrases take some 2.5 MB so), and only the phrase about
-// to be said is widened to the device's format: decoded whole at the
-// device's rate and channels they would take five times that.
-constexpr int kStoreRate = 16000;
+// The clips are kept mono at the device's rate, as SDL_mixer's decoder
+// resampled them (with a proper low-pass: widening them again by straight
+// lines left mirror images of the voice at 9-16 kHz); only the phrase about
+// to be said is copied to the device's channels.
+
+// A phrase giving way, or silenced, fades out over this long rather than
+// stopping on a click; short enough to be heard as at once.
+constexpr int kFadeMs = 25;
+// Each phrase as played rises from and returns to silence over this long,
+// whatever the lossy coding left at the cut.
+constexpr int kEdgeMs = 5;
 
 // A language's phrases as words, put together as the built-in clips say
 // them: what the desktop's own voice is given.
 struct Words {
     char language[16] = {}; // empty: not read yet
     std::string said[VOICE_PHRASE_COUNT];
+    std::string system_voice; // the desktop voice that reads the language, when its default does not
 };
 
 struct Clips {
@@ -59,13 +68,48 @@ struct Decode {
 
 Decode g_decode;
 Clips g_clips;
-Sound g_speaking{}; // the phrase last played, in the device's format
+Sound g_speaking{};         // the phrase last played, in the device's format
+int g_speaking_volume = -1; // the user's volume it plays at
+// Phrases fading out after giving way: kept until they are silent.
+Sound g_fading[4] = {};
 bool g_preview_pending = false;
+// A phrase due before the clips were ready, said when they are.
+int g_pending = VOICE_NONE;
 const Sound *g_test_clips = nullptr;
 
+void release_faded() {
+    for (Sound &f : g_fading)
+        if (f.stream && !plat::is_sound_playing(f)) {
+            plat::unload_sound(f);
+            f = Sound{};
+        }
+}
+
+// The phrase speaking fades out (kept until silent, on its own channel, so a
+// next phrase can begin beside it at once).
 void stop_speaking() {
+    release_faded();
+    if (!g_speaking.stream) return;
+    Sound *slot = nullptr;
+    for (Sound &f : g_fading)
+        if (!f.stream) slot = &f;
+    if (plat::is_sound_playing(g_speaking) && slot) {
+        plat::fade_out_sound(g_speaking, kFadeMs);
+        *slot = g_speaking;
+    } else {
+        plat::unload_sound(g_speaking);
+    }
+    g_speaking = Sound{};
+    g_speaking_volume = -1;
+}
+
+void unload_all() {
     plat::unload_sound(g_speaking);
     g_speaking = Sound{};
+    for (Sound &f : g_fading) {
+        plat::unload_sound(f);
+        f = Sound{};
+    }
 }
 
 void finish_decode() {
@@ -115,6 +159,7 @@ void read_words(const char *language, Words *out) {
         if (key == "recover") recover = value;
         if (key == "letgo") letgo = value;
         if (key == "end") end = value;
+        if (key == "system_voice") out->system_voice = value;
     }
     std::free(text);
     auto entry = [](const std::string &list, int i) {
@@ -143,7 +188,7 @@ void read_words(const char *language, Words *out) {
 }
 
 // On the worker: the language's stream decoded (SDL_mixer gives the device's
-// format), folded back to mono at the table's rate.
+// format), folded to mono.
 void decode_language(const AssetEntry *file, Clips *out) {
     Wave whole = plat::load_wave_from_memory(".ogg", file->data, (int)file->size);
     if (!whole.data || whole.sampleSize != 16 || whole.channels == 0 || whole.sampleRate == 0) {
@@ -152,24 +197,17 @@ void decode_language(const AssetEntry *file, Clips *out) {
     }
     const auto *in = static_cast<const int16_t *>(whole.data);
     const int channels = (int)whole.channels;
-    const double step = (double)whole.sampleRate / kStoreRate;
-    const size_t n = (size_t)((double)whole.frameCount / step);
+    const size_t n = whole.frameCount;
     out->pcm.resize(n);
     for (size_t i = 0; i < n; i++) {
-        double pos = (double)i * step;
-        size_t a = (size_t)pos;
-        size_t b = std::min(a + 1, (size_t)whole.frameCount - 1);
-        double t = pos - (double)a;
-        double va = 0, vb = 0;
-        for (int c = 0; c < channels; c++) {
-            va += in[a * channels + c];
-            vb += in[b * channels + c];
-        }
-        out->pcm[i] = (int16_t)std::lround((va + (vb - va) * t) / channels);
+        int sum = 0;
+        for (int c = 0; c < channels; c++) sum += in[i * channels + c];
+        out->pcm[i] = (int16_t)(sum / channels);
     }
     for (int p = 0; p < VOICE_PHRASE_COUNT; p++) {
         int start = 0, frames = 0;
-        if (!voice_clip_span(out->language, p, kStoreRate, &start, &frames) || start < 0 || (size_t)start >= n)
+        if (!voice_clip_span(out->language, p, (int)whole.sampleRate, &start, &frames) || start < 0 ||
+            (size_t)start >= n)
             continue;
         out->start[p] = start;
         out->frames[p] = (int)std::min((size_t)frames, n - (size_t)start);
@@ -180,7 +218,12 @@ void decode_language(const AssetEntry *file, Clips *out) {
     read_words(out->language, &out->words);
 }
 
-// The phrase widened to the device's rate and channels, as a playable Sound.
+Words &spare_words() {
+    static Words spare;
+    return spare;
+}
+
+// The phrase in the device's channels, as a playable Sound.
 Sound device_sound(int phrase) {
     int channels = 0;
     std::vector<int16_t> pcm = voice_device_pcm(phrase, &channels);
@@ -259,19 +302,17 @@ std::vector<int16_t> voice_device_pcm(int phrase, int *channels) {
     if (phrase < 0 || phrase >= VOICE_PHRASE_COUNT || c.frames[phrase] <= 0 || c.device_rate <= 0 ||
         c.device_channels <= 0)
         return out;
-    const int frames = c.frames[phrase];
+    const size_t frames = (size_t)c.frames[phrase];
     const int ch = c.device_channels;
-    const double step = (double)kStoreRate / c.device_rate;
-    const size_t out_frames = (size_t)((double)frames / step);
-    out.resize(out_frames * (size_t)ch);
+    out.resize(frames * (size_t)ch);
     const int16_t *in = c.pcm.data() + c.start[phrase];
-    for (size_t i = 0; i < out_frames; i++) {
-        double pos = (double)i * step;
-        size_t a = (size_t)pos;
-        size_t b = std::min(a + 1, (size_t)frames - 1);
-        double t = pos - (double)a;
-        auto v = (int16_t)std::lround(in[a] + (in[b] - in[a]) * t);
-        for (int k = 0; k < ch; k++) out[i * ch + k] = v;
+    const size_t edge = std::min(frames / 2, (size_t)(c.device_rate * kEdgeMs / 1000));
+    for (size_t i = 0; i < frames; i++) {
+        double v = in[i];
+        // A raised-cosine rise and fall: no step at either end.
+        size_t from_edge = std::min(i, frames - 1 - i);
+        if (from_edge < edge) v *= 0.5 - 0.5 * std::cos(3.14159265358979323846 * (double)from_edge / (double)edge);
+        for (int k = 0; k < ch; k++) out[i * ch + k] = (int16_t)std::lround(v);
     }
     if (channels) *channels = ch;
     return out;
@@ -310,13 +351,28 @@ void voice_poll(AppState *app) {
     if (g_decode.running && g_decode.done) {
         finish_decode();
         if (!g_decode.result.pcm.empty() && std::strcmp(g_decode.result.language, app->language) == 0) {
-            stop_speaking();
+            unload_all();
             g_clips = std::move(g_decode.result);
             plat::trace_log(plat::LOG_INFO, "VOICE: clips ready for %s", g_clips.language);
         }
         g_decode.result = Clips{};
     }
     voice_prepare(app);
+    release_faded();
+    // The volume moved meanwhile applies to the phrase already speaking;
+    // at 0 the desktop's voice is silenced too.
+    if (g_speaking.stream && g_speaking_volume != app->sound_volume) {
+        g_speaking_volume = app->sound_volume;
+        plat::set_sound_volume(g_speaking, (float)std::clamp(app->sound_volume, 0, 100) / 100.0f);
+    }
+    static int volume_seen = -1;
+    if (volume_seen > 0 && app->sound_volume <= 0 && app->guidance == GUIDANCE_SYSTEM_VOICE) speech_cancel();
+    volume_seen = app->sound_volume;
+    if (g_pending != VOICE_NONE && voice_ready(app)) {
+        const int phrase = g_pending;
+        g_pending = VOICE_NONE;
+        voice_play(app, phrase);
+    }
     if (g_preview_pending && voice_ready(app)) {
         g_preview_pending = false;
         voice_play(app, VOICE_RECOVERY);
@@ -328,7 +384,7 @@ std::string voice_phrase_text(const char *language, int phrase) {
     if (std::strcmp(g_clips.words.language, language) == 0) return g_clips.words.said[phrase];
     // Before the clips are decoded (or without a device to decode them for),
     // the words are read once for the language and kept.
-    static Words spare;
+    Words &spare = spare_words();
     if (std::strcmp(spare.language, language) != 0) read_words(language, &spare);
     return spare.said[phrase];
 }
@@ -340,25 +396,48 @@ void voice_play(AppState *app, int phrase) {
     if (app->guidance == GUIDANCE_SYSTEM_VOICE && app->sound_volume > 0 && speech_available()) {
         const std::string text = voice_phrase_text(app->language, phrase);
         speech_set_language(app->language);
+        speech_set_voice(voice_system_voice(app->language).c_str());
         if (speech_say(text.c_str(), SPEECH_GUIDANCE)) return;
     }
-    if (!voice_ready(app)) return;
+    // One voice: a new phrase takes over from the one still speaking.
+    g_pending = VOICE_NONE;
+    if (!voice_ready(app)) {
+        g_pending = phrase;
+        return;
+    }
     if (g_test_clips) {
         play_cue(app, g_test_clips[phrase], 1.0f);
         return;
     }
-    // One voice: a new phrase cuts the one still speaking.
     stop_speaking();
     if (!app->audio_ready || app->sound_volume <= 0) return;
     g_speaking = device_sound(phrase);
+    g_speaking_volume = app->sound_volume;
     play_cue(app, g_speaking, 1.0f);
 }
 
-void voice_stop() { stop_speaking(); }
+std::string voice_system_voice(const char *language) {
+    if (!language) return std::string();
+    if (std::strcmp(g_clips.words.language, language) == 0) return g_clips.words.system_voice;
+    voice_phrase_text(language, VOICE_HOLD); // reads the language's words
+    return spare_words().system_voice;
+}
+
+void voice_stop() {
+    g_pending = VOICE_NONE;
+    stop_speaking();
+}
+
+void voice_silence() {
+    voice_stop();
+    speech_cancel();
+}
 
 bool voice_busy(const AppState *app) {
     if (!app || g_test_clips) return false;
     if (plat::is_sound_playing(g_speaking)) return true;
+    for (const Sound &f : g_fading)
+        if (plat::is_sound_playing(f)) return true;
     for (const Sound &s : app->cue_sounds)
         if (plat::is_sound_playing(s)) return true;
     return false;
@@ -377,9 +456,10 @@ void voice_preview(AppState *app) {
 void voice_release() {
     finish_decode();
     g_decode.result = Clips{};
-    stop_speaking();
+    unload_all();
     g_clips = Clips{};
     g_preview_pending = false;
+    g_pending = VOICE_NONE;
 }
 
 void voice_set_clips_for_test(const Sound *test_clips) { g_test_clips = test_clips; }

@@ -47,18 +47,28 @@ bool voice_clip_span(const char *language, int phrase, int rate, int *start, int
 // Starts decoding the current language's clips when the guidance speaks and
 // the audio device is open; nothing when they are ready or on their way.
 void voice_prepare(AppState *app);
-// Once per frame: takes a finished decode (making the clips playable).
+// Once per frame: takes a finished decode (making the clips playable and
+// saying a phrase that waited for them), and applies the user's volume to
+// the phrase speaking.
 void voice_poll(AppState *app);
 // True when the current language's clips can be played.
 bool voice_ready(const AppState *app);
-// Plays a phrase at the user's volume, cutting a phrase still speaking.
+// Plays a phrase at the user's volume; a phrase still speaking fades out
+// beside it. Before the clips are ready the phrase waits for them (a newer
+// phrase or voice_stop drops it).
 void voice_play(AppState *app, int phrase);
 // A phrase's words in a language, put together as the built-in clip says
 // them; "" for an unknown language or phrase. What the desktop's own voice
 // is given to speak.
 std::string voice_phrase_text(const char *language, int phrase);
-// Silences a phrase still speaking.
+// The desktop voice that reads a language right where the desktop's default
+// for the language does not (Mandarin's tone digits); "" for the default.
+std::string voice_system_voice(const char *language);
+// Silences a phrase still speaking (a short fade, no click) and drops one
+// waiting for the clips.
 void voice_stop();
+// The session ended early: the built-in voice and the desktop's fall silent.
+void voice_silence();
 // Something of the session is sounding: a phrase or a cue tone.
 bool voice_busy(const AppState *app);
 // A sample of the voice for the settings page; said as soon as the clips are

@@ -21,6 +21,7 @@ using SpdSay = int (*)(SpdConnection *, int, const char *);
 using SpdCancel = int (*)(SpdConnection *);
 using SpdClose = void (*)(SpdConnection *);
 using SpdSetLanguage = int (*)(SpdConnection *, const char *);
+using SpdSetVoice = int (*)(SpdConnection *, const char *);
 
 struct Client {
     bool tried = false;
@@ -29,6 +30,8 @@ struct Client {
     SpdCancel cancel = nullptr;
     SpdClose close = nullptr;
     SpdSetLanguage set_language = nullptr; // optional
+    SpdSetVoice set_voice = nullptr;       // optional
+    char voice[32] = {};                   // the one last asked for
     char language[16] = {};                // the one last asked for
 };
 Client g_client;
@@ -52,6 +55,8 @@ bool connect() {
     g_client.close = reinterpret_cast<SpdClose>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_close"));
     g_client.set_language =
         reinterpret_cast<SpdSetLanguage>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_set_language"));
+    g_client.set_voice =
+        reinterpret_cast<SpdSetVoice>(plat::optional_library_function(plat::LIBRARY_SPEECH, "spd_set_synthesis_voice"));
     if (!open || !g_client.say || !g_client.cancel || !g_client.close) return false;
     g_client.conn = open("velumo", "main", nullptr, SPD_MODE_SINGLE);
     if (!g_client.conn) plat::trace_log(plat::LOG_WARNING, "VELU: the speech server could not be reached");
@@ -150,6 +155,21 @@ bool speech_guidance_active() { return g_guidance; }
 void speech_set_guidance_speaking(bool speaking) {
     g_guidance_speaking = speaking;
     if (!speaking) say_held();
+}
+
+void speech_set_voice(const char *name) {
+    if (!name || g_recording || std::strcmp(g_client.voice, name) == 0) return;
+    if (!name[0]) {
+        g_client.voice[0] = '\0'; // the server's own choice returns with the next language set
+        return;
+    }
+    if (!connect() || !g_client.set_voice) return;
+    std::snprintf(g_client.voice, sizeof g_client.voice, "%s", name);
+    g_client.set_voice(g_client.conn, name);
+}
+
+void speech_cancel() {
+    if (!g_recording && g_client.conn) g_client.cancel(g_client.conn);
 }
 
 void speech_stop() {

@@ -31,6 +31,11 @@ void speech_set_language(const char *code);
 // A practice with a voice is on (true) or over (false): nothing the
 // interface says may cut the guidance off.
 void speech_set_guidance_active(bool active);
+// The server's voice by name ("cmn-latn-pinyin"), for a language its
+// default voice reads wrong; "" leaves the server's choice. Asked once per change.
+void speech_set_voice(const char *name);
+// Silences whatever is being said (the guidance of a session left early).
+void speech_cancel();
 bool speech_guidance_active();
 // The guidance is sounding now (a phrase or a cue): the interface's phrases
 // wait until it falls silent, then are said in order.

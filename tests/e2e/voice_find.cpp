@@ -8,7 +8,9 @@
 // CAPTURE holds 16-bit frames of CHANNELS at RATE. VOICE_DIR is the build's
 // generated clips (<language>.ogg and clips.txt). For each PHRASE (its number
 // in the program's order) the phrase's first REF_MS milliseconds, widened to
-// the device's rate as the program widens them, are looked for with their
+// the device's rate (by straight lines: the program's decoder resamples with
+// a proper low-pass, which differs from this only above the voice's
+// strongest tones, so the phrase is still found surely), are looked for with their
 // start in frames [FROM, TO). One line each: "PHRASE AT SCORE", AT being
 // the frame the phrase starts at (-1 when the capture ends first).
 #include <vorbis/vorbisfile.h>

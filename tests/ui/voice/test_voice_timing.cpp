@@ -6,6 +6,10 @@
 // each change of phase the test notes the audio clock on the frame the engine
 // changed, then finds the phrase's clip in the capture by correlation: it
 // must begin within 30 ms of that point, and only in the modes that speak.
+// The audio clock counts the frames the mixer made; the capture begins with
+// the silence SDL wrote while the device opened (a buffer or several on a
+// busy machine), so the clock is placed on the capture's own timeline by a
+// marker played before the sessions and found in the capture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -117,9 +121,11 @@ void skip(int guidance) {
 void short_session(int guidance) {
     AppState *app = ui::app();
     BreathState &s = app->session;
-    // Nothing of the last session sounds on into this one.
+    // Nothing of the last session sounds on into this one (a phrase stopped
+    // fades out over 25 ms).
     voice_stop();
     for (const Sound &tone : app->cue_sounds) plat::stop_sound(tone);
+    wait_for_audio(plat::audio_frames_mixed() + plat::audio_device_rate() / 20);
     app->guidance = guidance;
     s.screen = SCREEN_HOME;
     frame(guidance, false, [] { session_start(ui::app()); }); // round one, on the session's first frame
@@ -144,6 +150,56 @@ void short_session(int guidance) {
     skip(guidance); // let go
     for (int i = 0; i < 400 && s.screen == SCREEN_SESSION; i++) frame(guidance);
     EXPECT_NE(s.screen, SCREEN_SESSION);
+}
+
+// A marker on the audio clock: a short full-scale burst, played at a known
+// clock reading (no buffer mixed between the readings before and after it).
+struct Marker {
+    Sound sound{};
+    std::vector<int16_t> pcm;
+    long long clock = -1;
+};
+
+void play_marker(Marker *m) {
+    const int rate = plat::audio_device_rate();
+    int channels = 2;
+    m->pcm.assign((size_t)(rate / 200) * channels, 20000);
+    Wave w{};
+    w.frameCount = (unsigned)(rate / 200);
+    w.sampleRate = (unsigned)rate;
+    w.sampleSize = 16;
+    w.channels = (unsigned)channels;
+    w.data = m->pcm.data();
+    m->sound = plat::load_sound_from_wave(w);
+    for (int tries = 0; tries < 100 && m->clock < 0; tries++) {
+        long long before = plat::audio_frames_mixed();
+        plat::set_sound_volume(m->sound, 1.0f);
+        plat::play_sound(m->sound);
+        if (plat::audio_frames_mixed() == before) {
+            m->clock = before;
+        } else {
+            plat::stop_sound(m->sound);
+            wait_for_audio(plat::audio_frames_mixed() + rate / 20); // let the half-heard burst pass
+        }
+    }
+    wait_for_audio(plat::audio_frames_mixed() + rate / 20);
+}
+
+// Capture frames ahead of the clock: where the marker lies in the capture
+// less where the clock said it was played. -1 when it is not found.
+long long capture_offset(const std::vector<int16_t> &capture, int channels, const Marker &m) {
+    if (m.clock < 0) return -1;
+    for (size_t i = 0; i + 1 < capture.size(); i += (size_t)channels)
+        if (capture[i] > 15000) return (long long)(i / (size_t)channels) - m.clock;
+    return -1;
+}
+
+// The loudest sample of the capture's frames [from, to).
+int peak(const std::vector<int16_t> &capture, int channels, long long from, long long to) {
+    int top = 0;
+    for (long long f = std::max(0LL, from); f < to && (size_t)(f * channels) < capture.size(); f++)
+        top = std::max(top, std::abs((int)capture[(size_t)(f * channels)]));
+    return top;
 }
 
 std::vector<int16_t> read_capture(const std::string &path) {
@@ -171,6 +227,8 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     const std::string capture_path = std::string(dir_tmpl) + "/capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture_path.c_str(), 1);
+    plat::close_audio_device(); // one another test left open writes elsewhere
+    if (ui::app()) ui::app()->audio_ready = 0;
     ui::start_app();
     ui::PreparedSettings settings;
     settings.speed = 12;
@@ -189,6 +247,9 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     ASSERT_TRUE(voice_ready(ui::app()));
     const int rate = plat::audio_device_rate();
     ASSERT_GT(rate, 0);
+    Marker marker;
+    play_marker(&marker);
+    ASSERT_GE(marker.clock, 0) << "the marker was played between two buffers";
 
     // English runs every mode; each other language (one run each, chosen by
     // VELUMO_VOICE_LANGUAGE) the voice alone, which is what a listener with
@@ -212,23 +273,31 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
     ui::app()->audio_ready = 0;
     std::vector<int16_t> capture = read_capture(capture_path);
     ASSERT_FALSE(capture.empty());
+    plat::unload_sound(marker.sound);
+    // The phases' clock readings on the capture's own timeline.
+    const long long offset = capture_offset(capture, channels, marker);
+    ASSERT_GE(offset, 0) << "the marker is in the capture";
+    for (Moment &m : g_moments) m.clock += offset;
 
     int spoken = 0;
     const long long limit = rate * 30 / 1000;
+    // The clip is recognised from 30 ms into it on: before then the phrase it
+    // took over from may still be fading out.
+    const long long lead = rate * 30 / 1000;
     for (const Moment &m : g_moments) {
         SCOPED_TRACE("guidance " + std::to_string(m.guidance) + " phrase " + std::to_string(m.phrase));
         // The clip's beginning, after its fade-in.
         const std::vector<int16_t> &clip = played[m.phrase];
         const int ref_ms = m.guidance == GUIDANCE_VOICE_AND_TONES ? kRefUnderTonesMs : kRefMs;
         std::vector<float> ref;
-        for (size_t i = rate / 200; i < (size_t)(rate / 200 + rate * ref_ms / 1000) && i * channels < clip.size(); i++)
+        for (size_t i = (size_t)lead; i < (size_t)(lead + rate * ref_ms / 1000) && i * channels < clip.size(); i++)
             ref.push_back((float)clip[i * channels]);
         if (m.guidance == GUIDANCE_VOICE) {
             // Alone, the clip is found as it was played, from 100 ms before
             // its moment to 200 ms after.
             AudioMatch match = audio_best_match(capture, channels, ref, m.clock - rate / 10, m.clock + rate / 5);
             EXPECT_GT(match.score, 0.9) << "the clip near its moment";
-            long long delay = match.at - rate / 200 - m.clock;
+            long long delay = match.at - lead - m.clock;
             // A frame or two either way is the rounding of the clip's place.
             EXPECT_GE(delay, -2) << "not before its moment";
             EXPECT_LE(delay, limit) << "delay " << delay * 1000 / rate << " ms";
@@ -236,23 +305,91 @@ TEST(VoiceTiming, EachPhraseStartsWithinThirtyMillisecondsOfItsPhase) {
         } else if (m.guidance == GUIDANCE_VOICE_AND_TONES) {
             // Under the tones (the bell of the last breath is as loud as the
             // voice) it is looked for only where it must begin.
-            const long long lead = rate / 200;
             AudioMatch match = audio_best_match(capture, channels, ref, m.clock + lead - 2, m.clock + lead + limit + 3);
             EXPECT_GT(match.score, 0.3) << "the clip at its moment";
-            long long delay = match.at - rate / 200 - m.clock;
+            long long delay = match.at - lead - m.clock;
             // A frame or two either way is the rounding of the clip's place.
             EXPECT_GE(delay, -2) << "not before its moment";
             EXPECT_LE(delay, limit) << "delay " << delay * 1000 / rate << " ms";
             spoken++;
         } else {
-            AudioMatch match =
-                audio_best_match(capture, channels, ref, m.clock + rate / 200 - 2, m.clock + rate / 200 + limit + 3);
+            AudioMatch match = audio_best_match(capture, channels, ref, m.clock + lead - 2, m.clock + lead + limit + 3);
             EXPECT_LT(match.score, 0.6) << "no voice in this mode";
         }
     }
     EXPECT_EQ(spoken, (every_mode ? 2 : 1) * 10 + 1) << "every phrase of the voice sessions was looked for";
     unsetenv("SDL_DISKAUDIOFILE");
     if (const char *keep = std::getenv("VELUMO_VOICE_CAPTURE")) std::rename(capture_path.c_str(), keep);
+    std::remove(capture_path.c_str());
+    rmdir(dir_tmpl);
+}
+
+// Leaving a session early silences its phrase at once (a fade of a few
+// milliseconds, no click), and the volume moved to 0 silences the phrase
+// speaking: both heard in the capture, from the clock reading of the frame
+// that did it, on the capture's timeline.
+TEST(VoiceCapture, LeavingEarlyAndVolumeZeroSilenceThePhraseSpeaking) {
+    char dir_tmpl[] = "/tmp/velumo-voice-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_tmpl), nullptr);
+    const std::string capture_path = std::string(dir_tmpl) + "/capture.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture_path.c_str(), 1);
+    plat::close_audio_device(); // one another test left open writes elsewhere
+    if (ui::app()) ui::app()->audio_ready = 0;
+    ui::start_app();
+    ui::PreparedSettings settings;
+    settings.language = "en";
+    ui::write_settings(settings);
+    ui::restart_app();
+    AppState *app = ui::app();
+    app->guidance = GUIDANCE_VOICE;
+    for (int i = 0; i < 2000000 && !(app->audio_ready && voice_ready(app)); i++) ui::run_frames(1);
+    ASSERT_TRUE(app->audio_ready && voice_ready(app));
+    const int rate = plat::audio_device_rate();
+    Marker marker;
+    play_marker(&marker);
+    ASSERT_GE(marker.clock, 0);
+
+    // The opening phrase (some five seconds) is cut one second in by the way
+    // the leave dialog ends a session.
+    app->sound_volume = 100;
+    frame(GUIDANCE_VOICE, false, [] { session_start(ui::app()); });
+    wait_for_audio(plat::audio_frames_mixed() + rate);
+    app_request(app, REQUEST_RESTART);
+    ui::run_frames(1);
+    ASSERT_EQ(app->session.screen, SCREEN_HOME);
+    const long long left = plat::audio_frames_mixed();
+    wait_for_audio(left + rate);
+
+    // Again, with the volume moved to 0 half a second in.
+    app->guidance = GUIDANCE_VOICE;
+    frame(GUIDANCE_VOICE, false, [] { session_start(ui::app()); });
+    wait_for_audio(plat::audio_frames_mixed() + rate / 2);
+    app->sound_volume = 0;
+    ui::run_frames(1);
+    const long long muted = plat::audio_frames_mixed();
+    wait_for_audio(muted + rate);
+    app->session.screen = SCREEN_HOME;
+    ui::run_frames(1);
+
+    int channels = 0;
+    (void)voice_device_pcm(VOICE_ROUND_FIRST, &channels);
+    ASSERT_GT(channels, 0);
+    plat::close_audio_device();
+    app->audio_ready = 0;
+    std::vector<int16_t> capture = read_capture(capture_path);
+    plat::unload_sound(marker.sound);
+    const long long offset = capture_offset(capture, channels, marker);
+    ASSERT_GE(offset, 0) << "the marker is in the capture";
+    // Loud before; silent once the fade (25 ms) is over, for the second the
+    // rest of the phrase would have taken.
+    const int fade = rate * 30 / 1000;
+    EXPECT_GT(peak(capture, channels, left + offset - rate / 2, left + offset), 3000) << "the phrase was speaking";
+    EXPECT_LT(peak(capture, channels, left + offset + fade, left + offset + rate), 33)
+        << "nothing of the phrase over the home screen";
+    EXPECT_GT(peak(capture, channels, muted + offset - rate / 4, muted + offset), 3000) << "the phrase was speaking";
+    EXPECT_LT(peak(capture, channels, muted + offset, muted + offset + rate), 33) << "silent at volume 0";
+    unsetenv("SDL_DISKAUDIOFILE");
     std::remove(capture_path.c_str());
     rmdir(dir_tmpl);
 }
