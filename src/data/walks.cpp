@@ -261,10 +261,12 @@ long long data_delete_all_sessions() {
                 ++*static_cast<long long *>(c);
                 note_change();
             }
-            // The session's first-contraction marks go with it.
+            // The session's first-contraction marks and program go with it.
             if (data_parse_session_name(v.name, nullptr, nullptr, nullptr)) {
                 char marks[16];
                 std::snprintf(marks, sizeof marks, "cont-%s", v.name + 5);
+                ::unlinkat(v.day_fd, marks, 0);
+                std::snprintf(marks, sizeof marks, "prog-%s", v.name + 5);
                 ::unlinkat(v.day_fd, marks, 0);
             }
             return true;

@@ -17,7 +17,8 @@ struct Row {
     std::string time; // "HH:MM:SS", empty when the file name carries none
     std::string name;
     std::vector<int> holds;
-    std::vector<int> contractions; // beside each hold; negative where none was marked
+    std::vector<int> contractions;         // beside each hold; negative where none was marked
+    std::string program, program_settings; // empty where none was recorded
 };
 
 // The hold times of a session file, read as the history reads them, so a
@@ -49,6 +50,14 @@ int collect(const char *path, int year, int month, int day, void *user) {
     if (row.holds.empty()) return 1;
     row.contractions.assign(row.holds.size(), DATA_NO_CONTRACTION);
     data_read_contractions(path, row.holds.data(), (int)row.holds.size(), row.contractions.data());
+    SessionProgram p;
+    if (data_read_program(path, &p)) {
+        char settings[160];
+        std::snprintf(settings, sizeof settings, "speed=%d rounds=%d breaths=%d pause=%d progressive=%d start_speed=%d",
+                      p.speed, p.rounds, p.breaths, p.pause, p.progressive, p.start_speed);
+        row.program = p.name;
+        row.program_settings = settings;
+    }
     rows->push_back(std::move(row));
     return 1;
 }
@@ -79,7 +88,7 @@ std::string transfer_sessions_csv() {
     });
     // New columns go at the end of the row: a script that reads the first
     // four by position keeps working.
-    std::string out = "date,time,round,hold_seconds,first_contraction_seconds\r\n";
+    std::string out = "date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n";
     char date[16];
     for (const Row &r : rows) {
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", r.year, r.month, r.day);
@@ -93,6 +102,10 @@ std::string transfer_sessions_csv() {
             out += std::to_string(r.holds[i]);
             out += ',';
             if (r.contractions[i] >= 0) out += std::to_string(r.contractions[i]);
+            out += ',';
+            out += transfer_csv_field(r.program);
+            out += ',';
+            out += transfer_csv_field(r.program_settings);
             out += "\r\n";
         }
     }

@@ -53,7 +53,8 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 
 TEST(SessionsCsv, EmptyStoreGivesJustTheHeader) {
     ScratchDataDir dir("csv-empty");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n");
 }
 
 TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
@@ -66,14 +67,14 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
     session("2025/03/08", "velu-000510", "120\n");
     session("2024/12/31", "velu-235959", "30\n31\n32\n");
     session("2025/03/07", "velu-120000", ""); // empty: no rows
-    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds\r\n"
-                                 "2024-12-31,23:59:59,1,30,\r\n"
-                                 "2024-12-31,23:59:59,2,31,\r\n"
-                                 "2024-12-31,23:59:59,3,32,\r\n"
-                                 "2025-03-07,07:15:02,1,45,\r\n"
-                                 "2025-03-07,07:15:02,2,60,\r\n"
-                                 "2025-03-07,21:30:00,1,90,\r\n"
-                                 "2025-03-08,00:05:10,1,120,\r\n";
+    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n"
+                                 "2024-12-31,23:59:59,1,30,,,\r\n"
+                                 "2024-12-31,23:59:59,2,31,,,\r\n"
+                                 "2024-12-31,23:59:59,3,32,,,\r\n"
+                                 "2025-03-07,07:15:02,1,45,,,\r\n"
+                                 "2025-03-07,07:15:02,2,60,,,\r\n"
+                                 "2025-03-07,21:30:00,1,90,,,\r\n"
+                                 "2025-03-08,00:05:10,1,120,,,\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
 }
 
@@ -86,11 +87,30 @@ TEST(SessionsCsv, FirstContractionsInTheLastColumn) {
     session("2025/03/07", "cont-071502", "45 20\n61 30\n70 -\n");
     session("2025/03/07", "velu-080000", "50\n");
     session("2025/03/07", "cont-080000", "50 33\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds\r\n"
-                                       "2025-03-07,07:15:02,1,45,20\r\n"
-                                       "2025-03-07,07:15:02,2,60,\r\n"
-                                       "2025-03-07,07:15:02,3,70,\r\n"
-                                       "2025-03-07,08:00:00,1,50,33\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n"
+              "2025-03-07,07:15:02,1,45,20,,\r\n"
+              "2025-03-07,07:15:02,2,60,,,\r\n"
+              "2025-03-07,07:15:02,3,70,,,\r\n"
+              "2025-03-07,08:00:00,1,50,33,,\r\n");
+}
+
+// The program a session ran, from the file beside it, in two columns at
+// the end; a session of an older build has none. A name with a comma is
+// quoted.
+TEST(SessionsCsv, TheProgramInTheLastTwoColumns) {
+    ScratchDataDir dir("csv-program");
+    session("2025/03/07", "velu-071502", "45\n60\n");
+    session("2025/03/07", "prog-071502",
+            "name Slow, long\nspeed 4\nrounds 2\nbreaths 40\npause 3\nprogressive 0\n"
+            "start_speed 1\n");
+    session("2025/03/07", "velu-080000", "50\n");
+    EXPECT_EQ(
+        transfer_sessions_csv(),
+        "date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n"
+        "2025-03-07,07:15:02,1,45,,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
+        "2025-03-07,07:15:02,2,60,,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
+        "2025-03-07,08:00:00,1,50,,,\r\n");
 }
 
 // A hand-edited file gives the rows the history lists for it: both read the
@@ -121,7 +141,7 @@ TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
         std::string next = "2025-03-07," + time + "," + std::to_string(entry.hold_count + 1) + ",";
         EXPECT_EQ(csv.find(next), std::string::npos) << c.text;
     }
-    EXPECT_NE(csv.find("2025-03-08,,1,30,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2025-03-08,,1,30,,,\r\n"), std::string::npos) << csv;
 }
 
 // ---- Archive summary, progress and stop ----
