@@ -163,7 +163,7 @@ void history_format_program(const HistoryEntry *e, bool with_values, char *buf, 
     if (!buf || size == 0) return;
     buf[0] = '\0';
     if (!e || !e->has_program) return;
-    char name[160];
+    char name[256];
     const char *shown = e->program_name[0] ? e->program_name : locale_get("history_program_own");
     if (with_values) {
         char values[96];

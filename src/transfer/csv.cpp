@@ -46,7 +46,7 @@ std::string time_of(const char *name) {
 int collect(const char *path, int year, int month, int day, void *user) {
     auto *rows = static_cast<std::vector<Row> *>(user);
     const char *name = plat::get_file_name(path);
-    Row row{year, month, day, time_of(name), name, read_holds(path), {}};
+    Row row{year, month, day, time_of(name), name, read_holds(path), {}, {}, {}};
     if (row.holds.empty()) return 1;
     row.contractions.assign(row.holds.size(), DATA_NO_CONTRACTION);
     data_read_contractions(path, row.holds.data(), (int)row.holds.size(), row.contractions.data());

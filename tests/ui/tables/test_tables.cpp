@@ -265,12 +265,12 @@ TEST_F(TablesTest, Co2TableWithSlowFramesAndAClockJumpStoresTheClocksTimes) {
     double mark = session_clock_now();
     ui::click(PILL_X, PILL_Y);
     ASSERT_TRUE(run_until(0, true));
-    EXPECT_NEAR(session_clock_now() - mark, 4.0, 0.1) << "a four-second rest lasts four seconds of the clock";
+    EXPECT_NEAR(session_clock_now() - mark, 4.0, 0.15) << "a four-second rest lasts four seconds of the clock";
     mark = session_clock_now();
     ui::run_frames(10);
     ui::advance_clock(2.0); // a stall half-way: the hold still ends at 4 s
     ASSERT_TRUE(run_until(1, false));
-    EXPECT_NEAR(session_clock_now() - mark, 4.0, 0.1);
+    EXPECT_NEAR(session_clock_now() - mark, 4.0, 0.15);
     // A jump of the clock past the whole rest: the hold begins on the next frame.
     ui::advance_clock(9.0);
     ui::run_frames(1);

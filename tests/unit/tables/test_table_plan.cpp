@@ -163,7 +163,9 @@ TEST(TablePlan, BaseIsTheLatestMaxTestOfThirtyDaysNeverABreathingHold) {
     for (const Case &c : cases) {
         const TableBase base = table_base(c.entries, today);
         EXPECT_EQ(base.hold, c.hold) << c.what;
-        if (c.hold > 0) EXPECT_EQ(base.date, progress_date_number(c.y, c.m, c.d)) << c.what;
+        if (c.hold > 0) {
+            EXPECT_EQ(base.date, progress_date_number(c.y, c.m, c.d)) << c.what;
+        }
     }
 }
 
