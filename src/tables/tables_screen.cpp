@@ -209,7 +209,7 @@ void run_tick(AppState *app) {
             if (guidance_has_tones(app->guidance)) play_cue(app, app->cue_sounds[CUE_BELL], 0.8f);
             if (guidance_has_voice(app->guidance) && voice_ready(app)) voice_play(app, VOICE_TEN_SECONDS);
         }
-        if (g.elapsed >= plan.rest) {
+        if (g.elapsed + 1e-6 >= plan.rest) {
             g.record.steps.push_back(TableStepResult{plan.rest, elapsed_seconds(), plan.hold, 0, 0, -1});
             g.in_hold = true;
             begin_phase();
@@ -228,7 +228,7 @@ void run_tick(AppState *app) {
         }
     }
     const int limit = plan.hold > 0 ? plan.hold : MAX_TEST_CAP;
-    if (g.elapsed >= limit) end_hold(app, plan.hold == 0);
+    if (g.elapsed + 1e-6 >= limit) end_hold(app, plan.hold == 0);
 }
 
 // ---- Drawing ----
@@ -362,7 +362,7 @@ void draw_choose(AppState *app, int y) {
             *field = std::clamp(table_round(v), lo, hi);
             replan();
         }
-        y += S(46);
+        y += S(42);
     };
     if (g.settings.kind == TABLE_MAX) {
         seconds_slider(804, "table_max_prepare", TABLE_MAX_PREPARE_MIN, TABLE_MAX_PREPARE_MAX, &g.settings.max_prepare);
@@ -378,7 +378,7 @@ void draw_choose(AppState *app, int y) {
                 g.settings.best = best;
                 replan();
             }
-            y += S(46);
+            y += S(42);
         }
         if (g.settings.kind == TABLE_CO2) {
             seconds_slider(805, "table_co2_first_rest", TABLE_CO2_REST_MIN, TABLE_CO2_REST_MAX, &g.settings.co2_rest);
@@ -388,18 +388,21 @@ void draw_choose(AppState *app, int y) {
                 g.settings.co2_step = step;
                 replan();
             }
-            y += S(46);
+            y += S(42);
         } else {
             seconds_slider(803, "table_o2_rest", 30, 240, &g.settings.o2_rest);
         }
     }
     const int button_y = H - S(48);
-    if (!needs_test) {
+    if (g.settings.kind == TABLE_MAX) {
+        draw_plan(y, button_y - S(8));
+    } else if (!needs_test) {
+        // How long it takes, said before it starts (the max test's
+        // explanation says so already).
         const int total_h = small + S(6);
-        y += draw_plan(y, button_y - S(8) - total_h) + S(4);
-        // How long it takes, said before it starts.
+        y += draw_plan(y, button_y - S(6) - total_h);
         format_time(table_plan_seconds(g.plan), value, sizeof value);
-        locale_format(text, sizeof text, g.settings.kind == TABLE_MAX ? "table_total_prepare" : "table_total", value);
+        locale_format(text, sizeof text, "table_total", value);
         kovra_draw_text_in(text, column_x, y, column_w, total_h, small, c.muted, 0);
     }
     // Without a test there is nothing to base a table on: the test first.

@@ -146,6 +146,11 @@ TEST_F(AppTest, TablesGallery) {
                 ui::app()->history.level = HISTORY_LEVEL_DAY;
                 ui::run_frames(2);
                 shot("history_day", s.w, s.h, v.name, language);
+                // The day editor: the session's program beside its time.
+                ui::app()->history.level = HISTORY_LEVEL_EDIT;
+                ui::run_frames(2);
+                shot("history_edit", s.w, s.h, v.name, language);
+                ui::app()->history.level = HISTORY_LEVEL_DAY;
                 ui::app()->history.view = HISTORY_VIEW_PROGRESS;
                 ui::app()->history.progress_source = PROGRESS_SOURCE_BOTH;
                 ui::run_frames(2);
