@@ -108,6 +108,14 @@ bool phrase_list(const Language &lang, std::vector<std::string> &out) {
     }
     for (const char *k : {"last", "hold", "recover", "letgo", "end"}) out.push_back(lang.keys.at(k));
     for (const std::string &t : times) out.push_back(t);
+    // The breath-hold tables' phrases, after the call-outs.
+    for (const char *k : {"soon", "holdnow", "breathe", "calm"}) {
+        if (!lang.keys.count(k)) {
+            std::fprintf(stderr, "gen_voice: [%s] lacks %s\n", lang.code.c_str(), k);
+            return false;
+        }
+        out.push_back(lang.keys.at(k));
+    }
     return true;
 }
 

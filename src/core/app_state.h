@@ -156,7 +156,7 @@ struct AppState {
 
     int advanced_session_controls;
     int hold_display_mode;  // 0 circle, 1 stopwatch
-    int tables_safety_seen; // the breath-hold tables' safety note was acknowledged
+    int tables_safety_seen; // the version of the tables' safety note acknowledged; 0 none
     // Named session settings (programs.ini beside settings.ini) and the
     // settings tab that manages them.
     ProgramList programs;

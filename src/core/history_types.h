@@ -26,7 +26,7 @@ enum HistoryDeleteKind {
 // What the Progress view's chart shows.
 enum ProgressSource {
     PROGRESS_SOURCE_BREATHING = 0, // the breathing sessions' holds
-    PROGRESS_SOURCE_TABLES = 1,    // each table's longest hold
+    PROGRESS_SOURCE_TABLES = 1,    // the max tests, and the CO2 tables' first contractions
     PROGRESS_SOURCE_BOTH = 2,      // the breathing figures, the tables' line beside
     PROGRESS_SOURCE_COUNT = 3,
 };
@@ -56,6 +56,12 @@ struct HistoryEntry {
     // sessions and never counted in the breathing figures; 0 for a session.
     // Its holds are the holds as practised.
     int table_kind;
+    // The program a breathing session ran (the file beside it): has_program
+    // 0 when none was recorded (an older build's session); an empty name is
+    // the user's own settings.
+    int has_program;
+    char program_name[64];
+    int program_rounds, program_breaths, program_speed;
 };
 
 struct HistoryState {

@@ -296,6 +296,27 @@ int data_write_contractions(const char *session_path, const int *holds, const in
 // Reads them back for the holds the session file holds now; how many are marked.
 int data_read_contractions(const char *session_path, const int *holds, int count, int *marks);
 
+// ---- The program a session ran ----
+// Its name and the settings it ran with, in a file of its own beside the
+// session ("prog-HHMMSS" beside "velu-HHMMSS"), kept and passed by like the
+// marks: "key value" lines (name, speed, rounds, breaths, pause, progressive,
+// start_speed); unknown lines are passed over.
+struct SessionProgram {
+    char name[64]; // the name shown when it ran; empty: the user's own settings
+    int speed, rounds, breaths, pause, progressive, start_speed;
+};
+int data_program_path(const char *session_path, char *out, size_t out_size);
+// Whether name is a program file name: "prog-" and six digits HHMMSS.
+int data_parse_program_name(const char *name, int *hour, int *minute, int *second);
+// The file's text; its length, 0 when it does not fit.
+int data_format_program(const SessionProgram &p, char *out, size_t out_size);
+// False when the text holds no line of a program.
+bool data_parse_program(const char *text, SessionProgram *out);
+// Writes it beside the session; 1 on success.
+int data_write_program(const char *session_path, const SessionProgram &program);
+// Reads it back; false (and *out cleared) when the session has none.
+bool data_read_program(const char *session_path, SessionProgram *out);
+
 // ---- Breath-hold table files ----
 // A table practice is kept in the day folder beside the sessions under a name
 // of its own, "table-" and six digits HHMMSS, which every walk, count and

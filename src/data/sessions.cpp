@@ -22,22 +22,27 @@ namespace {
 // it takes the next free second. A whole day of taken seconds ends the search.
 constexpr int MAX_SECONDS_AHEAD = 24 * 60 * 60;
 
-// Removes the first-contraction marks beside a session, if any.
+// Removes the files kept beside a session (its first-contraction marks and
+// its program), if any.
 void drop_marks(const char *session_path) {
     char marks[PATH_SIZE];
     if (data_contraction_path(session_path, marks, sizeof marks) && ::unlink(marks) == 0) note_change();
+    if (data_program_path(session_path, marks, sizeof marks) && ::unlink(marks) == 0) note_change();
 }
 
-// The marks follow their session to its new name; marks some other session
-// left at that name (deleted by a build that knew nothing of them) go.
+// The files beside a session follow it to its new name; such files some
+// other session left at that name (deleted by a build that knew nothing of
+// them) go.
 void move_marks(const char *old_session, const char *new_session) {
-    char from[PATH_SIZE], to[PATH_SIZE];
-    if (!data_contraction_path(old_session, from, sizeof from) || !data_contraction_path(new_session, to, sizeof to))
-        return;
-    if (std::rename(from, to) == 0)
-        note_change();
-    else
-        drop_marks(new_session);
+    using PathOf = int (*)(const char *, char *, size_t);
+    for (PathOf path_of : {data_contraction_path, data_program_path}) {
+        char from[PATH_SIZE], to[PATH_SIZE];
+        if (!path_of(old_session, from, sizeof from) || !path_of(new_session, to, sizeof to)) continue;
+        if (std::rename(from, to) == 0)
+            note_change();
+        else if (::unlink(to) == 0)
+            note_change();
+    }
 }
 
 // Returns 0 after noting why, so a refusal is one statement.

@@ -283,10 +283,12 @@ long long data_delete_all_sessions() {
                 ++*static_cast<long long *>(c);
                 note_change();
             }
-            // The session's first-contraction marks go with it.
+            // The session's first-contraction marks and program go with it.
             if (data_parse_record_name(v.name, nullptr, nullptr, nullptr, nullptr) == DATA_RECORD_SESSION) {
                 const std::string marks = std::string("cont-") + (v.name + 5);
                 ::unlinkat(v.day_fd, marks.c_str(), 0);
+                const std::string program = std::string("prog-") + (v.name + 5);
+                ::unlinkat(v.day_fd, program.c_str(), 0);
             }
             return true;
         },

@@ -229,6 +229,16 @@ bool history_day_editor(AppState *app, const std::vector<HistoryEntry> &list, in
             else
                 snprintf(label, sizeof label, "%02d:%02d", e.hour, e.minute);
             kovra_draw_text(label, col_x + S(10), kovra_text_center_y(label, y, row_h, s), s, c.text);
+            if (e.has_program) {
+                // Which program ran, with its settings where they fit, before
+                // the row's buttons.
+                const int from = col_x + S(10) + kovra_measure_text(label, s) + S(12);
+                const int room = right - 2 * (S(16) + S(4) + 2 * S(4)) - S(8) - from;
+                char program[192];
+                history_format_program(&e, true, program, sizeof program);
+                if (kovra_measure_text(program, s) > room) history_format_program(&e, false, program, sizeof program);
+                kovra_draw_text_in(program, from, y, std::max(room, 0), row_h, s, c.muted, 0);
+            }
             if (history_row_button(right, y, row_h, 1, app->icons[ICON_PENCIL], 17)) history_open_time_edit(app, &e);
         }
         if (history_row_button(right, y, row_h, 0, app->icons[ICON_TRASH], 16)) {

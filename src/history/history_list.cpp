@@ -529,8 +529,9 @@ Found drain_notify() {
             const WatchedDir &dir = it->second;
             if (dir.depth == DEPTH_DAY) {
                 if (ev->len) g_cache.changed_files.insert(dir.path + "/" + ev->name);
-                // A change to a session's marks is a change to the session.
-                if (ev->len && data_parse_contraction_name(ev->name, nullptr, nullptr, nullptr))
+                // A change to a session's marks or program is a change to the session.
+                if (ev->len && (data_parse_contraction_name(ev->name, nullptr, nullptr, nullptr) ||
+                                data_parse_program_name(ev->name, nullptr, nullptr, nullptr)))
                     g_cache.changed_files.insert(dir.path + "/velu-" + (ev->name + 5));
                 add_pending(dir.path);
                 if (g_cache.pending_days.size() > kMaxDaysOneByOne) return FOUND_ALL;

@@ -101,8 +101,13 @@ int edit_table_hold(HistoryState *h, const char *path, int i, int value) {
         at = end;
     }
     if (words.size() < 6) return refuse(h, DATA_REFUSED_MISSING);
-    // The later word first, so the earlier one's place still holds.
+    // The later words first, so the earlier ones' places still hold. A hold
+    // set below its plan was ended early: the file says so, as a table run
+    // does; one set to its plan or beyond ran its length. An open hold (the
+    // max test's) was always ended by the user.
     if (words.size() > 6 && l.step.contraction > value) line.replace(words[6].first, words[6].second, "-");
+    if (l.step.planned_hold > 0)
+        line.replace(words[5].first, words[5].second, value < l.step.planned_hold ? "stopped" : "full");
     line.replace(words[4].first, words[4].second, std::to_string(value));
     text.replace(l.offset, l.length, line);
     DataRefusal why = DATA_DONE;
@@ -152,6 +157,12 @@ void history_read_session(const char *path, HistoryEntry *entry) {
     for (int i = 0; i < entry->hold_count; i++) sum += entry->holds[i];
     if (entry->hold_count > 0) entry->average_hold = (int)(sum / entry->hold_count);
     if (entry->hold_count > 0) data_read_contractions(path, entry->holds, entry->hold_count, entry->contractions);
+    SessionProgram program;
+    entry->has_program = entry->hold_count > 0 && data_read_program(path, &program) ? 1 : 0;
+    std::snprintf(entry->program_name, sizeof entry->program_name, "%s", entry->has_program ? program.name : "");
+    entry->program_rounds = program.rounds;
+    entry->program_breaths = program.breaths;
+    entry->program_speed = program.speed;
 }
 
 void history_read_table(const char *path, HistoryEntry *entry) {
@@ -159,6 +170,8 @@ void history_read_table(const char *path, HistoryEntry *entry) {
     entry->hold_count = 0;
     entry->average_hold = 0;
     entry->table_kind = TABLE_NONE;
+    entry->has_program = 0;
+    entry->program_name[0] = '\0';
     for (int &h : entry->holds) h = 0;
     for (int &c : entry->contractions) c = DATA_NO_CONTRACTION;
     char buf[4097];

@@ -161,6 +161,23 @@ const char *history_table_kind_name(int kind) {
     }
 }
 
+void history_format_program(const HistoryEntry *e, bool with_values, char *buf, size_t size) {
+    if (!buf || size == 0) return;
+    buf[0] = '\0';
+    if (!e || !e->has_program) return;
+    char name[256];
+    const char *shown = e->program_name[0] ? e->program_name : locale_get("history_program_own");
+    if (with_values) {
+        char values[96];
+        locale_format(values, sizeof values, "history_program_values", e->program_rounds, e->program_breaths,
+                      e->program_speed);
+        snprintf(name, sizeof name, "%s (%s)", shown, values);
+    } else {
+        snprintf(name, sizeof name, "%s", shown);
+    }
+    locale_format(buf, size, "history_program", name);
+}
+
 size_t history_run_end(const std::vector<HistoryEntry> &list, size_t i, int kind) {
     if (i >= list.size()) return list.size();
     const long long key = run_key(list[i], kind);

@@ -15,6 +15,9 @@ int history_row(AppState *app, int x, int y, int w, int h, const char *label, in
 void history_format_session_label(const HistoryEntry *entry, char *buf, size_t size);
 // "CO2 table" and the like, for a HistoryEntry's table_kind.
 const char *history_table_kind_name(int kind);
+// The program a session ran: "Program: name", with its rounds, breaths and
+// speed when with_values; "" when none was recorded.
+void history_format_program(const HistoryEntry *e, bool with_values, char *buf, size_t size);
 void history_format_round_label(const HistoryEntry *entry, int round, char *buf);
 
 // Day editor pieces.

@@ -3,6 +3,8 @@
 // consulted only when turning folder dates into numbers and back.
 #include "history/progress_stats.h"
 
+#include "tables/table_plan.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -40,9 +42,12 @@ int month_index(int date) {
 int month_start(int index) { return progress_date_number(index / 12, index % 12 + 1, 1); }
 
 void add_day(ProgressPoint *p, const ProgressDay &d, long long *sum, long long *count) {
+    if (d.holds <= 0) return; // practice without a measure: no point of the holds' lines
     if (!p->has_data || d.best > p->best) {
         p->best = d.best;
         p->best_date = d.date;
+        p->has_program = d.has_program;
+        p->program = d.program;
     }
     p->has_data = 1;
     *sum += d.sum;
@@ -65,15 +70,23 @@ void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vecto
         const int n = std::clamp(e.hold_count, 0, HISTORY_MAX_HOLDS);
         if ((e.table_kind != 0) != tables) continue;
         if (tables) {
-            // A table counts with its longest hold: its other holds were set
-            // lengths, not what the user could do.
             if (n == 0) continue;
-            const int *longest = std::max_element(e.holds, e.holds + n);
-            out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(longest, 1)});
+            // A max test measures what the user can hold; the other tables'
+            // holds are set lengths, which measure nothing. A CO2 table's
+            // first contractions show how the body adapts.
+            if (e.table_kind == TABLE_MAX) {
+                const int *longest = std::max_element(e.holds, e.holds + n);
+                out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(longest, 1)});
+            } else {
+                std::span<const int> marks;
+                if (e.table_kind == TABLE_CO2) marks = std::span<const int>(e.contractions, (size_t)n);
+                out->push_back(ProgressSession{e.year, e.month, e.day, {}, marks, true});
+            }
             continue;
         }
         out->push_back(ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)n),
-                                       std::span<const int>(e.contractions, (size_t)n)});
+                                       std::span<const int>(e.contractions, (size_t)n), false,
+                                       e.has_program ? e.program_name : nullptr});
     }
 }
 
@@ -113,15 +126,18 @@ std::vector<ProgressDay> progress_days(std::span<const ProgressSession> sessions
     std::vector<ProgressDay> days;
     days.reserve(sessions.size());
     for (const ProgressSession &s : sessions) {
-        if (s.holds.empty() || !progress_valid_date(s.year, s.month, s.day)) continue;
-        ProgressDay d{progress_date_number(s.year, s.month, s.day), 0, 0, 0, 1};
+        if ((s.holds.empty() && !s.practice) || !progress_valid_date(s.year, s.month, s.day)) continue;
+        ProgressDay d{progress_date_number(s.year, s.month, s.day), 0, 0, 0, 1, 0, 0, false, {}};
         for (size_t i = 0; i < s.holds.size(); i++) {
             const int v = std::max(0, s.holds[i]);
             if (i == 0 || v > d.best) d.best = v;
             d.sum += v;
         }
         d.holds = (int)s.holds.size();
-        for (size_t i = 0; i < s.contractions.size() && i < s.holds.size(); i++) {
+        d.has_program = s.program != nullptr;
+        if (s.program) d.program = s.program;
+        const size_t marks = s.practice ? s.contractions.size() : std::min(s.contractions.size(), s.holds.size());
+        for (size_t i = 0; i < marks; i++) {
             if (s.contractions[i] < 0) continue;
             d.contraction_sum += s.contractions[i];
             d.contractions++;
@@ -135,6 +151,10 @@ std::vector<ProgressDay> progress_days(std::span<const ProgressSession> sessions
     for (size_t i = 0; i < days.size(); i++) {
         if (out > 0 && days[out - 1].date == days[i].date) {
             ProgressDay &d = days[out - 1];
+            if (days[i].holds > 0 && (d.holds == 0 || days[i].best > d.best)) {
+                d.has_program = days[i].has_program;
+                d.program = days[i].program;
+            }
             d.best = std::max(d.best, days[i].best);
             d.sum += days[i].sum;
             d.holds += days[i].holds;
@@ -160,11 +180,11 @@ ProgressFigures progress_figures(const std::vector<ProgressDay> &days, int today
         f.total_sessions += d.sessions;
         f.total_days++;
         // Strictly greater: the personal best dates from the first time it was held.
-        if (d.best > f.best) {
+        if (d.holds > 0 && d.best > f.best) {
             f.best = d.best;
             f.best_date = d.date;
         }
-        if (month_index(d.date) == this_month) f.month_best = std::max(f.month_best, d.best);
+        if (d.holds > 0 && month_index(d.date) == this_month) f.month_best = std::max(f.month_best, d.best);
         run = i > 0 && days[i - 1].date == d.date - 1 ? run + 1 : 1;
         f.longest_streak = std::max(f.longest_streak, run);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/history_types.h"
@@ -19,13 +20,20 @@ struct ProgressSession {
     // Beside each hold its first contraction in seconds, negative where none
     // was marked; empty when the session carries no marks.
     std::span<const int> contractions = {};
+    // A practice without a measure (a CO2 or O2 table's set holds): a day of
+    // practice and its marked contractions, no hold for the best or average.
+    bool practice = false;
+    // The program the session ran: null when none was recorded, "" for the
+    // user's own settings.
+    const char *program = nullptr;
 };
 
 // The kept list's sessions as input: each counts for the date of its folder,
 // whatever its time (a session saved at 00:20 belongs to the new day). The
 // holds point into the entries, which must outlive the result's use. The
-// breathing sessions only, or with tables set the breath-hold tables only,
-// each with its longest hold.
+// breathing sessions only, or with tables set the breath-hold tables only:
+// the max tests with their hold (the true measure of progress), the other
+// tables as practice, the CO2 tables with their first contractions.
 void progress_sessions_from(const std::vector<HistoryEntry> &entries, std::vector<ProgressSession> *out,
                             bool tables = false);
 
@@ -43,11 +51,15 @@ struct ProgressDay {
     int date;
     int best;      // longest hold of the day
     long long sum; // all holds of the day added up
-    int holds;     // how many holds
+    int holds;     // how many holds (0: a day of practice without a measure)
     int sessions;  // how many sessions
     // The marked first contractions of the day added up, and how many.
     long long contraction_sum = 0;
     int contractions = 0;
+    // The program of the session that held the day's best, as in
+    // ProgressSession; has_program false when none was recorded.
+    bool has_program = false;
+    std::string program;
 };
 
 enum ProgressSpan {
@@ -69,6 +81,9 @@ struct ProgressPoint {
     // The first contractions marked in the bucket, averaged and rounded; -1
     // where none was marked (the line has a gap there).
     int contraction = -1;
+    // The program of the session that held the bucket's best (ProgressDay).
+    bool has_program = false;
+    std::string program;
 };
 
 struct ProgressFigures {

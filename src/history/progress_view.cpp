@@ -30,7 +30,7 @@ struct ProgressRecord {
     std::vector<ProgressSession> sessions;
     ProgressStats stats;     // what the chart and figures show now
     ProgressStats breathing; // the breathing sessions
-    ProgressStats tables;    // each table's longest hold
+    ProgressStats tables;    // the max tests' holds, the CO2 tables' first contractions
     int source = -1;         // ProgressSource stats was taken for
     // Last drawn chart.
     bool chart_drawn = false;
@@ -289,11 +289,11 @@ void draw_dashes(Vector2 a, Vector2 b, float thick, Color color) {
 void draw_contraction_series(const Plot &p, const std::vector<ProgressPoint> &pts, Color color, float thick) {
     bool any = false;
     for (size_t i = 0; i < pts.size(); i++) {
-        if (!pts[i].has_data || pts[i].contraction < 0) continue;
+        if (pts[i].contraction < 0) continue;
         any = true;
         const Vector2 a{(float)point_x(p, i) + 0.5f, value_y(p, pts[i].contraction)};
         plat::draw_circle_v(a, thick * 1.4f, color);
-        if (i + 1 < pts.size() && pts[i + 1].has_data && pts[i + 1].contraction >= 0)
+        if (i + 1 < pts.size() && pts[i + 1].contraction >= 0)
             draw_dashes(a, Vector2{(float)point_x(p, i + 1) + 0.5f, value_y(p, pts[i + 1].contraction)}, thick, color);
     }
     if (any) kovra_probe_mark(p.x, p.y, p.w + 1, p.h + 1, color);
@@ -314,11 +314,17 @@ void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int 
         progress_format_hold(pt.contraction, v, sizeof v);
         snprintf(first, sizeof first, "%s  %s", locale_get("progress_contraction"), v);
     }
-    const int lines = first[0] ? 4 : 3;
+    // The program of the best hold's session, where one was recorded.
+    char program[128] = "";
+    if (pt.has_program)
+        locale_format(program, sizeof program, "history_program",
+                      pt.program.empty() ? locale_get("history_program_own") : pt.program.c_str());
+    const int lines = 3 + (first[0] ? 1 : 0) + (program[0] ? 1 : 0);
     const int pad = S(8), line = size + S(4);
-    const int w = std::max({kovra_measure_text(date, size), kovra_measure_text(best, size),
-                            kovra_measure_text(avg, size), kovra_measure_text(first, size)}) +
-                  2 * pad;
+    const int w =
+        std::max({kovra_measure_text(date, size), kovra_measure_text(best, size), kovra_measure_text(avg, size),
+                  kovra_measure_text(first, size), kovra_measure_text(program, size)}) +
+        2 * pad;
     const int h = lines * line - S(4) + 2 * pad;
     // Beside the point, on whichever side has room, inside the column.
     int x = px + S(12);
@@ -332,6 +338,7 @@ void draw_tooltip(const Plot &p, const ProgressPoint &pt, int span, int px, int 
     kovra_draw_text(best, x + pad, y + pad + line, size, c.text);
     kovra_draw_text(avg, x + pad, y + pad + 2 * line, size, c.text);
     if (first[0]) kovra_draw_text(first, x + pad, y + pad + 3 * line, size, c.text);
+    if (program[0]) kovra_draw_text(program, x + pad, y + pad + (first[0] ? 4 : 3) * line, size, c.text);
 }
 
 void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int col_w) {
@@ -353,6 +360,11 @@ void draw_chart(const AppState *app, int x, int y, int w, int h, int col_x, int 
     // zero: a year of progress from 2:10 to 3:00 should fill the chart.
     int vmax = -1, vmin = -1;
     for (const ProgressPoint &q : pts) {
+        // A table's first contractions may stand where no test was taken.
+        if (!q.has_data && q.contraction >= 0) {
+            vmax = std::max(vmax, q.contraction);
+            vmin = vmin < 0 ? q.contraction : std::min(vmin, q.contraction);
+        }
         if (!q.has_data) continue;
         vmax = std::max(vmax, q.best);
         vmin = vmin < 0 ? q.average : std::min(vmin, q.average);
@@ -477,7 +489,7 @@ int legend(int x, int y, int w, bool with_tables, bool draw = true) {
     enum Item { BEST, AVERAGE, TABLES, CONTRACTION, RECORD };
     const Item items[5] = {BEST, AVERAGE, TABLES, CONTRACTION, RECORD};
     const char *labels[5] = {locale_get("progress_best"), locale_get("progress_average"),
-                             locale_get("progress_tables_line"), locale_get("progress_contraction"),
+                             locale_get("progress_max_tests"), locale_get("progress_contraction"),
                              locale_get("progress_personal_best")};
     const int mark = S(14), after_mark = S(6), between = S(14), row_h = size + S(6);
     int lx = x, ly = y, rows = 1;
@@ -617,7 +629,7 @@ bool progress_view_point_at(int index, int *x, int *best_y, int *average_y) {
 bool progress_view_contraction_at(int index, int *x, int *y) {
     if (!g_progress.chart_drawn || index < 0) return false;
     const std::vector<ProgressPoint> &pts = g_progress.stats.points[g_progress.span];
-    if ((size_t)index >= pts.size() || !pts[(size_t)index].has_data || pts[(size_t)index].contraction < 0) return false;
+    if ((size_t)index >= pts.size() || pts[(size_t)index].contraction < 0) return false;
     Plot p{g_progress.plot_x,       g_progress.plot_y,    g_progress.plot_w, g_progress.plot_h,
            g_progress.scale_bottom, g_progress.scale_top, pts.size()};
     if (x) *x = point_x(p, (size_t)index);

@@ -137,7 +137,7 @@ void read_words(const char *language, Words *out) {
     char *text = kovra_asset_text("tools/voice_phrases.txt");
     if (!text) return;
     const std::string section = std::string("[") + language + "]";
-    std::string begin, round, rounds, times, last, hold, recover, letgo, end;
+    std::string begin, round, rounds, times, last, hold, recover, letgo, end, soon, holdnow, breathe, calm;
     bool inside = false;
     for (char *line = text; line && *line;) {
         char *next = std::strchr(line, '\n');
@@ -160,6 +160,10 @@ void read_words(const char *language, Words *out) {
         if (key == "letgo") letgo = value;
         if (key == "end") end = value;
         if (key == "system_voice") out->system_voice = value;
+        if (key == "soon") soon = value;
+        if (key == "holdnow") holdnow = value;
+        if (key == "breathe") breathe = value;
+        if (key == "calm") calm = value;
     }
     std::free(text);
     auto entry = [](const std::string &list, int i) {
@@ -185,6 +189,10 @@ void read_words(const char *language, Words *out) {
     out->said[VOICE_LET_GO] = letgo;
     out->said[VOICE_SESSION_END] = end;
     for (int p = VOICE_TIME_FIRST; p <= VOICE_TIME_LAST; p++) out->said[p] = entry(times, p - VOICE_TIME_FIRST);
+    out->said[VOICE_TEN_SECONDS] = soon;
+    out->said[VOICE_TABLE_HOLD] = holdnow;
+    out->said[VOICE_TABLE_BREATHE] = breathe;
+    out->said[VOICE_TABLE_CALM] = calm;
 }
 
 // On the worker: the language's stream decoded (SDL_mixer gives the device's

@@ -24,7 +24,12 @@ enum VoicePhrase {
     VOICE_SESSION_END = 16,
     VOICE_TIME_FIRST = 17, // 30 seconds held; each next one 30 seconds more
     VOICE_TIME_LAST = 26,  // five minutes
-    VOICE_PHRASE_COUNT = 27,
+    // The breath-hold tables'.
+    VOICE_TEN_SECONDS = 27,   // ten seconds before a hold
+    VOICE_TABLE_HOLD = 28,    // a hold begins
+    VOICE_TABLE_BREATHE = 29, // a hold ends
+    VOICE_TABLE_CALM = 30,    // the max test's calm breathing before its hold
+    VOICE_PHRASE_COUNT = 31,
 };
 
 constexpr int VOICE_CALLOUT_SECONDS = 30;

@@ -16,6 +16,7 @@
 #include "session/engine.h"
 #include "settings/programs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +110,9 @@ Settings settings_current(const AppState *app) {
     out.hold_callouts = as_flag(app->hold_callouts);
     out.cue_pulse = as_flag(app->cue_pulse);
     out.read_aloud = app->read_aloud;
-    out.tables_safety_seen = as_flag(app->tables_safety_seen);
+    // The version of the note acknowledged (older builds wrote 1): a build
+    // with a new text shows it again; older builds take any number as seen.
+    out.tables_safety_seen = std::clamp(app->tables_safety_seen, 0, 1000);
     // Kept by the data store, which writes the backups.
     out.backups = data_backup_enabled();
     std::snprintf(out.backups_folder, sizeof out.backups_folder, "%s", data_backup_chosen_dir().c_str());
@@ -281,7 +284,7 @@ static void load_settings_from(AppState *app, const char *path, bool whole) {
     app->guidance = guidance;
     app->hold_callouts = as_flag(ini_get_int(&ini, "hold_callouts", 1));
     app->cue_pulse = as_flag(ini_get_int(&ini, "cue_pulse", 0));
-    app->tables_safety_seen = as_flag(ini_get_int(&ini, "tables_safety_seen", 0));
+    app->tables_safety_seen = std::clamp(ini_get_int(&ini, "tables_safety_seen", 0), 0, 1000);
     app->settings_rewrite = 0;
     if (whole) {
         data_backup_set_enabled(computer.number("backups", 1));

@@ -82,7 +82,7 @@ struct Settings {
     int hold_callouts;
     int cue_pulse;
     int read_aloud;         // ReadAloud; written as a word
-    int tables_safety_seen; // the tables' safety note acknowledged
+    int tables_safety_seen; // the version of the tables' safety note acknowledged; 0 none
     // Then the automatic backups: on or off, and a folder the user chose
     // (written only when there is one).
     int backups;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 #include <sstream>
 
 #include "history/progress_stats.h"
@@ -62,7 +61,7 @@ int table_round(int value) {
 std::vector<TableStep> table_plan(const TableSettings &s) {
     std::vector<TableStep> plan;
     if (s.kind == TABLE_MAX) {
-        plan.push_back(TableStep{TABLE_MAX_PREPARE, 0});
+        plan.push_back(TableStep{std::clamp(s.max_prepare, TABLE_MAX_PREPARE_MIN, TABLE_MAX_PREPARE_MAX), 0});
         table_apply_short_plan(&plan);
         return plan;
     }
@@ -71,7 +70,7 @@ std::vector<TableStep> table_plan(const TableSettings &s) {
     for (int i = 0; i < n; i++) {
         TableStep step{};
         if (s.kind == TABLE_CO2) {
-            step.rest = s.co2_rest - i * s.co2_step;
+            step.rest = std::clamp(s.co2_rest, TABLE_CO2_REST_MIN, TABLE_CO2_REST_MAX) - i * s.co2_step;
             step.hold = table_round((best + 1) / 2); // half the best, halves up
         } else {
             step.rest = s.o2_rest;
@@ -88,19 +87,30 @@ std::vector<TableStep> table_plan(const TableSettings &s) {
     return plan;
 }
 
-int table_recent_best(const std::vector<HistoryEntry> &entries, int today) {
-    // The max tests count with their hold, the breathing sessions with all
-    // of theirs; the other tables are practice at set lengths, no measure.
-    std::vector<ProgressSession> sessions;
+int table_plan_seconds(const std::vector<TableStep> &plan) {
+    int total = 0;
+    for (const TableStep &s : plan) total += s.rest + s.hold;
+    return total;
+}
+
+TableBase table_base(const std::vector<HistoryEntry> &entries, int today) {
+    TableBase base;
+    int latest_time = -1;
     for (const HistoryEntry &e : entries) {
-        if (e.conflict || (e.table_kind != TABLE_NONE && e.table_kind != TABLE_MAX)) continue;
-        sessions.push_back(
-            ProgressSession{e.year, e.month, e.day, std::span<const int>(e.holds, (size_t)std::max(e.hold_count, 0))});
+        if (e.conflict || e.table_kind != TABLE_MAX || e.hold_count <= 0) continue;
+        if (!progress_valid_date(e.year, e.month, e.day)) continue;
+        const int date = progress_date_number(e.year, e.month, e.day);
+        if (date > today || date <= today - TABLE_BASE_DAYS) continue;
+        const int hold = *std::max_element(e.holds, e.holds + std::min(e.hold_count, HISTORY_MAX_HOLDS));
+        if (hold <= 0) continue;
+        // The latest test, not the best one: it says what the user can do now.
+        const int time = e.hour * 3600 + e.minute * 60 + e.second;
+        if (date > base.date || (date == base.date && time > latest_time)) {
+            base = TableBase{hold, date};
+            latest_time = time;
+        }
     }
-    int best = 0;
-    for (const ProgressDay &d : progress_days(sessions))
-        if (d.date <= today && d.date > today - 30) best = std::max(best, d.best);
-    return best;
+    return base;
 }
 
 std::string table_format(const TableRecord &r) {

@@ -1,6 +1,6 @@
 // The breath-hold tables' plans and records, apart from drawing: the steps
-// of a CO2 or O2 table worked out from a best hold, the best itself from the
-// saved practice, and the text of a table's file. Pure functions, so each
+// of a CO2 or O2 table worked out from a best hold, the base itself (the
+// latest max-hold test), and the text of a table's file. Pure functions, so each
 // rule can be tested on its own.
 #pragma once
 
@@ -32,8 +32,20 @@ constexpr int TABLE_ROUNDING = 5;
 // The best a plan may be based on.
 constexpr int TABLE_BEST_MIN = 20;
 constexpr int TABLE_BEST_MAX = 600;
-// The max-hold test's breathing before the hold.
-constexpr int TABLE_MAX_PREPARE = 60;
+// The max-hold test's calm breathing before the hold: two minutes unless
+// the user sets one to three.
+constexpr int TABLE_MAX_PREPARE = 120;
+constexpr int TABLE_MAX_PREPARE_MIN = 60;
+constexpr int TABLE_MAX_PREPARE_MAX = 180;
+// The CO2 table's first rest.
+constexpr int TABLE_CO2_REST_MIN = 60;
+constexpr int TABLE_CO2_REST_MAX = 180;
+// A table is based on a max-hold test of this many days (today included).
+constexpr int TABLE_BASE_DAYS = 30;
+
+// The safety note's text as acknowledged: kept in the settings as its
+// version, so a new text is shown again (1 was the first).
+constexpr int TABLE_SAFETY_VERSION = 2;
 
 // What the user can change before a table starts.
 struct TableSettings {
@@ -43,6 +55,7 @@ struct TableSettings {
     int co2_step = 15;  // by how much each CO2 rest is shorter than the one before
     int o2_rest = 120;  // every rest of the O2 table
     int steps = TABLE_STEPS;
+    int max_prepare = TABLE_MAX_PREPARE; // the max test's calm breathing
 };
 
 struct TableStep {
@@ -52,15 +65,23 @@ struct TableStep {
 
 // The plan: a CO2 table holds half the best after rests shortening from
 // co2_rest by co2_step; an O2 table rests o2_rest and holds from 40 % up to
-// 80 % of the best; a max test breathes TABLE_MAX_PREPARE and holds open.
+// 80 % of the best; a max test breathes max_prepare and holds open.
 // Lengths are rounded to TABLE_ROUNDING and kept at the minimums.
 std::vector<TableStep> table_plan(const TableSettings &s);
 // value rounded to the nearest multiple of TABLE_ROUNDING (halves up).
 int table_round(int value);
+// Every rest and hold of a plan added up, in seconds (an open hold counts 0).
+int table_plan_seconds(const std::vector<TableStep> &plan);
 
-// The best hold of the last 30 days (today included) as the Progress view
-// counts it, over breathing sessions and max tests; 0 when there is none.
-int table_recent_best(const std::vector<HistoryEntry> &entries, int today);
+// What a table is based on: the latest max-hold test of the last
+// TABLE_BASE_DAYS days (today included), its hold and its date. A breathing
+// session's hold never counts: it follows rounds of deep breathing and is
+// far longer than a hold from calm breathing. hold 0: no test to base on.
+struct TableBase {
+    int hold = 0;
+    int date = 0; // day number (progress_date_number)
+};
+TableBase table_base(const std::vector<HistoryEntry> &entries, int today);
 
 // One step as practised.
 struct TableStepResult {

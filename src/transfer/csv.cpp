@@ -25,6 +25,7 @@ struct Row {
     std::vector<int> contractions; // beside each hold; negative where none was marked
     TableRecord table;             // a table's whole record (no steps for a session)
     std::vector<size_t> steps;     // the table step each hold is
+    std::string program, program_settings; // empty where none was recorded
 };
 
 // The hold times of a session file, read by the store's one reader, so a
@@ -61,6 +62,14 @@ int collect(const char *path, int year, int month, int day, void *user) {
     if (row.holds.empty()) return 1;
     row.contractions.assign(row.holds.size(), DATA_NO_CONTRACTION);
     data_read_contractions(path, row.holds.data(), (int)row.holds.size(), row.contractions.data());
+    SessionProgram p;
+    if (data_read_program(path, &p)) {
+        char settings[160];
+        std::snprintf(settings, sizeof settings, "speed=%d rounds=%d breaths=%d pause=%d progressive=%d start_speed=%d",
+                      p.speed, p.rounds, p.breaths, p.pause, p.progressive, p.start_speed);
+        row.program = p.name;
+        row.program_settings = settings;
+    }
     rows->push_back(std::move(row));
     return 1;
 }
@@ -108,6 +117,8 @@ const Column kColumns[] = {
     {"first_contraction_seconds",
      [](const Row &r, size_t i) { return r.contractions[i] >= 0 ? std::to_string(r.contractions[i]) : std::string(); }},
     {"kind", [](const Row &r, size_t) { return r.kind; }},
+    {"program", [](const Row &r, size_t) { return r.program; }},
+    {"program_settings", [](const Row &r, size_t) { return r.program_settings; }},
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 // Pictures of the tables' screens at the design size and a tall window, light
-// and dark, in English, German and Japanese: the choice with a best and
-// without one (the max test), the safety note, a rest, a hold with its mark,
-// and the summary. Written to $VELUMO_TEST_OUT for a person to look at.
+// and dark, in English, German and Japanese: the choice with a max test to
+// base on and without one (the max test and its calm breathing), the safety
+// note, a rest, a hold with its mark, the summary, the day with a session's
+// program and the charts. Written to $VELUMO_TEST_OUT for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "data/data.h"
@@ -72,8 +74,28 @@ TEST_F(AppTest, TablesGallery) {
                 ui::run_frames(2);
                 shot("choose_no_best", s.w, s.h, v.name, language);
 
-                const int best[] = {95};
-                ASSERT_EQ(data_save_session(best, 1, nullptr, 0), 1);
+                // The max test's calm breathing before its hold.
+                ui::app()->tables_safety_seen = TABLE_SAFETY_VERSION;
+                table_set_short_plan("1x30");
+                press_start();
+                ui::run_frames(70);
+                shot("max_prepare", s.w, s.h, v.name, language);
+                tables_back(ui::app());
+                table_set_short_plan(nullptr);
+                ui::key_tap(plat::KEY_ESCAPE);
+
+                // A breathing session, with the program it ran beside it.
+                const int best[] = {150};
+                char session[512];
+                ASSERT_EQ(data_save_session(best, 1, session, sizeof session), 1);
+                SessionProgram program{};
+                std::snprintf(program.name, sizeof program.name, "%s", "Classic");
+                program.rounds = 4;
+                program.breaths = 30;
+                program.speed = 6;
+                ASSERT_EQ(data_write_program(session, program), 1);
+                const char *test = "kind max\nbest 95\nfinished 1\nstep 120 120 0 95 stopped -\n";
+                ASSERT_EQ(data_save_table(test, std::strlen(test), nullptr, 0), 1);
                 tables_open(ui::app());
                 ui::run_frames(2);
                 shot("choose_co2", s.w, s.h, v.name, language);
@@ -94,7 +116,7 @@ TEST_F(AppTest, TablesGallery) {
                 press_start();
                 ui::run_frames(2);
                 shot("safety", s.w, s.h, v.name, language);
-                ui::app()->tables_safety_seen = 1;
+                ui::app()->tables_safety_seen = TABLE_SAFETY_VERSION;
                 ui::key_tap(plat::KEY_ESCAPE);
                 ui::run_frames(1);
 
@@ -124,10 +146,18 @@ TEST_F(AppTest, TablesGallery) {
                 ui::app()->history.level = HISTORY_LEVEL_DAY;
                 ui::run_frames(2);
                 shot("history_day", s.w, s.h, v.name, language);
+                // The day editor: the session's program beside its time.
+                ui::app()->history.level = HISTORY_LEVEL_EDIT;
+                ui::run_frames(2);
+                shot("history_edit", s.w, s.h, v.name, language);
+                ui::app()->history.level = HISTORY_LEVEL_DAY;
                 ui::app()->history.view = HISTORY_VIEW_PROGRESS;
                 ui::app()->history.progress_source = PROGRESS_SOURCE_BOTH;
                 ui::run_frames(2);
                 shot("progress_both", s.w, s.h, v.name, language);
+                ui::app()->history.progress_source = PROGRESS_SOURCE_TABLES;
+                ui::run_frames(2);
+                shot("progress_tables", s.w, s.h, v.name, language);
                 ui::app()->history.view = HISTORY_VIEW_LIST;
                 ui::app()->history.progress_source = PROGRESS_SOURCE_BREATHING;
             }

@@ -103,10 +103,21 @@ TEST_F(HistoryTablesTest, NeverCountedInTheBreathingFiguresButInTheirOwn) {
     progress_sessions_from(list, &sessions, true);
     progress_compute(sessions, today, &stats);
     EXPECT_EQ(stats.figures.total_sessions, 2);
-    EXPECT_EQ(stats.figures.best, 130);
+    EXPECT_EQ(stats.figures.best, 130) << "the max test's hold is the measure";
     ASSERT_EQ(stats.days.size(), 2u);
-    EXPECT_EQ(stats.days[0].best, 45); // the CO2 table's longest hold
-    EXPECT_EQ(stats.days[0].holds, 1);
+    // The CO2 table's set holds measure nothing: a day of practice with its
+    // first contraction, no hold on the chart.
+    EXPECT_EQ(stats.days[0].holds, 0);
+    EXPECT_EQ(stats.days[0].contractions, 1);
+    EXPECT_EQ(stats.days[0].contraction_sum, 30);
+    EXPECT_EQ(stats.days[1].best, 130);
+    const ProgressPoint &co2 = stats.points[PROGRESS_SPAN_30_DAYS][28], &max = stats.points[PROGRESS_SPAN_30_DAYS][29];
+    EXPECT_EQ(co2.has_data, 0);
+    EXPECT_EQ(co2.contraction, 30);
+    EXPECT_EQ(max.has_data, 1);
+    EXPECT_EQ(max.best, 130);
+    EXPECT_EQ(max.contraction, -1) << "the max test's own mark is no CO2 onset";
+    EXPECT_EQ(stats.figures.current_streak, 2);
 }
 
 TEST_F(HistoryTablesTest, DeletedWhole) {
@@ -149,12 +160,21 @@ TEST_F(HistoryTablesTest, HoldsEditedAndDeletedInTheirOwnLines) {
     const Case cases[] = {
         {"edit past a hidden step", EDITED, false, 1, "50",
          head + first + hidden + later + "step 90 90 45 50 full  35\n" + last, 3},
+        // Below its plan a hold was ended early: "stopped", never "full".
         {"edit below the mark drops it", EDITED, false, 1, "20",
-         head + first + hidden + later + "step 90 90 45 20 full  -\n" + last, 3},
+         head + first + hidden + later + "step 90 90 45 20 stopped  -\n" + last, 3},
         {"edit down to the mark keeps it", EDITED, false, 0, "30",
-         head + "step 120 120 45 30 full 30\n" + hidden + later + third + last, 3},
+         head + "step 120 120 45 30 stopped 30\n" + hidden + later + third + last, 3},
+        {"edit to one second short of the plan", EDITED, false, 1, "44",
+         head + first + hidden + later + "step 90 90 45 44 stopped  35\n" + last, 3},
+        // At its plan or beyond it ran its length.
+        {"edit a stopped hold up to its plan", EDITED, false, 2, "45",
+         head + first + hidden + later + third + "step 75 75 45 45 full -", 3},
         {"edit the last line, no newline after it", EDITED, false, 2, "100",
-         head + first + hidden + later + third + "step 75 75 45 100 stopped -", 3},
+         head + first + hidden + later + third + "step 75 75 45 100 full -", 3},
+        // The max test's open hold is always the user's to end.
+        {"edit a max test's hold", MAX, false, 0, "140",
+         "kind max\nbest 130\nfinished 1\nstep 60 60 0 140 stopped 70\n", 1},
         {"delete a middle step", EDITED, true, 1, "", head + first + hidden + later + last, 2},
         {"delete the first step", EDITED, true, 0, "", head + hidden + later + third + last, 2},
         {"delete the last line", EDITED, true, 2, "", head + first + hidden + later + third, 2},

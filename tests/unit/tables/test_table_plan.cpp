@@ -2,6 +2,7 @@
 // best they are based on, and the text of a table's file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,7 +95,7 @@ TEST(TablePlan, MaxTestIsOnePreparationAndAnOpenHold) {
     s.best = 0;
     const std::vector<TableStep> plan = table_plan(s);
     ASSERT_EQ(plan.size(), 1u);
-    EXPECT_EQ(plan[0].rest, TABLE_MAX_PREPARE);
+    EXPECT_EQ(plan[0].rest, 120) << "two minutes of calm breathing unless set";
     EXPECT_EQ(plan[0].hold, 0);
 }
 
@@ -115,21 +116,88 @@ TEST(TablePlan, ShortPlanHookShortensEveryStepButKeepsTheMaxHoldOpen) {
     table_set_short_plan(nullptr);
 }
 
-TEST(TablePlan, RecentBestCountsBreathingAndMaxTestsOfThirtyDays) {
+TEST(TablePlan, BaseIsTheLatestMaxTestOfThirtyDaysNeverABreathingHold) {
     const int today = progress_date_number(2025, 3, 31);
-    const std::vector<HistoryEntry> entries = {
-        entry(2025, 3, 31, {70, 80}),             // today
-        entry(2025, 3, 2, {95}),                  // the 30th day back: counts
-        entry(2025, 3, 1, {200}),                 // the 31st: too old
-        entry(2025, 3, 20, {150}, TABLE_CO2),     // a table at set lengths: no measure
-        entry(2025, 3, 20, {300}, TABLE_NONE, 1), // a sync copy: never counted
-        entry(2025, 4, 1, {400}),                 // tomorrow (a clock gone wrong)
+    auto at = [](HistoryEntry e, int hour) {
+        e.hour = hour;
+        return e;
     };
-    EXPECT_EQ(table_recent_best(entries, today), 95);
-    std::vector<HistoryEntry> with_test = entries;
-    with_test.push_back(entry(2025, 3, 25, {110}, TABLE_MAX));
-    EXPECT_EQ(table_recent_best(with_test, today), 110);
-    EXPECT_EQ(table_recent_best({}, today), 0);
+    struct Case {
+        const char *what;
+        std::vector<HistoryEntry> entries;
+        int hold;    // the base; 0 for none
+        int y, m, d; // its date
+    } cases[] = {
+        {"nothing saved", {}, 0, 0, 0, 0},
+        {"a breathing session's long hold is no base", {entry(2025, 3, 30, {150, 170})}, 0, 0, 0, 0},
+        {"nor a CO2 or O2 table's",
+         {entry(2025, 3, 30, {60}, TABLE_CO2), entry(2025, 3, 30, {80}, TABLE_O2)},
+         0,
+         0,
+         0,
+         0},
+        {"a test today", {entry(2025, 3, 31, {95}, TABLE_MAX)}, 95, 2025, 3, 31},
+        {"a test on the 30th day back", {entry(2025, 3, 2, {88}, TABLE_MAX)}, 88, 2025, 3, 2},
+        {"a test on the 31st day back is too old", {entry(2025, 3, 1, {88}, TABLE_MAX)}, 0, 0, 0, 0},
+        {"the latest test, even when shorter than an earlier one",
+         {entry(2025, 3, 10, {140}, TABLE_MAX), entry(2025, 3, 20, {110}, TABLE_MAX), entry(2025, 3, 25, {200, 210})},
+         110,
+         2025,
+         3,
+         20},
+        {"the later of two tests on one day",
+         {at(entry(2025, 3, 20, {90}, TABLE_MAX), 18), at(entry(2025, 3, 20, {120}, TABLE_MAX), 7)},
+         90,
+         2025,
+         3,
+         20},
+        {"a sync copy of a test is never counted", {entry(2025, 3, 28, {300}, TABLE_MAX, 1)}, 0, 0, 0, 0},
+        {"a test dated after today (a clock gone wrong)", {entry(2025, 4, 1, {90}, TABLE_MAX)}, 0, 0, 0, 0},
+        {"a test without a hold",
+         {entry(2025, 3, 30, {}, TABLE_MAX), entry(2025, 3, 12, {75}, TABLE_MAX)},
+         75,
+         2025,
+         3,
+         12},
+    };
+    for (const Case &c : cases) {
+        const TableBase base = table_base(c.entries, today);
+        EXPECT_EQ(base.hold, c.hold) << c.what;
+        if (c.hold > 0) {
+            EXPECT_EQ(base.date, progress_date_number(c.y, c.m, c.d)) << c.what;
+        }
+    }
+}
+
+TEST(TablePlan, Co2FirstRestIsSetAndTheTotalIsEveryRestAndHold) {
+    struct Case {
+        int first_rest, step;
+        std::vector<int> rests;
+    } cases[] = {
+        {180, 15, {180, 165, 150, 135, 120, 105, 90, 75}},
+        {60, 15, {60, 45, 30, 15, 15, 15, 15, 15}},     // never under 15
+        {30, 15, {60, 45, 30, 15, 15, 15, 15, 15}},     // the first rest at least 1:00
+        {400, 30, {180, 150, 120, 90, 60, 30, 15, 15}}, // and at most 3:00
+    };
+    for (const Case &c : cases) {
+        TableSettings s;
+        s.best = 90;
+        s.co2_rest = c.first_rest;
+        s.co2_step = c.step;
+        const std::vector<TableStep> plan = table_plan(s);
+        EXPECT_EQ(rests(plan), c.rests) << c.first_rest;
+        int total = 0;
+        for (int r : c.rests) total += r + 45;
+        EXPECT_EQ(table_plan_seconds(plan), total) << c.first_rest;
+    }
+    TableSettings max;
+    max.kind = TABLE_MAX;
+    for (int prepare : {30, 60, 150, 180, 240}) {
+        max.max_prepare = prepare;
+        const int want = std::clamp(prepare, TABLE_MAX_PREPARE_MIN, TABLE_MAX_PREPARE_MAX);
+        EXPECT_EQ(rests(table_plan(max)), std::vector<int>{want}) << prepare;
+        EXPECT_EQ(table_plan_seconds(table_plan(max)), want) << "an open hold adds nothing";
+    }
 }
 
 TEST(TableFile, WritesAndReadsBack) {

@@ -53,7 +53,7 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 
 TEST(SessionsCsv, EmptyStoreGivesJustTheHeader) {
     ScratchDataDir dir("csv-empty");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n");
 }
 
 TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
@@ -66,14 +66,14 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
     session("2025/03/08", "velu-000510", "120\n");
     session("2024/12/31", "velu-235959", "30\n31\n32\n");
     session("2025/03/07", "velu-120000", ""); // empty: no rows
-    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
-                                 "2024-12-31,23:59:59,1,30,,breathing\r\n"
-                                 "2024-12-31,23:59:59,2,31,,breathing\r\n"
-                                 "2024-12-31,23:59:59,3,32,,breathing\r\n"
-                                 "2025-03-07,07:15:02,1,45,,breathing\r\n"
-                                 "2025-03-07,07:15:02,2,60,,breathing\r\n"
-                                 "2025-03-07,21:30:00,1,90,,breathing\r\n"
-                                 "2025-03-08,00:05:10,1,120,,breathing\r\n";
+    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+                                 "2024-12-31,23:59:59,1,30,,breathing,,\r\n"
+                                 "2024-12-31,23:59:59,2,31,,breathing,,\r\n"
+                                 "2024-12-31,23:59:59,3,32,,breathing,,\r\n"
+                                 "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
+                                 "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
+                                 "2025-03-07,21:30:00,1,90,,breathing,,\r\n"
+                                 "2025-03-08,00:05:10,1,120,,breathing,,\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
 }
 
@@ -86,11 +86,29 @@ TEST(SessionsCsv, FirstContractionsInTheLastColumn) {
     session("2025/03/07", "cont-071502", "45 20\n61 30\n70 -\n");
     session("2025/03/07", "velu-080000", "50\n");
     session("2025/03/07", "cont-080000", "50 33\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
-                                       "2025-03-07,07:15:02,1,45,20,breathing\r\n"
-                                       "2025-03-07,07:15:02,2,60,,breathing\r\n"
-                                       "2025-03-07,07:15:02,3,70,,breathing\r\n"
-                                       "2025-03-07,08:00:00,1,50,33,breathing\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+                                       "2025-03-07,07:15:02,1,45,20,breathing,,\r\n"
+                                       "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
+                                       "2025-03-07,07:15:02,3,70,,breathing,,\r\n"
+                                       "2025-03-07,08:00:00,1,50,33,breathing,,\r\n");
+}
+
+// The program a session ran, from the file beside it, in two columns after
+// the kind; a session of an older build has none. A name with a comma is
+// quoted.
+TEST(SessionsCsv, TheProgramInTheLastTwoColumns) {
+    ScratchDataDir dir("csv-program");
+    session("2025/03/07", "velu-071502", "45\n60\n");
+    session("2025/03/07", "prog-071502",
+            "name Slow, long\nspeed 4\nrounds 2\nbreaths 40\npause 3\nprogressive 0\n"
+            "start_speed 1\n");
+    session("2025/03/07", "velu-080000", "50\n");
+    EXPECT_EQ(
+        transfer_sessions_csv(),
+        "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+        "2025-03-07,07:15:02,1,45,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
+        "2025-03-07,07:15:02,2,60,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
+        "2025-03-07,08:00:00,1,50,,breathing,,\r\n");
 }
 
 // A hand-edited file gives the rows the history lists for it: both read the
@@ -115,14 +133,14 @@ TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
         std::string rows;
         for (int i = 0; i < entry.hold_count; ++i)
             rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) +
-                    ",,breathing\r\n";
+                    ",,breathing,,\r\n";
         EXPECT_GT(entry.hold_count, 0) << c.text;
         EXPECT_NE(csv.find(rows), std::string::npos) << c.text << "\n" << csv;
         // No more rows for that session than the history shows.
         std::string next = "2025-03-07," + time + "," + std::to_string(entry.hold_count + 1) + ",";
         EXPECT_EQ(csv.find(next), std::string::npos) << c.text;
     }
-    EXPECT_NE(csv.find("2025-03-08,,1,30,,breathing\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2025-03-08,,1,30,,breathing,,\r\n"), std::string::npos) << csv;
 }
 
 // A copy a sync tool or a move left is no session until settled: no rows.
@@ -141,11 +159,11 @@ TEST(SessionsCsv, CopiesStayOutTablesComeInWithTheirKind) {
             "kind co2\nbest 90\nfinished 1\nstep 120 120 45 44 full -\n");
     session("2025/03/07", "table-090000", "kind max\nbest 130\nfinished 1\nstep 60 60 0 130 stopped 70\n");
     session("2025/03/07", "table-100000", "not a table\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind\r\n"
-                                       "2025-03-07,07:15:02,1,45,,breathing\r\n"
-                                       "2025-03-07,08:00:00,1,45,30,co2\r\n"
-                                       "2025-03-07,08:00:00,2,38,,co2\r\n"
-                                       "2025-03-07,09:00:00,1,130,70,max\r\n");
+    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+                                       "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
+                                       "2025-03-07,08:00:00,1,45,30,co2,,\r\n"
+                                       "2025-03-07,08:00:00,2,38,,co2,,\r\n"
+                                       "2025-03-07,09:00:00,1,130,70,max,,\r\n");
 }
 
 // ---- Archive summary, progress and stop ----
