@@ -181,6 +181,12 @@ void home_screen(AppState *app, int cx, int cy) {
     kovra_tab_bar(g_tabs, TAB_COUNT);
 }
 
+// Beside a session just saved, before a restart forgets where it went.
+void record_program(AppState *app) {
+    if (app->session_path[0] && !programs_record_session(app, app->session_path))
+        plat::trace_log(plat::LOG_WARNING, "VELU: the session's program not saved");
+}
+
 // What the screens asked for during this frame, before the frame's tick is
 // counted: a restart reads everything again (texts included), so it wins.
 void carry_out_requests(AppState *app) {
@@ -188,6 +194,7 @@ void carry_out_requests(AppState *app) {
     app->requests = 0;
     // Written before a restart reads the file again.
     if (asked & REQUEST_SAVE_SETTINGS) settings_save(app);
+    if (asked & REQUEST_RECORD_PROGRAM) record_program(app);
     if (asked & REQUEST_RESTART)
         app_init(app);
     else if (asked & REQUEST_REFRESH_TEXTS)
@@ -528,6 +535,7 @@ void app_back_action(AppState *app) {
         break;
     case SCREEN_RESULTS:
         session_save(app); // whatever the outcome, the results are left
+        if (app_requested(app, REQUEST_RECORD_PROGRAM)) record_program(app);
         app_init(app);
         break;
     case SCREEN_SETTINGS:

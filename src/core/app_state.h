@@ -85,6 +85,7 @@ enum AppRequest {
     REQUEST_RESTART = 1 << 0,       // back to the start (app_init): the session is over
     REQUEST_REFRESH_TEXTS = 1 << 1, // the language changed: the shell's own texts follow
     REQUEST_SAVE_SETTINGS = 1 << 2, // a setting changed outside the settings screen: write the file
+    REQUEST_RECORD_PROGRAM = 1 << 3, // a session was saved: the program it ran is kept beside it
 };
 
 // How the light or dark variant is chosen. The file keeps the choice under a

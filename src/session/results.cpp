@@ -12,7 +12,6 @@
 #include "locale/locale.h"
 #include "session/engine.h"
 #include "speech/speech.h"
-#include "settings/programs.h"
 
 bool session_has_holds(AppState *app) {
     if (!app) return false;
@@ -39,20 +38,9 @@ bool session_save(AppState *app) {
     if (!data_write_contractions(app->session_path, holds, marks, n))
         plat::trace_log(plat::LOG_WARNING, "VELU: first contractions not saved");
     // The hold depends on the rounds, breaths and pace: which program ran,
-    // with what, is kept beside the session.
-    SessionProgram program{};
-    if (app->programs.chosen >= 0 && app->programs.chosen < app->programs.count)
-        std::snprintf(program.name, sizeof program.name, "%s",
-                      program_display_name(&app->programs.items[app->programs.chosen]));
-    const ProgramValues v = programs_current_values(app);
-    program.speed = v.speed;
-    program.rounds = v.rounds;
-    program.breaths = v.breaths;
-    program.pause = v.pause;
-    program.progressive = v.progressive;
-    program.start_speed = v.start_speed;
-    if (!data_write_program(app->session_path, program))
-        plat::trace_log(plat::LOG_WARNING, "VELU: the session's program not saved");
+    // with what, is kept beside the session by the shell, which knows the
+    // programs.
+    app_request(app, REQUEST_RECORD_PROGRAM);
     app->save_refusal = nullptr;
     app->session_saved = 1;
     plat::trace_log(plat::LOG_INFO, "VELU: session saved successfully");

@@ -455,3 +455,18 @@ int programs_merge(ProgramList *list, const ProgramList *incoming) {
     }
     return left_out;
 }
+
+bool programs_record_session(const AppState *app, const char *session_path) {
+    SessionProgram program{};
+    if (app->programs.chosen >= 0 && app->programs.chosen < app->programs.count)
+        std::snprintf(program.name, sizeof program.name, "%s",
+                      program_display_name(&app->programs.items[app->programs.chosen]));
+    const ProgramValues v = programs_current_values(app);
+    program.speed = v.speed;
+    program.rounds = v.rounds;
+    program.breaths = v.breaths;
+    program.pause = v.pause;
+    program.progressive = v.progressive;
+    program.start_speed = v.start_speed;
+    return data_write_program(session_path, program);
+}

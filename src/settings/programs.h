@@ -69,3 +69,7 @@ void programs_show_hidden(AppState *app);
 // as "Name (2)" (the next free number), so neither list loses a program.
 // Built-ins stay as list has them. Returns how many did not fit.
 int programs_merge(ProgramList *list, const ProgramList *incoming);
+
+// Keeps the program the session at session_path ran with, and its values,
+// in the file beside it; false when it could not be written.
+bool programs_record_session(const AppState *app, const char *session_path);
