@@ -325,18 +325,24 @@ step_both_save_in_one_minute() {
   for side in A B; do side_click $side $SKIP; done  # recovery -> release, then the results
   for side in A B; do side_log_has $side "VELU: screen 2 shown" 30; done
   sleep 0.5
-  for side in A B; do side_click $side $SAVE; done
-  for side in A B; do
-    e2e_check "$side saved its session" side_log_has $side "VELU: session saved successfully" 30
-  done
+  # Each file is read the moment its program has written it, before the
+  # other computer's version can arrive over it.
   local saved f
   for side in A B; do
+    side_click $side $SAVE
+    e2e_check "$side saved its session" side_log_has $side "VELU: session saved successfully" 30
     saved=$(grep -o 'DATA: saved session to .*' "${APP_LOG[$side]}" | tail -n1 | sed 's/^DATA: saved session to //')
     f=${saved#"${SYNC_DIR[$side]}/Velu/"}
-    e2e_note "$side saved $f"
+    e2e_note "$side saved $f: $(tr '\n' ' ' <"$saved")"
     [ -f "$saved" ] && expect_version "$f" "$(cat "$saved")"
+    eval "SAVED_$side=\$f"
   done
   e2e_check "both saves: the two folders come to agree" wait_in_sync
+  if [ "$SAVED_A" = "$SAVED_B" ]; then
+    e2e_note "both saved in the same second: one of them must be a visible copy"
+    e2e_check "the same second's two sessions: one kept as a sync copy" \
+      test "$(find "${SYNC_DIR[A]}/Velu/$TODAY" -name "$(basename "$SAVED_A").sync-conflict-*" | wc -l)" -ge 1
+  fi
   check_nothing_lost "both saves"
   check_sessions_once "both saves"
 }
