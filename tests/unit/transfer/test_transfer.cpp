@@ -134,7 +134,8 @@ TEST(SessionsCsv, HandEditedFilesGiveTheRoundsTheHistoryShows) {
             std::string(c.name + 5, 2) + ":" + std::string(c.name + 7, 2) + ":" + std::string(c.name + 9, 2);
         std::string rows;
         for (int i = 0; i < entry.hold_count; ++i)
-            rows += "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + ",,,\r\n";
+            rows +=
+                "2025-03-07," + time + "," + std::to_string(i + 1) + "," + std::to_string(entry.holds[i]) + ",,,\r\n";
         EXPECT_GT(entry.hold_count, 0) << c.text;
         EXPECT_NE(csv.find(rows), std::string::npos) << c.text << "\n" << csv;
         // No more rows for that session than the history shows.
