@@ -241,7 +241,9 @@ int column_x, column_w;
 int draw_plan(int y, int bottom) {
     const KovraColors c = kovra_colors();
     const int size = kovra_whole_text_size(S(14));
-    const int row_h = std::max(size + S(6), std::min(S(24), (bottom - y) / ((int)g.plan.size() + 1)));
+    // Rows closer together where the room is short (the choice at the
+    // design size), never closer than the text needs.
+    const int row_h = std::max(size + S(4), std::min(S(24), (bottom - y) / ((int)g.plan.size() + 1)));
     const int x = column_x, w = column_w;
     // Columns a quarter of the width apart, or wider where a heading needs it.
     const char *const heads[4] = {locale_get("table_column_step"), locale_get("table_column_rest"),

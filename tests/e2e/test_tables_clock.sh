@@ -69,7 +69,9 @@ e2e_wait_log "TABLE: choice opened, max test ${held:-0} s" 10
 # shellcheck disable=SC2086
 e2e_click $PILL # the CO2 table, based on the test
 e2e_wait_log "TABLE: co2 started" 10
-e2e_until 60 grep -q '^kind co2$' "$E2E_DATA/Velu/$day"/table-* 2>/dev/null
+# The second table saved (the folder looked at anew each time).
+saved_twice() { test "$(grep -c 'TABLE: saved ' "$E2E_LOG" 2>/dev/null)" -ge 2; }
+e2e_until 60 saved_twice
 stop_busy
 co2=$(grep -l '^kind co2$' "$E2E_DATA/Velu/$day"/table-* 2>/dev/null | head -n1)
 e2e_check "the CO2 table is saved" test -n "$co2"

@@ -123,6 +123,8 @@ TEST(TablesVoice, TenSecondsIsSaidTenSecondsBeforeEachHold) {
         ASSERT_GT(held.score, 0.9) << "the hold is announced after it";
         const double apart = (double)(held.at - warned.at) / rate;
         EXPECT_NEAR(apart, 10.0, 0.06) << "seconds between the warning and the hold";
+        std::printf("step %d: \"ten seconds\" at %.3f s, \"hold\" at %.3f s of the capture: %.3f s apart\n", step + 1,
+                    (double)warned.at / rate, (double)held.at / rate, apart);
         from = held.at + rate;
     }
     EXPECT_LT(audio_find(capture, channels, soon, from, frames).score, 0.6) << "said before each hold, no more";
