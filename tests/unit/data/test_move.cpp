@@ -298,6 +298,26 @@ TEST_F(MoveTest, ChangesMadeWhileTheCopyRanFollowAtTheFinish) {
     EXPECT_EQ(data_files(root), Tree{});
 }
 
+// Another process starting while a move runs (a reminder's run, a second
+// start) finds the journal held and leaves the move alone.
+TEST_F(MoveTest, AMoveStillRunningIsNotSettledByAnotherStart) {
+    put_tree(root, kSource);
+    ASSERT_EQ(ensure_dir(target.c_str()), 1);
+    DataMoveProgress p;
+    DataMoveJob *job = data_move_begin(root.c_str(), target.c_str());
+    ASSERT_EQ(data_move_copy(job, &p), 1);
+    ASSERT_TRUE(exists(root + "/" + DATA_MOVE_JOURNAL_NAME));
+    EXPECT_EQ(data_move_recover(), 0);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_dir()), root);
+    EXPECT_EQ(data_files(target), kSource) << "the copies stay";
+    ASSERT_EQ(data_move_finish(job, &p), 1);
+    data_move_end(job);
+    EXPECT_EQ(data_files(target), kSource);
+    EXPECT_EQ(data_files(root), Tree{});
+    EXPECT_FALSE(exists(root + "/" + DATA_MOVE_JOURNAL_NAME));
+}
+
 TEST_F(MoveTest, AStoppedMoveTakesBackItsCopiesAndLeavesTheOldFolderTheDataFolder) {
     put_tree(root, kSource);
     put_tree(target, {{"2024/05/01/velu-071502", "61\n75\n"}, {"foreign.txt", "x"}});
