@@ -696,6 +696,12 @@ int data_move_copy(DataMoveJob *job, DataMoveProgress *p) {
     std::snprintf(p->left_example, sizeof p->left_example, "%s", l.foreign.empty() ? "" : l.foreign.front().c_str());
     p->total.store(static_cast<int>(l.files.size()));
     if (!start_journal(job, p)) return 0;
+    // The folder the pointer will name exists even when there is nothing to carry.
+    if (!ensure_dir_logged(job->to.c_str(), plat::LOG_DEBUG)) {
+        fail(p, DATA_FAIL_SYSTEM, errno ? errno : EACCES, job->to);
+        undo(job);
+        return 0;
+    }
     for (const std::string &rel : in_copy_order(l.files)) {
         if (p->stop.load()) {
             undo(job);

@@ -707,6 +707,17 @@ TEST_F(MoveTest, AFolderWithOtherThingsGetsTheDataInAFolderOfItsOwn) {
                 EXPECT_EQ(data_files(target)[rel], bytes) << rel;
             }
     }
+    // Nothing to carry yet: the folder of its own is made all the same, so
+    // the next start finds the folder the pointer names.
+    remove_tree(target);
+    remove_tree(root);
+    data_reset_root_for_test();
+    data_root_dir();
+    put_tree(target, {{"notes.txt", "n"}});
+    ASSERT_EQ(data_move(root.c_str(), target.c_str(), nullptr), 1);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_dir()), target + "/Velu");
+    EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_AS_CHOSEN);
     // The home folder itself never takes the data straight in, even empty.
     remove_tree(home);
     ASSERT_EQ(ensure_dir(home.c_str()), 1);
