@@ -28,6 +28,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -243,6 +244,9 @@ struct Journal {
         ensure_dir_logged(data_default_root(), plat::LOG_DEBUG);
         fd = ::open(journal_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return false;
+        // Held while the move runs: another process starting meanwhile (a
+        // reminder's run) must not settle a move that is still going.
+        ::flock(fd, LOCK_EX);
         return append(head) && sync();
     }
     bool append(const std::string &text) {
@@ -693,6 +697,12 @@ int data_move_copy(DataMoveJob *job, DataMoveProgress *p) {
     std::snprintf(p->left_example, sizeof p->left_example, "%s", l.foreign.empty() ? "" : l.foreign.front().c_str());
     p->total.store(static_cast<int>(l.files.size()));
     if (!start_journal(job, p)) return 0;
+    // The folder the pointer will name exists even when there is nothing to carry.
+    if (!ensure_dir_logged(job->to.c_str(), plat::LOG_DEBUG)) {
+        fail(p, DATA_FAIL_SYSTEM, errno ? errno : EACCES, job->to);
+        undo(job);
+        return 0;
+    }
     for (const std::string &rel : in_copy_order(l.files)) {
         if (p->stop.load()) {
             undo(job);
@@ -806,6 +816,18 @@ int data_gather_stranded(DataMoveProgress *progress) {
 // ---- The recovery at start ----
 
 int data_move_recover() {
+    // A move still running somewhere holds the journal's lock; one killed
+    // holds nothing. The lock is kept while this settles it.
+    const int lock_fd = ::open(journal_path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock_fd < 0) return 0;
+    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock_fd);
+        return 0;
+    }
+    struct LockHolder {
+        int fd;
+        ~LockHolder() { ::close(fd); }
+    } holder{lock_fd};
     std::string text;
     if (!read_all(journal_path(), &text)) return 0;
     std::map<std::string, std::string> head;

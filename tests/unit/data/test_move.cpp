@@ -298,6 +298,26 @@ TEST_F(MoveTest, ChangesMadeWhileTheCopyRanFollowAtTheFinish) {
     EXPECT_EQ(data_files(root), Tree{});
 }
 
+// Another process starting while a move runs (a reminder's run, a second
+// start) finds the journal held and leaves the move alone.
+TEST_F(MoveTest, AMoveStillRunningIsNotSettledByAnotherStart) {
+    put_tree(root, kSource);
+    ASSERT_EQ(ensure_dir(target.c_str()), 1);
+    DataMoveProgress p;
+    DataMoveJob *job = data_move_begin(root.c_str(), target.c_str());
+    ASSERT_EQ(data_move_copy(job, &p), 1);
+    ASSERT_TRUE(exists(root + "/" + DATA_MOVE_JOURNAL_NAME));
+    EXPECT_EQ(data_move_recover(), 0);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_dir()), root);
+    EXPECT_EQ(data_files(target), kSource) << "the copies stay";
+    ASSERT_EQ(data_move_finish(job, &p), 1);
+    data_move_end(job);
+    EXPECT_EQ(data_files(target), kSource);
+    EXPECT_EQ(data_files(root), Tree{});
+    EXPECT_FALSE(exists(root + "/" + DATA_MOVE_JOURNAL_NAME));
+}
+
 TEST_F(MoveTest, AStoppedMoveTakesBackItsCopiesAndLeavesTheOldFolderTheDataFolder) {
     put_tree(root, kSource);
     put_tree(target, {{"2024/05/01/velu-071502", "61\n75\n"}, {"foreign.txt", "x"}});
@@ -687,6 +707,17 @@ TEST_F(MoveTest, AFolderWithOtherThingsGetsTheDataInAFolderOfItsOwn) {
                 EXPECT_EQ(data_files(target)[rel], bytes) << rel;
             }
     }
+    // Nothing to carry yet: the folder of its own is made all the same, so
+    // the next start finds the folder the pointer names.
+    remove_tree(target);
+    remove_tree(root);
+    data_reset_root_for_test();
+    data_root_dir();
+    put_tree(target, {{"notes.txt", "n"}});
+    ASSERT_EQ(data_move(root.c_str(), target.c_str(), nullptr), 1);
+    data_reset_root_for_test();
+    EXPECT_EQ(std::string(data_root_dir()), target + "/Velu");
+    EXPECT_EQ(data_root_notice(nullptr), DATA_ROOT_AS_CHOSEN);
     // The home folder itself never takes the data straight in, even empty.
     remove_tree(home);
     ASSERT_EQ(ensure_dir(home.c_str()), 1);
