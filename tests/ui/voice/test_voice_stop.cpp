@@ -99,8 +99,7 @@ TEST(VoiceLate, APhraseWaitingForTheClipsIsDroppedWhenTheSessionIsLeft) {
 
 std::vector<std::string> log_lines(const std::string &path) {
     std::vector<std::string> out;
-    std::string text;
-    if (!read_file(path, text)) return out;
+    const std::string text = read_file(path);
     size_t at = 0;
     while (at < text.size()) {
         size_t nl = text.find('\n', at);
