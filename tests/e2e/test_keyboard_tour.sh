@@ -141,8 +141,7 @@ e2e_check "the recovery" phase 3 1
 press Return
 e2e_check "the exhale" phase 4 1
 press Return
-# The exhale's steps are counted in frames: should the key come as the phase
-# turns, the exhale runs out by itself, slowly on a starved machine.
+# The exhale's steps are counted in frames, which come slowly on a starved machine.
 e2e_check "the results appear" wait_lines "VELU: screen 2 shown" 1 120
 e2e_check "Enter on the results saves and leads home" go Return 0
 e2e_check "the session is saved" wait_lines "VELU: session saved successfully" 1
