@@ -116,7 +116,10 @@ Texture2D kovra_load_image(const char *name) {
     char path[64];
     std::snprintf(path, sizeof path, "assets/%s", name);
     const AssetEntry *entry = kovra_asset_find(path);
-    if (!entry) return none;
+    if (!entry) {
+        plat::trace_log(plat::LOG_WARNING, "ASSETS: no compiled-in picture %s", path);
+        return none;
+    }
     return kovra_texture_from_picture(kovra_asset_extension(path), entry->data, entry->size);
 }
 

@@ -25,9 +25,15 @@ Sound load_sound_asset(const char *name) {
     char path[96];
     std::snprintf(path, sizeof path, "assets/sounds/%s", name);
     const AssetEntry *file = kovra_asset_find(path);
-    if (!file || !file->data || file->size == 0) return empty;
+    if (!file || !file->data || file->size == 0) {
+        plat::trace_log(plat::LOG_WARNING, "SESSION: no compiled-in sound %s; that cue stays silent", path);
+        return empty;
+    }
     Wave wave = plat::load_wave_from_memory(kovra_asset_extension(path), file->data, (int)file->size);
-    if (!wave.data) return empty;
+    if (!wave.data) {
+        plat::trace_log(plat::LOG_WARNING, "SESSION: cannot decode the compiled-in sound %s", path);
+        return empty;
+    }
     Sound sound = plat::load_sound_from_wave(wave);
     plat::unload_wave(wave);
     return sound;

@@ -8,6 +8,7 @@
 #include "kovra.h"
 #include "locale/locale.h"
 #include "settings/settings_file.h"
+#include "velumo_assert.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int arrow_step() {
 } // namespace
 
 void language_picker_screen(AppState *app) {
-    if (!app) return;
+    VELUMO_ASSERT(app, "the language picker is drawn for a record");
     const int W = g_frame_w, H = g_frame_h;
     const int title_size = kovra_scale(24);
     const int label_size = kovra_text_size();

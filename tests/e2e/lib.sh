@@ -216,6 +216,67 @@ e2e_until() {
   "$@"
 }
 
+# e2e_log_count TEXT: how many lines of the log hold the text (0 before it exists).
+e2e_log_count() { local n; n=$(grep -cF -- "$1" "$E2E_LOG" 2>/dev/null); echo "${n:-0}"; }
+
+# e2e_then_log TEXT COMMAND...: runs the command, then waits (20 s at most)
+# until one more line of the log holds the text than before it ran.
+e2e_then_log() {
+  local text=$1 n
+  shift
+  n=$(e2e_log_count "$text")
+  "$@"
+  e2e_until 20 e2e_log_more "$text" "$n"
+}
+e2e_log_more() { [ "$(e2e_log_count "$1")" -gt "$2" ]; }
+
+# e2e_then_screen N COMMAND...: runs the command and waits for screen N to be
+# shown (the program logs each screen it turns to).
+e2e_then_screen() {
+  local n=$1
+  shift
+  e2e_then_log "VELU: screen $n shown" "$@"
+}
+
+# e2e_then_pixel_changes X Y COMMAND...: runs the command and waits (20 s at
+# most) until the pixel at X Y differs from what it was before (a dialog's
+# shade, a page's first drawing). Pick a pixel away from the pointer's path.
+e2e_then_pixel_changes() {
+  local x=$1 y=$2 before
+  shift 2
+  e2e_screenshot pixel_before
+  before=$(e2e_pixel pixel_before "$x" "$y")
+  "$@"
+  e2e_wait_pixel "$x" "$y" 20 not "$before"
+}
+
+# e2e_wait_change NAME WxH+X+Y [seconds]: takes screenshots until that part of
+# the screen differs from the same part of screenshot NAME (20 s at most).
+e2e_wait_change() {
+  local name=$1 geometry=$2 limit=${3:-20} i
+  convert "$E2E_TMP/$name.png" -crop "$geometry" +repage "$E2E_TMP/change_ref.png"
+  for i in $(seq 1 $((limit * 4))); do
+    import -window root -crop "$geometry" +repage "$E2E_TMP/change_now.png"
+    [ "$(compare -metric AE "$E2E_TMP/change_ref.png" "$E2E_TMP/change_now.png" null: 2>&1)" != 0 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# e2e_settled_screenshot NAME: a screenshot once two taken in a row agree (the
+# last frames asked for are drawn: a highlight gone, a page turned), 20 s at most.
+e2e_settled_screenshot() {
+  local i
+  e2e_screenshot "$1"
+  for i in $(seq 1 80); do
+    sleep 0.25
+    e2e_screenshot settle
+    [ "$(compare -metric AE "$E2E_TMP/$1.png" "$E2E_TMP/settle.png" null: 2>&1)" = 0 ] && return 0
+    mv "$E2E_TMP/settle.png" "$E2E_TMP/$1.png"
+  done
+  return 1
+}
+
 # Asks the window to close as a window manager's close button does.
 e2e_close_window() {
   local helper=$E2E_TMP/wm_close

@@ -51,11 +51,10 @@ e2e_click $DIALOG_RIGHT
 e2e_check "every session is gone" test -z "$(transfer_tree)"
 
 # Import: the built-in list shows the newest archive first.
-e2e_click $DATA_IMPORT
-sleep 0.3
+e2e_check "the list of archives opens (the page is shaded)" e2e_then_pixel_changes 5 500 e2e_click $DATA_IMPORT
 e2e_screenshot pick
 e2e_click $(pick_first 2)
-sleep 1
+e2e_check "the confirmation follows the pick" e2e_until 20 transfer_confirm_shown
 e2e_screenshot confirm
 e2e_check "nothing is written before the answer" test -z "$(transfer_tree)"
 e2e_click $DIALOG_RIGHT
@@ -77,9 +76,9 @@ with zipfile.ZipFile(os.path.join(root, 'big.zip'), 'w', zipfile.ZIP_STORED) as 
 PY
 cp "$big/big.zip" "$docs/velumo-big.zip"
 touch "$docs/velumo-big.zip"
-e2e_click $DATA_IMPORT
+e2e_check "the list of three archives opens" e2e_then_pixel_changes 5 500 e2e_click $DATA_IMPORT
 e2e_click $(pick_first 3)
-sleep 1
+e2e_check "the large archive's confirmation" e2e_until 20 transfer_confirm_shown
 e2e_click $DIALOG_RIGHT
 # Under way once the first session file is there (the log keeps a line per
 # import, not per session).

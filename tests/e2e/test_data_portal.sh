@@ -49,7 +49,7 @@ e2e_click $DIALOG_RIGHT
 e2e_check "every session is gone" test -z "$(transfer_tree)"
 
 e2e_click $DATA_IMPORT
-sleep 1.5
+e2e_check "the confirmation opens for the portal's file" e2e_until 20 transfer_confirm_shown
 e2e_screenshot confirm
 e2e_check "the portal was asked to open a file" grep -q "^OpenFile" "$calls"
 e2e_click $DIALOG_RIGHT

@@ -103,7 +103,7 @@ e2e_click $DATA_IMPORT
 e2e_check "the import asks the next dialog too" transfer_wait_dialogs 3
 e2e_check "the portal was asked to open first" grep -q "^OpenFile" "$calls"
 e2e_wait_log "VELU: file dialog through zenity" 5
-sleep 1
+e2e_check "the confirmation opens for the file zenity named" e2e_until 20 transfer_confirm_shown
 e2e_click $DIALOG_RIGHT
 e2e_check "the archive it named is imported" e2e_wait_log "DATA: import completed: 4 imported, 0 failed" 20
 

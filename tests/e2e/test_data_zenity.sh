@@ -68,8 +68,7 @@ xdotool key --delay 50 ctrl+l
 xdotool type --delay 30 "$docs/velumo-export-$today.zip"
 sleep 0.3
 xdotool key --delay 50 Return
-e2e_wait_log "VELU: file dialog ended" 1 || true
-sleep 1.5
+e2e_check "the confirmation opens for the chosen file" e2e_until 20 transfer_confirm_shown
 e2e_screenshot confirm
 e2e_check "nothing is written before the answer" test -z "$(transfer_tree)"
 e2e_click $DIALOG_RIGHT

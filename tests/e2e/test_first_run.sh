@@ -13,8 +13,7 @@ has_value() { [ "$(value_of "$1")" = "$2" ]; }
 # The window's 320x560 client area out of a full-screen shot.
 window_shot() {
   e2e_move 160 100  # away from every control, so nothing is highlighted
-  sleep 0.3
-  e2e_screenshot "$1-full"
+  e2e_settled_screenshot "$1-full"
   convert "$E2E_TMP/$1-full.png" -crop 320x560+0+0 +repage "$E2E_TMP/$1.png"
 }
 same_picture() { [ "$(compare -metric AE "$E2E_TMP/$1.png" "$E2E_TMP/$2.png" null: 2>&1)" = 0 ]; }
@@ -32,22 +31,20 @@ e2e_check "tutorial not seen yet" has_value tutorial_seen 0
 # The language field sits in the middle of the window; Deutsch is the fourth row of its list.
 e2e_click 160 280
 e2e_click 160 432
-sleep 0.3
-e2e_check "the choice is written at once (language de)" has_value language de
+e2e_check "the choice is written at once (language de)" e2e_until 10 has_value language de
 window_shot picker-de
 
 # Next, then five NEXT and FINISH on the tutorial's right button.
-e2e_click 160 341
+e2e_then_screen 5 e2e_click 160 341
 window_shot tutorial-0
 e2e_check "Next left the picker" different_picture picker-de tutorial-0
 for page in 1 2 3 4 5; do
-  e2e_click 226 539
+  e2e_then_log "VELU: tutorial page $((page + 1))" e2e_click 226 539
 done
 window_shot tutorial-5
 e2e_check "the tutorial is still open before FINISH" has_value tutorial_seen 0
 e2e_click 226 539
-sleep 0.3
-e2e_check "FINISH recorded the tutorial as seen" has_value tutorial_seen 1
+e2e_check "FINISH recorded the tutorial as seen" e2e_until 10 has_value tutorial_seen 1
 e2e_check "language still de" has_value language de
 window_shot home-first-run
 

@@ -14,6 +14,7 @@ printf '60\n70\n80\n' >"$day/velu-214010"
 printf '33\n' >"$E2E_DATA/Velu/2020/01/05/velu-060000"
 
 holds() { tr '\n' ' ' <"$1" | sed 's/ *$//'; }
+holds_are() { [ "$(holds "$1")" = "$2" ]; }
 
 e2e_start_x
 e2e_start_app
@@ -21,14 +22,14 @@ e2e_wait_window
 e2e_move_window 0 0  # screenshots then show the window at the top left
 
 # The history tab on the home screen's tab bar.
-e2e_click 60 531
-sleep 0.3
-e2e_screenshot tree
+e2e_check "the history opens" e2e_then_screen 6 e2e_click 60 531
+e2e_settled_screenshot tree
 # The tree opens on this month: year, month, then today's day row (centre 152)
 # with its edit pencil at the right.
 e2e_click 292 152
-sleep 0.3
-e2e_screenshot editor
+# The editor's rows replace the tree's (the header row stays).
+e2e_check "the day editor opens" e2e_wait_change tree 200x120+20+200
+e2e_settled_screenshot editor
 # Editor rows from 72, 32 high: header, 21:40 and its rounds (rows 2..4),
 # 07:15 (row 5) and its rounds (rows 6, 7). Edit the 21:40 session's second
 # round: 70 becomes 85.
@@ -36,16 +37,15 @@ e2e_click 264 184
 e2e_key BackSpace BackSpace
 e2e_type "85"
 e2e_key Return
-sleep 0.3
+e2e_until 20 holds_are "$day/velu-214010" "60 85 80"
 e2e_check "typed hold written (got '$(holds "$day/velu-214010")')" \
   test "$(holds "$day/velu-214010")" = "60 85 80"
 
 # Delete the 07:15 session's first round through the dialog.
-e2e_click 292 280
-sleep 0.3
+e2e_check "the confirmation opens (the page is shaded)" e2e_then_pixel_changes 5 500 e2e_click 292 280
 e2e_screenshot dialog
 e2e_click 216 326
-sleep 0.3
+e2e_until 20 holds_are "$day/velu-071530" 50
 e2e_check "round deleted (got '$(holds "$day/velu-071530")')" \
   test "$(holds "$day/velu-071530")" = "50"
 e2e_check "the other sessions are untouched" \
@@ -55,8 +55,7 @@ e2e_check "no stray files in the day directory" \
 
 # The screen still answers: back to the tree, then home through the back key.
 e2e_key BackSpace
-e2e_key BackSpace
-sleep 0.2
+e2e_check "the back key leads home" e2e_then_screen 0 e2e_key BackSpace
 e2e_screenshot home
 e2e_close_window
 e2e_wait_exit 10

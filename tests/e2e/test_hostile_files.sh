@@ -10,6 +10,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 write_settings() { e2e_write_settings "$1" theme=3 dark_mode=1; }
 
 holds() { tr '\n' ' ' <"$1" | sed 's/ *$//'; }
+holds_are() { [ "$(holds "$1")" = "$2" ]; }
 
 mkdir -p "$E2E_DATA/Velu"
 write_settings "$E2E_DATA/Velu/settings.ini"
@@ -26,11 +27,11 @@ e2e_wait_window
 e2e_move_window 0 0
 
 # The history reads today's folder, pipe and all, and the day editor opens.
-e2e_click 60 531
-sleep 0.3
+e2e_check "the history opens" e2e_then_screen 6 e2e_click 60 531
+e2e_settled_screenshot hostile_tree
 e2e_click 292 152
-sleep 0.3
-e2e_screenshot hostile_editor
+e2e_check "the day editor opens" e2e_wait_change hostile_tree 200x120+20+200
+e2e_settled_screenshot hostile_editor
 e2e_check "the history did not hang on the pipe" kill -0 "$E2E_APP_PID"
 
 # Another program, in one go: the year 2020 goes, and the 21:40 session is
@@ -38,13 +39,14 @@ e2e_check "the history did not hang on the pipe" kill -0 "$E2E_APP_PID"
 # round (rows from 72, 32 high: 21:40 on row 1, its rounds on rows 2..4).
 rm -rf "$E2E_DATA/Velu/2020"
 printf '61\n71\n81\n' >"$day/velu-214010.new" && mv "$day/velu-214010.new" "$day/velu-214010"
-sleep 0.5
+# The editor shows the new values (the pointer and its tooltip rest right of them).
+e2e_check "the editor follows the outside change" e2e_wait_change hostile_editor 240x96+0+104
 e2e_screenshot hostile_after_outside_change
 e2e_click 264 184
 e2e_key BackSpace BackSpace
 e2e_type "85"
 e2e_key Return
-sleep 0.3
+e2e_until 20 holds_are "$day/velu-214010" "61 85 81"
 e2e_check "the edit kept the other program's rounds (got '$(holds "$day/velu-214010")')" \
   test "$(holds "$day/velu-214010")" = "61 85 81"
 e2e_check "the pipe is still a pipe" test -p "$day/velu-120000"
@@ -77,8 +79,7 @@ e2e_move_window 0 0
 e2e_screenshot unreadable_settings
 # Next on the language picker: choosing a language is a moment that writes
 # the settings; the tutorial follows (screenshot unreadable_settings_next).
-e2e_click 160 340
-sleep 0.5
+e2e_check "Next leads to the tutorial" e2e_then_screen 5 e2e_click 160 340
 e2e_screenshot unreadable_settings_next
 e2e_close_window
 e2e_wait_exit 10

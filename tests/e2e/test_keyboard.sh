@@ -29,7 +29,8 @@ e2e_key Right Right Right Right Right
 e2e_check "five pages on, the tutorial is still open" has_value tutorial_seen 0
 e2e_key Return
 e2e_check "Enter on the last page finished the tutorial" e2e_until 10 has_value tutorial_seen 1
-e2e_screenshot home
+e2e_wait_log "VELU: screen 0 shown" 20
+e2e_settled_screenshot home
 bg=$(e2e_pixel home 5 100)
 e2e_check "the home screen shows the resting circle" test "$(e2e_pixel home 160 230)" != "$bg"
 e2e_key Escape
@@ -43,22 +44,19 @@ e2e_start_app
 e2e_wait_window
 e2e_move_window 0 0
 e2e_key Return
-sleep 0.5
-e2e_screenshot session
 e2e_check "Enter on the home screen started the practice (the back button is drawn)" \
-  test "$(e2e_pixel session 16 16)" != "$bg"
+  e2e_wait_pixel 16 16 20 not "$bg"
+e2e_screenshot session
 
 # Escape asks instead of quitting; Escape again closes the question.
 e2e_key Escape
-sleep 0.3
+e2e_check "Escape in a session opens the leave dialog (the screen is dimmed)" \
+  e2e_wait_pixel 5 100 20 not "$bg"
 e2e_screenshot leave-dialog
 e2e_check "Escape in a session leaves the program running" running
-e2e_check "Escape in a session opens the leave dialog (the screen is dimmed)" \
-  test "$(e2e_pixel leave-dialog 5 100)" != "$bg"
 e2e_key Escape
-sleep 0.3
+e2e_check "Escape closes the dialog" e2e_wait_pixel 5 100 20 is "$bg"
 e2e_screenshot dialog-closed
-e2e_check "Escape closes the dialog" test "$(e2e_pixel dialog-closed 5 100)" = "$bg"
 
 # The BREATH button appears below the circle when the hold begins.
 e2e_check "the hold begins (BREATH shown)" e2e_wait_pixel 160 447 90 not "$bg"
@@ -81,9 +79,8 @@ if [ "${#files[@]}" = 1 ]; then
   e2e_check "one line, a hold from 2 s (Space 2.3 s after the button was seen) to $most s (got $hold)" \
     bash -c '[ "$(wc -l <"$1")" = 1 ] && [ "$2" -ge 2 ] && [ "$2" -le "$3" ]' _ "${files[0]}" "$hold" "$most"
 fi
-sleep 0.3
+e2e_check "back on the home screen" e2e_wait_pixel 160 230 20 is "$(e2e_pixel home 160 230)"
 e2e_screenshot after-save
-e2e_check "back on the home screen" test "$(e2e_pixel after-save 160 230)" = "$(e2e_pixel home 160 230)"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_check "Escape on the home screen ends the program with code 0 (got $E2E_RC)" test "$E2E_RC" = 0

@@ -25,14 +25,13 @@ count_of() { local n; n=$(grep -cF -- "$1" "$E2E_LOG" 2>/dev/null); echo "${n:-0
 focus_lines() { count_of "VELU: focus on "; }
 last_focus() { grep "VELU: focus on " "$E2E_LOG" | tail -n1 | sed 's/.*VELU: focus on //'; }
 
-# wait_focus_after N: until more than N focus lines are logged.
+# wait_focus_after N: until more than N focus lines are logged (20 s at most).
 wait_focus_after() {
-  local n=$1 i
-  for i in $(seq 1 100); do
-    [ "$(focus_lines)" -gt "$n" ] && return 0
+  local n=$1 end=$((SECONDS + 20))
+  while [ "$(focus_lines)" -le "$n" ]; do
+    [ "$SECONDS" -ge "$end" ] && return 1
     sleep 0.05
   done
-  return 1
 }
 
 # key_then_focus KEY...: presses the keys and waits for the focus line they cause.
@@ -53,14 +52,14 @@ tab_to() {
   return 1
 }
 
-# wait_lines TEXT COUNT [seconds]: until the log holds TEXT at least COUNT times.
+# wait_lines TEXT COUNT [seconds]: until the log holds TEXT at least COUNT
+# times (30 s at most unless told).
 wait_lines() {
-  local i
-  for i in $(seq 1 $((${3:-10} * 20))); do
-    [ "$(count_of "$1")" -ge "$2" ] && return 0
+  local end=$((SECONDS + ${3:-30}))
+  while [ "$(count_of "$1")" -lt "$2" ]; do
+    [ "$SECONDS" -ge "$end" ] && return 1
     sleep 0.05
   done
-  return 1
 }
 # wait_screen N: until screen N is shown again (once more than so far).
 wait_screen() {
@@ -129,7 +128,7 @@ counter() { import -window root -crop 80x40+120+260 "$E2E_TMP/$1.png"; }
 hold_moved() {
   local i
   counter hold0
-  for i in $(seq 1 100); do
+  for i in $(seq 1 200); do
     counter hold1
     [ "$(compare -metric AE "$E2E_TMP/hold0.png" "$E2E_TMP/hold1.png" null: 2>&1)" != 0 ] && return 0
   done
@@ -142,7 +141,8 @@ e2e_check "the recovery" phase 3 1
 press Return
 e2e_check "the exhale" phase 4 1
 press Return
-e2e_check "the results appear" wait_lines "VELU: screen 2 shown" 1
+# The exhale's steps are counted in frames, which come slowly on a starved machine.
+e2e_check "the results appear" wait_lines "VELU: screen 2 shown" 1 120
 e2e_check "Enter on the results saves and leads home" go Return 0
 e2e_check "the session is saved" wait_lines "VELU: session saved successfully" 1
 mapfile -t files < <(find "$E2E_DATA/Velu" -name 'velu-*' -type f)
@@ -163,12 +163,11 @@ e2e_check "Enter opens the hold's field" key_then_focus Return
 e2e_check "the field has the focus ($(last_focus))" bash -c '[[ "$1" == Value,* ]]' _ "$(last_focus)"
 press BackSpace BackSpace BackSpace BackSpace 7 7 Return
 first_hold_is() {
-  local i
-  for i in $(seq 1 100); do
-    [ "$(head -n1 "$1")" = "$2" ] && return 0
+  local end=$((SECONDS + 20))
+  until [ "$(head -n1 "$1")" = "$2" ]; do
+    [ "$SECONDS" -ge "$end" ] && return 1
     sleep 0.05
   done
-  return 1
 }
 e2e_check "the edited hold is written" first_hold_is "${files[0]}" 77
 

@@ -23,10 +23,9 @@ e2e_check "starts on the home screen (resting circle drawn)" \
   test "$(e2e_pixel home 160 230)" != "$bg"
 
 # shellcheck disable=SC2086
-e2e_click $PLAY
-sleep 0.3
+e2e_check "the play button starts the session" e2e_then_screen 1 e2e_click $PLAY
+e2e_check "the session screen shows the advanced row" e2e_wait_pixel 200 514 20 not "$bg"
 e2e_screenshot countdown
-e2e_check "the session screen shows the advanced row" test "$(e2e_pixel countdown 200 514)" != "$bg"
 
 skip() {
   # shellcheck disable=SC2086

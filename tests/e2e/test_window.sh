@@ -25,7 +25,8 @@ e2e_move_window 0 0
 e2e_screenshot before
 e2e_resize 640 1120
 e2e_check "client size is 640x1120 after the resize" test "$(e2e_window_size)" = "640 1120"
-sleep 0.5
+# The new area is drawn once the program has its next frame out.
+e2e_check "the new area is drawn" e2e_wait_pixel 630 1000 20 not "0,0,0"
 e2e_screenshot after
 not_black() { [ "$(e2e_pixel after "$1" "$2")" != "0,0,0" ]; }
 for spot in "630 20" "630 1000" "10 1000" "400 700" "600 600"; do

@@ -31,9 +31,29 @@ DIALOG_LEFT="104 326"
 # The first (newest) row of the built-in list of archives when it shows N.
 pick_first() { echo "160 $(( (560 - (100 + 44 * $1)) / 2 + 66 ))"; }
 transfer_open_data_tab() {
-  e2e_click 258 531
+  e2e_then_screen 3 e2e_click 258 531
   e2e_click 160 392
-  sleep 0.3
+  e2e_until 20 transfer_data_page_shown
+}
+
+# transfer_window_pixels NAME X1 Y1 X2 Y2: a screenshot NAME and the colours
+# of two points of the window (window coordinates), one per line.
+transfer_window_pixels() {
+  local X=0 Y=0
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WID" | grep -E '^[XY]=[0-9]+$')"
+  e2e_screenshot "$1"
+  echo "$(e2e_pixel "$1" $((X + $2)) $((Y + $3)))"
+  echo "$(e2e_pixel "$1" $((X + $4)) $((Y + $5)))"
+}
+# Two points of one colour on the home screen and the settings menu fall on
+# the Data page's selected Data tab and its About tab.
+transfer_data_page_shown() {
+  [ "$(transfer_window_pixels data_page 150 95 290 95 | uniq | wc -l)" = 2 ]
+}
+# The import's confirmation: its box covers the first point and leaves the
+# shaded page at the second, which the list of archives to pick from covers too.
+transfer_confirm_shown() {
+  [ "$(transfer_window_pixels confirm_poll 295 260 250 368 | uniq | wc -l)" = 2 ]
 }
 
 # transfer_wait_file PATH [seconds]
