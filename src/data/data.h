@@ -393,7 +393,8 @@ void data_defer_stale_temp_cleanup();
 unsigned data_change_counter();
 
 // ---- Export and import archive ----
-// Packs every session file and a metadata text into a ZIP at path. 1 if written.
+// Packs every record of the tree (sessions, tables, marks and the copies of
+// each) and a metadata text into a ZIP at path. 1 if written.
 int data_export_archive(const char *path);
 // data_export_archive that never replaces a file when keep_existing is set,
 // and says why it failed (why may be null).

@@ -238,12 +238,6 @@ int place_in_free_second(const char *path, int dir_len, const char *prefix, int 
         if (t < 0) break;
         if (!build_path(target, "%.*s%s%02d%02d%02d", dir_len, path, prefix, t / 3600, t / 60 % 60, t % 60))
             return ENAMETOOLONG;
-        // A session's second is taken by its marks too: marks left there
-        // would land on the copy's holds.
-        if (std::strcmp(prefix, "velu-") == 0) {
-            char marks[PATH_SIZE];
-            if (data_contraction_path(target, marks, sizeof marks) && path_exists(marks)) continue;
-        }
         const int err = rename_no_replace(path, target);
         if (err != EEXIST) return err;
     }

@@ -37,12 +37,12 @@ e2e_check "the spreadsheet reads as CSV, one row per round" python3 - "$csv" <<'
 import csv, sys
 with open(sys.argv[1], newline='', encoding='utf-8') as f:
     rows = list(csv.reader(f))
-assert rows[0] == ['date', 'time', 'round', 'hold_seconds', 'first_contraction_seconds', 'program', 'program_settings'], rows[0]
+assert rows[0] == ['date', 'time', 'round', 'hold_seconds', 'first_contraction_seconds', 'kind', 'program', 'program_settings'], rows[0]
 assert rows[1:] == [
-    ['2024-12-31', '23:59:59', '1', '30', '', '', ''], ['2024-12-31', '23:59:59', '2', '31', '', '', ''],
-    ['2024-12-31', '23:59:59', '3', '32', '', '', ''], ['2025-01-01', '00:05:10', '1', '120', '', '', ''],
-    ['2025-03-07', '07:15:02', '1', '45', '', '', ''], ['2025-03-07', '07:15:02', '2', '60', '', '', ''],
-    ['2025-03-07', '21:30:00', '1', '90', '', '', '']], rows[1:]
+    ['2024-12-31', '23:59:59', '1', '30', '', 'breathing', '', ''], ['2024-12-31', '23:59:59', '2', '31', '', 'breathing', '', ''],
+    ['2024-12-31', '23:59:59', '3', '32', '', 'breathing', '', ''], ['2025-01-01', '00:05:10', '1', '120', '', 'breathing', '', ''],
+    ['2025-03-07', '07:15:02', '1', '45', '', 'breathing', '', ''], ['2025-03-07', '07:15:02', '2', '60', '', 'breathing', '', ''],
+    ['2025-03-07', '21:30:00', '1', '90', '', 'breathing', '', '']], rows[1:]
 PY
 
 # Delete everything through the dialog.

@@ -100,7 +100,7 @@ TEST_F(DataTransferTest, ExportsLandInDocumentsWithoutReplacingAnything) {
     // The first of each was not touched by the second.
     EXPECT_EQ(slurp(docs + "/velumo-sessions-2025-03-07.csv"), slurp(docs + "/velumo-sessions-2025-03-07 (2).csv"));
     EXPECT_EQ(slurp(docs + "/velumo-sessions-2025-03-07.csv")
-                  .rfind("date,time,round,hold_seconds,first_contraction_seconds,program,program_settings\r\n", 0),
+                  .rfind("date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n", 0),
               0u);
     ui::run_frames(1);
     ui::save_screenshot("data_exported_en");

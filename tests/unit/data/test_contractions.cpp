@@ -112,7 +112,11 @@ TEST(ContractionNames, NoWalkTakesTheMarksForASession) {
     char path[512];
     EXPECT_EQ(data_contraction_path("/d/2025/03/07/velu-071502", path, sizeof path), 1);
     EXPECT_STREQ(path, "/d/2025/03/07/cont-071502");
-    for (const char *session : {"/d/velu-071502.orig", "/d/cont-071502", "/d/notes.txt", ""})
+    // A sync tool's copy of a session has its marks beside it too, under the
+    // copy's own tail (their own copy of the session's marks).
+    EXPECT_EQ(data_contraction_path("/d/velu-071502.orig", path, sizeof path), 1);
+    EXPECT_STREQ(path, "/d/cont-071502.orig");
+    for (const char *session : {"/d/cont-071502", "/d/cont-071502.orig", "/d/notes.txt", ""})
         EXPECT_EQ(data_contraction_path(session, path, sizeof path), 0) << session;
 }
 

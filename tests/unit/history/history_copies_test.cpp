@@ -156,7 +156,9 @@ TEST_F(HistoryCopiesTest, CopiesOfTablesAndMarksAreListedAndNeverCounted) {
         SCOPED_TRACE(c.name);
         auto it = list.find(day + c.name);
         ASSERT_EQ(it != list.end(), c.listed);
-        if (c.listed) EXPECT_EQ(it->second.conflict, 1);
+        if (c.listed) {
+            EXPECT_EQ(it->second.conflict, 1);
+        }
     }
     EXPECT_EQ(list.at(day + copies[0].name).table_kind, list.at(day + "table-110723").table_kind);
     EXPECT_EQ(list.at(day + copies[4].name).holds, (std::vector<int>{60, 70}));
@@ -204,10 +206,10 @@ TEST_F(HistoryCopiesTest, SettlingACopyTakesEachSidesMarksWithIt) {
           {"cont-080000", "45 20\n"},
           {"velu-080001", "50\n55\n"},
           {"cont-080001", "50 30\n55 -\n"}}},
-        {"both: the next second's stray marks are stepped over",
+        {"both, the copy unmarked: marks a deleted session left at the new second go",
          DATA_CONFLICT_KEEP_BOTH,
          {{"velu-080000", "45\n"}, {"cont-080001", "50 49\n"}},
-         {{"velu-080000", "45\n"}, {"cont-080001", "50 49\n"}, {"velu-080002", "50\n55\n"}}},
+         {{"velu-080000", "45\n"}, {"velu-080001", "50\n55\n"}}},
         {"delete: the copy's marks go with it",
          DATA_CONFLICT_DELETE,
          {{"velu-080000", "45\n"}, {"cont-080000", "45 20\n"}, {"cont-080000" + tail, "50 30\n55 -\n"}},

@@ -60,7 +60,7 @@ TEST_F(HistoryTablesTest, ListedInTimeOrderWithTheirKind) {
     put("2026/12/01/velu-090000", "50\n");
     put("2026/12/01/table-060000", MAX);
     put("2026/12/01/table-100000", "45\n60\n"); // no table: not listed
-    put("2026/12/01/table-1000001", CO2);       // no table name
+    put("2026/12/01/table-10000", CO2);         // five digits: no table name
     std::vector<HistoryEntry> list;
     history_scan(list);
     ASSERT_EQ(list.size(), 4u);

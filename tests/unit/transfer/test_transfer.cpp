@@ -211,7 +211,7 @@ TEST_F(ArchiveSummaryTest, OtherFilesAreNoArchive) {
     const std::string empty = dir.dir() + "/empty.zip";
     write_file(empty, "");
     for (const std::string &path : {text, empty, dir.dir() + "/missing.zip", dir.dir()}) {
-        DataArchiveSummary s{1, 1, 1, 1};
+        DataArchiveSummary s{1, 1, 1, 1, 1, 1};
         EXPECT_EQ(data_archive_summary(path.c_str(), &s), 0) << path;
         EXPECT_EQ(s.sessions + s.fresh + s.replace, 0) << path;
     }
