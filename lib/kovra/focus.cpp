@@ -154,6 +154,8 @@ KeyOutcome apply_key(KovraState &s, const PendingKey &k, bool tab_taken, bool ac
 
 void kovra_focus_keep_activate_keys(int kept) { g_activate_kept = kept != 0; }
 
+int kovra_focus_activate_keys_kept() { return g_activate_kept ? 1 : 0; }
+
 void kovra_focus_begin_frame(int tab_taken) {
     const bool activate_taken = g_activate_kept;
     KovraState &s = kovra_state();

@@ -7,6 +7,10 @@
 // (a running breath hold ends on them, whatever has the focus); told before
 // each frame, 0 gives them back.
 void kovra_focus_keep_activate_keys(int kept);
+// Whether they were kept for this frame: a press that reached a focused
+// control at the frame's start (Continue, say) must not act again on the
+// screen because the control changed what the screen would do with it.
+int kovra_focus_activate_keys_kept();
 
 // The controls asked for after this lie in a view scrolled between top and
 // bottom (screen rows): kovra_focus_view_delta then tells how far to scroll

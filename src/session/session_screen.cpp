@@ -10,6 +10,7 @@
 
 #include "core/metrics.h"
 #include "kovra.h"
+#include "kovra_keys.h"
 #include "locale/locale.h"
 #include "session/cues.h"
 #include "session/engine.h"
@@ -252,9 +253,10 @@ void phase_line(const AppState *app, int cx, int cy) {
 
 // A running hold takes the keys from whatever has the focus: a user with
 // eyes closed cannot know where a Tab left the ring. Paused, the ring's
-// control keeps them.
-bool breath_key_pressed(const AppState *app) {
-    if (!session_hold_takes_keys(app) && kovra_focus_owns_keys()) return false;
+// control keeps them; decided once, as the frame began (the shell asked
+// session_hold_takes_keys), so Space on Continue does not end the hold too.
+bool breath_key_pressed() {
+    if (!kovra_focus_activate_keys_kept() && kovra_focus_owns_keys()) return false;
     return plat::is_key_pressed(plat::KEY_SPACE) || plat::is_key_pressed(plat::KEY_ENTER) ||
            plat::is_key_pressed(plat::KEY_KP_ENTER);
 }
@@ -418,6 +420,6 @@ void session_screen(AppState *app, int cx, int cy) {
         // the hold still belongs to the hold it was made in.
         contraction_control(app, cx, top + pill_h + gap);
         // Space and Enter end the hold too, for a user breathing with eyes closed.
-        if (clicked || breath_key_pressed(app)) breath_end_hold(app);
+        if (clicked || breath_key_pressed()) breath_end_hold(app);
     }
 }

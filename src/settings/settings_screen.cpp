@@ -156,6 +156,11 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
 
     const int y = y0 + S(40) + S(16) - scroll;
     preview_upkeep(app, cw);
+    int clicked = settings_tab_row(app, cx, y0, cw, S(40), labels, count, app->settings_tab);
+    if (clicked >= 0) {
+        app->settings_tab = clicked;
+        if (category == 0) speed_preview_reset(app);
+    }
     // The page's name is read aloud as it opens, however it was opened.
     static const char *const kCategories[3] = {"settings_category_practice", "settings_category_app",
                                                "settings_category_about_data"};
@@ -163,11 +168,6 @@ void open_page(AppState *app, int cx, int cw, int y0, int scroll) {
     const int shown_tab = std::clamp(app->settings_tab, 0, count - 1);
     speech_announce_shown(&seen, std::string(locale_get(kCategories[category])) + ", " + labels[shown_tab],
                           app->session.tick);
-    int clicked = settings_tab_row(app, cx, y0, cw, S(40), labels, count, app->settings_tab);
-    if (clicked >= 0) {
-        app->settings_tab = clicked;
-        if (category == 0) speed_preview_reset(app);
-    }
     // The tabs stay; the page scrolls under them.
     const Camera2D cam = app->camera;
     const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;

@@ -52,7 +52,7 @@ e2e_focus
 xdotool key --delay 5 Tab Tab Tab Tab Tab Tab Tab Tab Return
 e2e_check "eight Tabs and Return, 5 ms apart, opened Settings" wait_count "VELU: screen 3 shown" "$settings_shown" 10
 homes=$(log_count "VELU: screen 0 shown")
-e2e_key Escape
+e2e_key BackSpace
 e2e_check "home again" wait_count "VELU: screen 0 shown" "$homes" 10
 nexts=$(log_count "VELU: focus on Next program")
 e2e_key Tab Tab Tab

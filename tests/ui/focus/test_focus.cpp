@@ -103,7 +103,7 @@ TEST_F(Focus, EveryKeyOfABurstWithinOneFrameCountsInOrder) {
     EXPECT_EQ(app()->session.screen, SCREEN_SETTINGS);
 
     // A long burst: every Tab one move, round the home screen's eight controls.
-    press(plat::KEY_ESCAPE);
+    press(plat::KEY_BACKSPACE);
     ASSERT_EQ(app()->session.screen, SCREEN_HOME);
     ui::run_frames(2);
     burst(std::vector<int>(1500, plat::KEY_TAB)); // onto the first, then 1,499 = 187 rounds and 3 more
@@ -292,6 +292,7 @@ TEST_F(Focus, ATabWalkThroughTheSoundTabIsReadAloud) {
     for (int i = 0; i < 6; i++) press(plat::KEY_TAB);
     press(plat::KEY_LEFT);
     const std::vector<std::string> expected = {
+        "App Preferences, Sound", // the page's name as it opens
         "Back, button",
         "Close, button",
         "Sound, tab, selected",

@@ -91,8 +91,10 @@ TEST_F(Keys, DataTabRowsAndHistoryHeaderFollowTheEye) {
     ASSERT_GE(restore, 0);
     EXPECT_LT(import, restore) << "Import, left, before Restore, right";
 
-    press(plat::KEY_ESCAPE);
+    press(plat::KEY_BACKSPACE); // the page, then the settings
+    press(plat::KEY_BACKSPACE);
     ui::run_frames(2);
+    ASSERT_EQ(app()->session.screen, SCREEN_HOME);
     ASSERT_TRUE(tab_to("History"));
     press(plat::KEY_ENTER);
     ui::run_frames(2);

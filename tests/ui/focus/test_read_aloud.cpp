@@ -166,8 +166,10 @@ TEST_F(ReadAloud, NoticesSettingsPagesAndFigures) {
 
     // The Progress figures as they are shown.
     st::save_sessions(3);
-    press(plat::KEY_ESCAPE);
+    press(plat::KEY_BACKSPACE); // the page, then the settings
+    press(plat::KEY_BACKSPACE);
     ui::run_frames(2);
+    ASSERT_EQ(app()->session.screen, SCREEN_HOME);
     ASSERT_TRUE(tab_to("History"));
     press(plat::KEY_ENTER);
     ui::run_frames(2);

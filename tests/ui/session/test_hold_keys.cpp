@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kovra.h"
+#include "locale/locale.h"
 #include "ui/session/session_driver.h"
 
 namespace {
@@ -44,7 +45,9 @@ TEST_F(AppTest, SpaceOrEnterEndTheHoldWhereverTheRingIs) {
         ASSERT_TRUE(sd::run_until_phase(PHASE_EXHALE_HOLD));
         ui::run_frames(90);
         for (int i = 0; i < c.tabs_hold; i++) ui::key_tap(plat::KEY_TAB);
-        if (c.ring_on) EXPECT_EQ(focused(), c.ring_on);
+        if (c.ring_on) {
+            EXPECT_EQ(focused(), c.ring_on);
+        }
         ui::key_tap(c.key);
         EXPECT_EQ(session().phase, PHASE_INHALE_HOLD) << "the hold ended";
         EXPECT_EQ(ui::app()->dialog_open, 0) << "no leave dialog";
