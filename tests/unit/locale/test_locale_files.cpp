@@ -98,7 +98,7 @@ TEST(ShippedLocales, IndexListsTheTenLanguages) {
 TEST(ShippedLocales, EveryLanguageHoldsEveryEnglishKeyWithItsConversions) {
     LocaleTable english{};
     locale_parse_text(&english, load_locale("en").c_str());
-    ASSERT_EQ(english.count, 390);
+    ASSERT_EQ(english.count, 412);
     EXPECT_NE(locale_table_find(&english, "tutorial_step_method"), nullptr);
 
     for (const char *code : kCodes) {
