@@ -82,9 +82,9 @@ inline bool guidance_has_voice(int g) {
 // a request with app_request and the shell carries it out once, after the
 // screen has run its frame, then clears it. Bits, so two can wait together.
 enum AppRequest {
-    REQUEST_RESTART = 1 << 0,       // back to the start (app_init): the session is over
-    REQUEST_REFRESH_TEXTS = 1 << 1, // the language changed: the shell's own texts follow
-    REQUEST_SAVE_SETTINGS = 1 << 2, // a setting changed outside the settings screen: write the file
+    REQUEST_RESTART = 1 << 0,        // back to the start (app_init): the session is over
+    REQUEST_REFRESH_TEXTS = 1 << 1,  // the language changed: the shell's own texts follow
+    REQUEST_SAVE_SETTINGS = 1 << 2,  // a setting changed outside the settings screen: write the file
     REQUEST_RECORD_PROGRAM = 1 << 3, // a session was saved: the program it ran is kept beside it
 };
 

@@ -104,8 +104,7 @@ bool top_file_name(const std::string &name) {
 // is never data).
 bool kept_name(const std::string &name) {
     return name == DATA_POINTER_NAME || name == DATA_MOVE_JOURNAL_NAME || name == DATA_COMPUTER_FILE ||
-           name.compare(0, 5, ".velu") == 0 ||
-           (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+           name.compare(0, 5, ".velu") == 0 || (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
 }
 
 struct Stamp {

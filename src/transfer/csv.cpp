@@ -22,9 +22,9 @@ struct Row {
     std::string name;
     std::string kind; // "breathing", or the table's own word for its kind
     std::vector<int> holds;
-    std::vector<int> contractions; // beside each hold; negative where none was marked
-    TableRecord table;             // a table's whole record (no steps for a session)
-    std::vector<size_t> steps;     // the table step each hold is
+    std::vector<int> contractions;         // beside each hold; negative where none was marked
+    TableRecord table;                     // a table's whole record (no steps for a session)
+    std::vector<size_t> steps;             // the table step each hold is
     std::string program, program_settings; // empty where none was recorded
 };
 
@@ -58,7 +58,7 @@ int collect(const char *path, int year, int month, int day, void *user) {
     auto *rows = static_cast<std::vector<Row> *>(user);
     const char *name = plat::get_file_name(path);
     if (is_copy(name)) return 1;
-    Row row{year, month, day, time_of(name), name, "breathing", read_holds(path), {}, {}, {}};
+    Row row{year, month, day, time_of(name), name, "breathing", read_holds(path), {}, {}, {}, {}, {}};
     if (row.holds.empty()) return 1;
     row.contractions.assign(row.holds.size(), DATA_NO_CONTRACTION);
     data_read_contractions(path, row.holds.data(), (int)row.holds.size(), row.contractions.data());
@@ -80,7 +80,7 @@ void collect_table(const char *path, const char *name, int year, int month, int 
     size_t n = 0;
     if (plat::read_file_capped(path, buf, sizeof buf - 1, &n) != plat::READ_OK) return;
     buf[n] = '\0';
-    Row row{year, month, day, time_of(name), name, {}, {}, {}, {}, {}};
+    Row row{year, month, day, time_of(name), name, {}, {}, {}, {}, {}, {}, {}};
     if (!table_parse(buf, &row.table)) return;
     row.kind = table_kind_word(row.table.kind);
     // The holds the history shows for a table: its steps with a hold.

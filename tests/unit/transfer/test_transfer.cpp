@@ -53,7 +53,8 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 
 TEST(SessionsCsv, EmptyStoreGivesJustTheHeader) {
     ScratchDataDir dir("csv-empty");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n");
 }
 
 TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
@@ -66,14 +67,15 @@ TEST(SessionsCsv, OneRowPerRoundInDateAndTimeOrder) {
     session("2025/03/08", "velu-000510", "120\n");
     session("2024/12/31", "velu-235959", "30\n31\n32\n");
     session("2025/03/07", "velu-120000", ""); // empty: no rows
-    const std::string expected = "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
-                                 "2024-12-31,23:59:59,1,30,,breathing,,\r\n"
-                                 "2024-12-31,23:59:59,2,31,,breathing,,\r\n"
-                                 "2024-12-31,23:59:59,3,32,,breathing,,\r\n"
-                                 "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
-                                 "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
-                                 "2025-03-07,21:30:00,1,90,,breathing,,\r\n"
-                                 "2025-03-08,00:05:10,1,120,,breathing,,\r\n";
+    const std::string expected =
+        "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+        "2024-12-31,23:59:59,1,30,,breathing,,\r\n"
+        "2024-12-31,23:59:59,2,31,,breathing,,\r\n"
+        "2024-12-31,23:59:59,3,32,,breathing,,\r\n"
+        "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
+        "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
+        "2025-03-07,21:30:00,1,90,,breathing,,\r\n"
+        "2025-03-08,00:05:10,1,120,,breathing,,\r\n";
     EXPECT_EQ(transfer_sessions_csv(), expected);
 }
 
@@ -86,11 +88,12 @@ TEST(SessionsCsv, FirstContractionsInTheLastColumn) {
     session("2025/03/07", "cont-071502", "45 20\n61 30\n70 -\n");
     session("2025/03/07", "velu-080000", "50\n");
     session("2025/03/07", "cont-080000", "50 33\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
-                                       "2025-03-07,07:15:02,1,45,20,breathing,,\r\n"
-                                       "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
-                                       "2025-03-07,07:15:02,3,70,,breathing,,\r\n"
-                                       "2025-03-07,08:00:00,1,50,33,breathing,,\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+              "2025-03-07,07:15:02,1,45,20,breathing,,\r\n"
+              "2025-03-07,07:15:02,2,60,,breathing,,\r\n"
+              "2025-03-07,07:15:02,3,70,,breathing,,\r\n"
+              "2025-03-07,08:00:00,1,50,33,breathing,,\r\n");
 }
 
 // The program a session ran, from the file beside it, in two columns after
@@ -103,12 +106,13 @@ TEST(SessionsCsv, TheProgramInTheLastTwoColumns) {
             "name Slow, long\nspeed 4\nrounds 2\nbreaths 40\npause 3\nprogressive 0\n"
             "start_speed 1\n");
     session("2025/03/07", "velu-080000", "50\n");
-    EXPECT_EQ(
-        transfer_sessions_csv(),
-        "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
-        "2025-03-07,07:15:02,1,45,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
-        "2025-03-07,07:15:02,2,60,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 start_speed=1\r\n"
-        "2025-03-07,08:00:00,1,50,,breathing,,\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+              "2025-03-07,07:15:02,1,45,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 "
+              "start_speed=1\r\n"
+              "2025-03-07,07:15:02,2,60,,breathing,\"Slow, long\",speed=4 rounds=2 breaths=40 pause=3 progressive=0 "
+              "start_speed=1\r\n"
+              "2025-03-07,08:00:00,1,50,,breathing,,\r\n");
 }
 
 // A hand-edited file gives the rows the history lists for it: both read the
@@ -159,11 +163,12 @@ TEST(SessionsCsv, CopiesStayOutTablesComeInWithTheirKind) {
             "kind co2\nbest 90\nfinished 1\nstep 120 120 45 44 full -\n");
     session("2025/03/07", "table-090000", "kind max\nbest 130\nfinished 1\nstep 60 60 0 130 stopped 70\n");
     session("2025/03/07", "table-100000", "not a table\n");
-    EXPECT_EQ(transfer_sessions_csv(), "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
-                                       "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
-                                       "2025-03-07,08:00:00,1,45,30,co2,,\r\n"
-                                       "2025-03-07,08:00:00,2,38,,co2,,\r\n"
-                                       "2025-03-07,09:00:00,1,130,70,max,,\r\n");
+    EXPECT_EQ(transfer_sessions_csv(),
+              "date,time,round,hold_seconds,first_contraction_seconds,kind,program,program_settings\r\n"
+              "2025-03-07,07:15:02,1,45,,breathing,,\r\n"
+              "2025-03-07,08:00:00,1,45,30,co2,,\r\n"
+              "2025-03-07,08:00:00,2,38,,co2,,\r\n"
+              "2025-03-07,09:00:00,1,130,70,max,,\r\n");
 }
 
 // ---- Archive summary, progress and stop ----
