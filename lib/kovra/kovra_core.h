@@ -233,6 +233,7 @@ enum KovraProbeKind {
     KOVRA_PROBE_COVER = 3,     // an overlay over everything drawn before it
     KOVRA_PROBE_LABEL_BOX = 4, // the box the next text was fitted into
     KOVRA_PROBE_MARK = 5,      // a thin graphic (chart line, selection bar) somewhere in the box, in its colour
+    KOVRA_PROBE_PANEL = 6,     // a dialog's box: what is drawn in it until the next cover lies inside
 };
 
 struct KovraProbeItem {
@@ -250,3 +251,4 @@ void kovra_probe_boundary(int x, int y, int w, int h);
 void kovra_probe_cover(int x, int y, int w, int h);
 void kovra_probe_label_box(int x, int y, int w, int h);
 void kovra_probe_mark(int x, int y, int w, int h, Color color);
+void kovra_probe_panel(int x, int y, int w, int h);

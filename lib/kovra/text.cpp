@@ -118,6 +118,7 @@ void kovra_probe_boundary(int x, int y, int w, int h) { probe(KOVRA_PROBE_BOUNDA
 void kovra_probe_cover(int x, int y, int w, int h) { probe(KOVRA_PROBE_COVER, x, y, w, h, Color{}); }
 void kovra_probe_mark(int x, int y, int w, int h, Color color) { probe(KOVRA_PROBE_MARK, x, y, w, h, color); }
 void kovra_probe_label_box(int x, int y, int w, int h) { probe(KOVRA_PROBE_LABEL_BOX, x, y, w, h, Color{}); }
+void kovra_probe_panel(int x, int y, int w, int h) { probe(KOVRA_PROBE_PANEL, x, y, w, h, Color{}); }
 
 namespace {
 // The glyph grid text sizes step by: the installed font's, else the locale

@@ -95,7 +95,7 @@ static int dialog_ex(const DialogShape &shape, const char *title, const char *me
     int top = std::max(0, (sh - box_h) / 2);
     plat::draw_rectangle(left, top, box_w, box_h, k.button);
     kovra_draw_raised(left, top, box_w, box_h, k.button);
-    kovra_probe_boundary(left, top, box_w, box_h); // every text after it lies inside
+    kovra_probe_panel(left, top, box_w, box_h); // every text after it lies inside
 
     if (title) {
         int tw = kovra_measure_text(title, size);

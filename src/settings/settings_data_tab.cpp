@@ -900,7 +900,7 @@ void settings_import_pick_dialog(AppState *app) {
     plat::draw_rectangle(0, 0, W, H, Color{0, 0, 0, 100});
     kovra_probe_cover(0, 0, W, H);
     plat::draw_rectangle(x, y, w, h, c.background);
-    kovra_probe_boundary(x, y, w, h);
+    kovra_probe_panel(x, y, w, h);
     kovra_draw_bevel(x, y, w, h, kovra_lighten(c.background, 35), kovra_darken(c.background, 45));
     kovra_draw_text(locale_get("import_pick_title"), x + S(16), y + S(16), ts, c.text);
     int ry = y + S(16) + S(24) + S(8);

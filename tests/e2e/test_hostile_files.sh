@@ -88,7 +88,9 @@ e2e_check "the unreadable settings file keeps its mode" test "$(stat -c %a "$set
 e2e_check "the unreadable settings file keeps its content" test "$(cat "$settings")" = "$before"
 e2e_check "the log says why the defaults are used" \
   grep -qF "cannot read the settings file" "$E2E_LOG"
+# Only this computer's own settings file (computer.ini) beside it, and the
+# one-window lock where no runtime folder can hold it.
 e2e_check "nothing else was written beside it" \
-  test "$(ls -A "$E2E_DATA/Velu" | tr '\n' ' ')" = "$(date +%Y) settings.ini "
+  test "$(ls -A "$E2E_DATA/Velu" | grep -vx .velumo.lock | tr '\n' ' ')" = "$(date +%Y) computer.ini settings.ini "
 
 e2e_finish

@@ -26,10 +26,15 @@ session 9 velu-070000 50 65
 session 100 velu-070000 40 45
 session 400 velu-070000 30 35
 
-# Every file with its content and time, to compare at the end.
-# The day's automatic backup lands beside the data, not in it.
+# Every file with its content and time, to compare at the end. The day's
+# automatic backup lands beside the data, not in it; the settings file this
+# test writes in the older form is split once at start (computer.ini takes
+# this computer's own values), which is no change of the history; without a
+# runtime folder the one-window lock lies in the data folder.
 data_state() {
-  find "$E2E_DATA" -path "$E2E_DATA/Velu-backups" -prune -o -type f -printf '%p %s %T@\n' -exec sha256sum {} \; | sort
+  find "$E2E_DATA" -path "$E2E_DATA/Velu-backups" -prune -o -type f ! -name settings.ini ! -name computer.ini \
+    ! -name .velumo.lock \
+    -printf '%p %s %T@\n' -exec sha256sum {} \; | sort
 }
 data_state >"$E2E_TMP/data_before.txt"
 

@@ -161,7 +161,7 @@ void record_dialog(const KovraProbeItem &it, void *user) {
     if (it.kind == KOVRA_PROBE_COVER) {
         d = DialogProbe{};
         d.covered = true;
-    } else if (it.kind == KOVRA_PROBE_BOUNDARY && d.covered && !d.have_box) {
+    } else if (it.kind == KOVRA_PROBE_PANEL && d.covered && !d.have_box) {
         d.have_box = true;
         d.box = b;
     } else if (it.kind == KOVRA_PROBE_TEXT && d.have_box) {

@@ -161,7 +161,7 @@ void probe_panel(const KovraProbeItem &it, void *user) {
     if (it.kind == KOVRA_PROBE_COVER) {
         p = PanelProbe{};
         p.covered = true;
-    } else if (it.kind == KOVRA_PROBE_BOUNDARY && p.covered && !p.boxed) {
+    } else if (it.kind == KOVRA_PROBE_PANEL && p.covered && !p.boxed) {
         p.boxed = true;
         p.x = it.x;
         p.y = it.y;

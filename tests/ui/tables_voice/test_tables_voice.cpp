@@ -127,7 +127,9 @@ TEST(TablesVoice, TenSecondsIsSaidTenSecondsBeforeEachHold) {
                     (double)warned.at / rate, (double)held.at / rate, apart);
         from = held.at + rate;
     }
-    EXPECT_LT(audio_find(capture, channels, soon, from, frames).score, 0.6) << "said before each hold, no more";
+    // A third warning would match as the two did (above 0.9); a later phrase
+    // that shares a word with it ("thirty seconds") comes to about 0.7.
+    EXPECT_LT(audio_find(capture, channels, soon, from, frames).score, 0.85) << "said before each hold, no more";
     unsetenv("SDL_DISKAUDIOFILE");
     if (const char *keep = std::getenv("VELUMO_VOICE_CAPTURE")) std::rename(capture_path.c_str(), keep);
     std::remove(capture_path.c_str());

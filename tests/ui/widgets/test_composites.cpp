@@ -94,8 +94,9 @@ TEST_F(Composites, DialogButtonsAnswerOnRelease) {
         wt::click(c.x, c.y, [&] { result += kovra_dialog("T", "M", "Cancel", "Delete"); });
         EXPECT_EQ(result, c.expected) << c.x << "," << c.y;
     }
-    // Three buttons 90 wide, 8 apart, in a box 300 wide at x 10: 17, 115, 213.
-    const Case three[] = {{20, 320, 1}, {150, 320, 2}, {302, 320, 3}, {110, 320, 0}};
+    // Three buttons 8 apart in a box 300 wide at x 10, which keeps 8 on each
+    // side: 89 wide each, at 18, 115, 212.
+    const Case three[] = {{20, 320, 1}, {150, 320, 2}, {300, 320, 3}, {110, 320, 0}, {302, 320, 0}};
     for (const Case &c : three) {
         int result = 0;
         wt::click(c.x, c.y, [&] { result += kovra_dialog3("T", "M", "Cancel", "Save", "Discard"); });

@@ -85,10 +85,11 @@ TEST_F(RichText, WrapsAtTheWidth) {
         {"abcd efgh ijkl", 120, {2}, 36},
         // A line feed at the end adds a line.
         {"abcd\n", 100, {1}, 36},
-        // A first word wider than the width gets an empty line before it...
-        {"abcdefghijklmnop", 50, {0}, 36},
-        // ...and so does one right after a line feed.
-        {"ab\nabcdefghijklmnop", 50, {1, 2}, 56},
+        // A word wider than the width is broken at the edge, as text written
+        // without spaces (Japanese) must be: five glyphs of 8.75 a line.
+        {"abcdefghijklmnop", 50, {1, 2, 3}, 76},
+        // The same after a line feed.
+        {"ab\nabcdefghijklmnop", 50, {1, 3, 4, 5}, 96},
         // An icon's separator is S(4), not a space: 35 + 4 + 16 = 55.
         {"abcd%i", 55, {}, 16},
         {"abcd%i", 54, {1}, 36},

@@ -196,10 +196,12 @@ TEST_F(TableFilesTest, ATreeOfTablesOnlyIsBackedUpExportedAndRestored) {
 
     const std::string backups = base + "/backups";
     data_backup_set_dir(backups.c_str());
+    // A chosen folder holds one folder per data folder.
+    const std::string written = data_backup_dir();
     ASSERT_EQ(data_backup_start(), 1);
     ASSERT_EQ(data_backup_poll(nullptr, true), 1);
     data_backup_set_dir(nullptr);
-    EXPECT_NE(data_backup_last(backups.c_str()), 0);
+    EXPECT_NE(data_backup_last(written.c_str()), 0);
     const std::string zip = base + "/out.zip";
     ASSERT_EQ(data_export_archive(zip.c_str()), 1);
 
