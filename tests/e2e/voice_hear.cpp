@@ -73,6 +73,8 @@ std::vector<std::string> phrase_texts(const std::string &path, const std::string
     }
     for (const char *k : {"last", "hold", "recover", "letgo", "end"}) out.push_back(keys[k]);
     for (const std::string &t : split(keys["times"], '|')) out.push_back(t);
+    // The breath-hold tables' phrases, after the call-outs, as the clips are.
+    for (const char *k : {"soon", "holdnow", "breathe", "calm"}) out.push_back(keys[k]);
     return out;
 }
 
