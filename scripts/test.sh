@@ -77,7 +77,7 @@ fi
 NORAND=""
 setarch "$(uname -m)" -R true 2>/dev/null && NORAND="setarch $(uname -m) -R"
 if build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVELUMO_SANITIZE_THREAD=ON -DVELUMO_BENCH=OFF -DVELUMO_E2E=OFF \
-    "${SHARED[@]}" -- unit_data unit_transfer ui_settings ui_shell ui_voice; then
+    "${SHARED[@]}" -- unit_data unit_desktop unit_transfer ui_settings ui_shell ui_voice; then
   RUNNER=$NORAND TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-tsan threads -L tsan
 else
   echo "BUILD FAILED: thread sanitizer build"; failed=$((failed + 1)); failed_names+=("build:threads")
