@@ -38,19 +38,13 @@ int data_parse_contraction_name(const char *name, int *hour, int *minute, int *s
 }
 
 int data_contraction_path(const char *session_path, char *out, size_t out_size) {
-    if (!out || out_size == 0) return 0;
-    out[0] = '\0';
-    if (!session_path) return 0;
-    const char *slash = std::strrchr(session_path, '/');
-    const char *name = slash ? slash + 1 : session_path;
-    if (data_parse_record_name(name, nullptr, nullptr, nullptr, nullptr) != DATA_RECORD_SESSION) return 0;
-    const int dir_len = static_cast<int>(name - session_path);
-    int n = std::snprintf(out, out_size, "%.*s%s%s", dir_len, session_path, PREFIX, name + 5);
-    if (n < 0 || static_cast<size_t>(n) >= out_size) {
-        out[0] = '\0';
-        return 0;
-    }
-    return 1;
+    // A session's copies have marks of their own, under the copy's tail.
+    return sidecar_path(
+        session_path, PREFIX,
+        [](const char *name) {
+            return data_parse_record_name(name, nullptr, nullptr, nullptr, nullptr) == DATA_RECORD_SESSION;
+        },
+        out, out_size);
 }
 
 int data_format_contractions(const int *holds, const int *marks, int count, char *out, size_t out_size) {
@@ -207,6 +201,24 @@ void split_path(const char *path, std::string *dir, const char **name) {
 } // namespace
 
 namespace data_detail {
+
+int sidecar_path(const char *session_path, const char *prefix, bool (*accept)(const char *name), char *out,
+                 size_t out_size) {
+    if (!out || out_size == 0) return 0;
+    out[0] = '\0';
+    if (!session_path) return 0;
+    const char *slash = std::strrchr(session_path, '/');
+    const char *name = slash ? slash + 1 : session_path;
+    if (!accept(name)) return 0;
+    const int dir_len = static_cast<int>(name - session_path);
+    // "velu-" gives way to the prefix; the digits and any tail stay.
+    int n = std::snprintf(out, out_size, "%.*s%s%s", dir_len, session_path, prefix, name + 5);
+    if (n < 0 || static_cast<size_t>(n) >= out_size) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
 
 int copy_marks_path(const char *copy_path, const int *holds, int count, char *out, size_t out_size) {
     if (!data_contraction_path(copy_path, out, out_size)) return 0;

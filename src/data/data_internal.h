@@ -71,6 +71,12 @@ int copy_marks_path(const char *copy_path, const int *holds, int count, char *ou
 // ensure_dir with its progress lines at info_level (its warnings and errors
 // keep theirs): an import makes thousands of day folders, which the log needs
 // no line for each.
+// The path of a file kept beside a session ("cont-HHMMSS", "prog-HHMMSS"):
+// the session's folder, prefix, then the six digits and whatever tail the
+// session's name has. accept says which session names may have one. 0 when
+// the name is not accepted or the path does not fit (out is then empty).
+int sidecar_path(const char *session_path, const char *prefix, bool (*accept)(const char *name), char *out,
+                 size_t out_size);
 int ensure_dir_logged(const char *path, int info_level);
 bool is_directory(const char *path);
 

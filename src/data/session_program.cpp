@@ -32,19 +32,9 @@ int data_parse_program_name(const char *name, int *hour, int *minute, int *secon
 }
 
 int data_program_path(const char *session_path, char *out, size_t out_size) {
-    if (!out || out_size == 0) return 0;
-    out[0] = '\0';
-    if (!session_path) return 0;
-    const char *slash = std::strrchr(session_path, '/');
-    const char *name = slash ? slash + 1 : session_path;
-    if (!data_parse_session_name(name, nullptr, nullptr, nullptr)) return 0;
-    const int dir_len = static_cast<int>(name - session_path);
-    int n = std::snprintf(out, out_size, "%.*s%s%s", dir_len, session_path, PREFIX, name + 5);
-    if (n < 0 || static_cast<size_t>(n) >= out_size) {
-        out[0] = '\0';
-        return 0;
-    }
-    return 1;
+    return sidecar_path(
+        session_path, PREFIX,
+        [](const char *name) { return data_parse_session_name(name, nullptr, nullptr, nullptr) != 0; }, out, out_size);
 }
 
 int data_format_program(const SessionProgram &p, char *out, size_t out_size) {
