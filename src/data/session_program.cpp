@@ -59,9 +59,13 @@ bool data_parse_program(const char *text, SessionProgram *out) {
     if (!text || !out) return false;
     *out = SessionProgram{};
     bool any = false;
-    for (const char *p = text; *p;) {
-        const char *nl = std::strchr(p, '\n');
-        const size_t len = nl ? static_cast<size_t>(nl - p) : std::strlen(p);
+    // The store's one line reader, as every other file of the tree is read.
+    const size_t text_len = std::strlen(text);
+    size_t pos = 0;
+    DataLine line;
+    while (data_next_line(text, text_len, &pos, &line)) {
+        const char *p = line.text;
+        const size_t len = line.length;
         const char *space = static_cast<const char *>(std::memchr(p, ' ', len));
         if (space) {
             const size_t key_len = static_cast<size_t>(space - p);
@@ -88,7 +92,6 @@ bool data_parse_program(const char *text, SessionProgram *out) {
                 any = true;
             }
         }
-        p += len + (nl ? 1 : 0);
     }
     return any;
 }
